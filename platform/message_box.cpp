@@ -1,0 +1,116 @@
+#include "platform/message_box.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+enum class Kind { Information, Error, Confirmation };
+
+QString titleOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Information: return QStringLiteral("Informação");
+    case Kind::Error: return QStringLiteral("Erro");
+    case Kind::Confirmation: return QStringLiteral("Confirmação");
+    }
+    return {};
+}
+
+QStyle::StandardPixmap iconOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Information: return QStyle::SP_MessageBoxInformation;
+    case Kind::Error: return QStyle::SP_MessageBoxCritical;
+    case Kind::Confirmation: return QStyle::SP_MessageBoxQuestion;
+    }
+    return QStyle::SP_MessageBoxInformation;
+}
+
+bool run(QWidget* parent, Kind kind, const QString& text)
+{
+    QDialog box(parent ? parent->window() : nullptr);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setWindowTitle(titleOf(kind));
+    box.setModal(true);
+
+    auto* icon = new QLabel(&box);
+    const int iconSize = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    icon->setPixmap(box.style()->standardIcon(iconOf(kind), nullptr, &box).pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop);
+
+    auto* label = new QLabel(MessageBox::displayText(text));
+    label->setObjectName(QStringLiteral("MessageText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto* scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("MessageScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(label);
+    scroll->setFocusPolicy(Qt::NoFocus);
+
+    auto* buttons = new QDialogButtonBox(&box);
+    QPushButton* accept = nullptr;
+    if (kind == Kind::Confirmation) {
+        accept = buttons->addButton(QStringLiteral("&Sim"), QDialogButtonBox::YesRole);
+        auto* no = buttons->addButton(QStringLiteral("&Não"), QDialogButtonBox::NoRole);
+        no->setObjectName(QStringLiteral("ButtonNo"));
+        QObject::connect(no, &QPushButton::clicked, &box, &QDialog::reject);
+    } else {
+        accept = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    }
+    accept->setObjectName(kind == Kind::Confirmation ? QStringLiteral("ButtonYes") : QStringLiteral("ButtonOk"));
+    accept->setDefault(true);
+    accept->setAutoDefault(true);
+    QObject::connect(accept, &QPushButton::clicked, &box, &QDialog::accept);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon);
+    row->addWidget(scroll, 1);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addLayout(row, 1);
+    layout->addWidget(buttons);
+
+    // Never taller or wider than the screen: the text scrolls instead.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const QSize textSize = label->sizeHint();
+    const int extraHeight = buttons->sizeHint().height() + 48;
+    const int width = qMin(textSize.width() + iconSize + 64, avail.width() * 9 / 10);
+    const int height = qMin(textSize.height() + extraHeight, avail.height() * 9 / 10);
+    box.resize(qMax(width, 240), qMax(height, 120));
+    box.setMaximumSize(avail.size());
+
+    accept->setFocus();
+    return box.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+namespace MessageBox {
+
+QString displayText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+void information(QWidget* parent, const QString& text) { run(parent, Kind::Information, text); }
+void error(QWidget* parent, const QString& text) { run(parent, Kind::Error, text); }
+bool confirm(QWidget* parent, const QString& text) { return run(parent, Kind::Confirmation, text); }
+
+} // namespace MessageBox

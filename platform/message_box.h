@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Modal message boxes with the Portuguese titles and buttons. A CR inside a
+// message is a line break. A text taller than the screen scrolls inside the
+// box, so its buttons always stay reachable.
+namespace MessageBox {
+
+// "Informação", information icon, "OK".
+void information(QWidget* parent, const QString& text);
+// "Erro", error icon, "OK".
+void error(QWidget* parent, const QString& text);
+// "Confirmação", question icon, "&Sim" (default) and "&Não" (Escape, close).
+// True only for "&Sim".
+bool confirm(QWidget* parent, const QString& text);
+
+// The text as it is shown: CR LF, and a CR or LF alone, become one line break.
+QString displayText(const QString& text);
+
+} // namespace MessageBox

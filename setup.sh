@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Sets up Frota on Debian 12 and runs it or its tests.
+#   ./setup.sh run    install what is missing, build, create the demo database, open the module
+#   ./setup.sh test   install what is missing, build, run the whole test suite
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(g++ make cmake pkg-config ninja-build git
+  qt6-base-dev libgl-dev
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
+  libjpeg62-turbo-dev
+  xvfb xauth
+  clang libclang-rt-14-dev
+  libqt6sql6-ibase)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Instalando: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --parallel
+}
+
+data_dir() {
+  echo "${XDG_DATA_HOME:-$HOME/.local/share}/frota"
+}
+
+run() {
+  local db
+  db="$(data_dir)/frota.fdb"
+  if [ ! -f "$db" ]; then
+    mkdir -p "$(dirname "$db")"
+    ./build/bin/frota --create-database "$db" --demo
+  fi
+  export ISC_USER="${ISC_USER:-SYSDBA}"
+  # The embedded engine checks no password; a server user sets ISC_PASSWORD.
+  export ISC_PASSWORD="${ISC_PASSWORD-}"
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "Sem tela disponível: a imagem do módulo aberto foi salva em frota-screenshot.png."
+    QT_QPA_PLATFORM=offscreen ./build/bin/frota --database "$db" --open "Veículos" --screenshot frota-screenshot.png
+  else
+    exec ./build/bin/frota --database "$db" --open "Veículos"
+  fi
+}
+
+run_tests() {
+  ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+}
+
+case "${1:-run}" in
+  run) install_missing; build; run ;;
+  test) install_missing; build; run_tests ;;
+  build) install_missing; build ;;
+  *) echo "uso: $0 [run|test|build]" >&2; exit 2 ;;
+esac
