@@ -1,0 +1,161 @@
+#pragma once
+
+#include "shell/component_owner.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <exception>
+
+class QCloseEvent;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QPushButton;
+class QResizeEvent;
+class QTabWidget;
+class QTableView;
+
+class Connection;
+class DatePicker;
+class DropDownList;
+class NotesMemo;
+class PaintBox;
+class PhotoImage;
+class PictureOpenDialog;
+class PlateEdit;
+class Query;
+class TCoreRes;
+class TEditCurrencyXP;
+class TitleButton;
+class Transaction;
+class VehicleGridModel;
+
+// The module's window: one per opening. It owns every component of the
+// opening; the members are named after the components they hold. The window
+// is built from its description in the constructor, which also runs
+// FormCreate.
+class TFormPrincipal : public QWidget, public ComponentOwner {
+    Q_OBJECT
+
+public:
+    explicit TFormPrincipal(QWidget* parent = nullptr);
+    ~TFormPrincipal() override;
+
+    // Every component in description order, visual or not.
+    QList<QObject*> components() const override;
+
+    // Database (not visual).
+    Connection* AIBDUV = nullptr;
+    Transaction* Tr_Motorista = nullptr;
+    Transaction* Tr_Veiculos = nullptr;
+    Transaction* Tr_Geral = nullptr;
+    Query* Qry_Motorista = nullptr;
+    Query* Qry_Veiculos = nullptr;
+    Query* Qry_Geral = nullptr;
+    VehicleGridModel* DS_Veiculos = nullptr;
+    TCoreRes* CoreRes1 = nullptr;
+    PictureOpenDialog* OpenDialog1 = nullptr;
+
+    // Title bar.
+    PaintBox* PaintBox1 = nullptr;
+    TitleButton* btFechar = nullptr;
+    TitleButton* btMinimizar = nullptr;
+    QLabel* FCaption = nullptr;
+    QLabel* LVersao = nullptr;
+
+    // Content area.
+    QTabWidget* PageControl2 = nullptr;
+    QWidget* TabCadastro = nullptr;
+    QWidget* TabConsulta = nullptr;
+    QGroupBox* GrupoCarro = nullptr;
+    DropDownList* CMotorista = nullptr;
+    PlateEdit* EPlaca = nullptr;
+    QLineEdit* EUF = nullptr;
+    QLineEdit* ERenavam = nullptr;
+    QLineEdit* EProprietario = nullptr;
+    QLineEdit* EChassi = nullptr;
+    QLineEdit* EMarca = nullptr;
+    QLineEdit* EAnoFab = nullptr;
+    QLineEdit* EAnoMod = nullptr;
+    DropDownList* CCombustivel = nullptr;
+    QLineEdit* ETanque = nullptr;
+    QLineEdit* ECor = nullptr;
+    DropDownList* CMesDoc = nullptr;
+    DatePicker* DCompra = nullptr;
+    TEditCurrencyXP* ECompra = nullptr;
+    TEditCurrencyXP* EMercado = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabObservacoes = nullptr;
+    QWidget* TabFoto = nullptr;
+    NotesMemo* MObs = nullptr;
+    PhotoImage* Img1 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* BtPrimeiro = nullptr;
+    QPushButton* BtAnterior = nullptr;
+    QPushButton* BtProximo = nullptr;
+    QPushButton* BtUltimo = nullptr;
+    QTableView* DBGrid1 = nullptr;
+
+    // Errors (shell/form_errors.cpp).
+    void FormCreate();
+    void ReportException(QObject* sender, const std::exception& error);
+    void WriteErrorLog(const QString& message, const QString& className, const QString& caption,
+                       const QString& focusName) noexcept;
+
+    // Chrome (shell/form_chrome.cpp).
+    void PaintBox1Paint(QPainter& painter);
+    void FormResize();
+    void btMinimizarClick2();
+    void btFecharClick2();
+    void FormClose();
+
+    // Binding and navigation (registry/vehicle_binding.cpp).
+    void LoadVehicleControls();
+    void ClearVehicleControls();
+    void Button3Click();
+    void BtPrimeiroClick();
+    void BtAnteriorClick();
+    void BtProximoClick();
+    void BtUltimoClick();
+    void DBGrid1DblClick();
+    // True when the key was a carriage return and has been consumed.
+    bool CMotoristaKeyPress(QObject* sender, QKeyEvent* event);
+
+    // Photo (registry/vehicle_photo.cpp).
+    void Button1Click();
+    void Button2Click();
+
+    // Save and delete (registry/vehicle_save.cpp, registry/vehicle_delete.cpp).
+    void Button5Click();
+    void Button4Click();
+
+    // Document-expiry notice (registry/expiry_notice.cpp). The overload with
+    // a date lets tests fix today.
+    void ShowExpiryNotice();
+    void ShowExpiryNotice(const QDate& today);
+    QString MonthName(int number) const;
+
+    // True while the window shows itself minimised (hidden) inside its parent.
+    bool isMinimisedInParent() const { return minimisedInParent_; }
+    // Shows the window again filling its parent; raises the resize event.
+    void restoreInParent();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildFromDescription();
+    void fitToParent();
+
+    QList<QObject*> components_;
+    bool minimisedInParent_ = false;
+    bool closing_ = false;
+};
