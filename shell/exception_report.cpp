@@ -1,0 +1,41 @@
+#include "shell/exception_report.h"
+
+#include "platform/exception.h"
+#include "platform/message_box.h"
+#include "shell/error_log.h"
+#include "shell/null_validation.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+namespace {
+
+// Other std::exceptions carry no class name of ours; the log still needs one.
+const char* const ForeignClassName = "Exception";
+
+} // namespace
+
+void reportException(QWidget* window, const std::exception& error) noexcept
+{
+    try {
+        const auto* own = dynamic_cast<const Exception*>(&error);
+        if (dynamic_cast<const EAbort*>(&error))
+            return;
+        const QString message = own ? own->message() : QString::fromUtf8(error.what());
+
+        // Qt keeps the window's last focused control even while it is inactive.
+        const QWidget* focus = window ? window->focusWidget() : nullptr;
+        const QString focusName = focus ? focus->objectName() : QString();
+
+        if (TranslateNullValidation(window, message))
+            return;
+
+        const QString caption = window ? window->windowTitle() : QString();
+        const QString className = QString::fromLatin1(own ? own->className() : ForeignClassName);
+        writeErrorLog(errorLogPath(), QDateTime::currentDateTime(), message, className, caption, focusName);
+
+        MessageBox::information(window, message + QStringLiteral("\r\rPara mais informações fale com o Administrador do Sistema"));
+    } catch (...) {
+        // A failure while reporting has nowhere left to go.
+    }
+}
