@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStringList>
+
+class Query;
+class Transaction;
+
+// The statement lines that the save, the delete and the expiry notice append
+// to the general query, one entry per line. Parameters are set by position,
+// so the order of the markers here is the order of the setters.
+namespace VehicleStatements {
+
+// "UPDATE VEICULOS SET", one "COLUMN =:xCOLUMN," line per column, then
+// "WHERE PLACA =:yPLACA": parameters 0 to 18 are the values, 19 the key.
+QStringList update();
+// Eight lines; parameters 0 to 18 as in update().
+QStringList insert();
+// One line; parameter 0 is the plate.
+QStringList remove();
+// Two lines; parameter 0 (XMES) is a month name.
+QStringList expiryNotice();
+
+// Readies the general query for a statement: restarts its transaction (a
+// failed earlier run may have left it open), closes the query and appends the
+// lines. Every parameter is unset afterwards, so an unset one goes as NULL.
+void begin(Transaction& transaction, Query& query, const QStringList& lines);
+
+// After a change: reopens the browse query on a fresh transaction, so it shows
+// the committed rows, and makes its first row current.
+void refreshBrowse(Transaction& transaction, Query& query);
+
+} // namespace VehicleStatements
