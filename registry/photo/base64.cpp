@@ -1,0 +1,149 @@
+#include "registry/photo/base64.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Two output characters per 12 input bits: one lookup instead of two.
+struct PairTable {
+    std::array<std::array<char, 2>, 4096> pairs {};
+    constexpr PairTable()
+    {
+        for (unsigned i = 0; i < 4096; ++i)
+            pairs[i] = {kAlphabet[i >> 6], kAlphabet[i & 63]};
+    }
+};
+constexpr PairTable kPairs;
+
+// One table per position in a group, each holding the sextet already shifted
+// into place. A character outside the alphabet sets bit 24 in every table, so
+// one test of the OR of four lookups checks the whole group.
+constexpr uint32_t kBad = 0x01000000;
+struct DecodeTables {
+    std::array<std::array<uint32_t, 256>, 4> at {};
+    constexpr DecodeTables()
+    {
+        for (auto& table : at)
+            table.fill(kBad);
+        for (unsigned v = 0; v < 64; ++v) {
+            const auto c = static_cast<uint8_t>(kAlphabet[v]);
+            at[0][c] = v << 18;
+            at[1][c] = v << 12;
+            at[2][c] = v << 6;
+            at[3][c] = v;
+        }
+    }
+};
+constexpr DecodeTables kDecode;
+
+inline void putPair(char* out, unsigned twelveBits)
+{
+    std::memcpy(out, kPairs.pairs[twelveBits].data(), 2);
+}
+
+inline uint32_t group(const uint8_t* in)
+{
+    return kDecode.at[0][in[0]] | kDecode.at[1][in[1]] | kDecode.at[2][in[2]] | kDecode.at[3][in[3]];
+}
+
+[[noreturn]] void fail(const QString& why)
+{
+    throw EBase64Error(QStringLiteral("Invalid Base64 text: %1").arg(why));
+}
+
+// The slow path, taken only once a text is known to be bad: names the first
+// offending character.
+[[noreturn]] void failAtBadCharacter(QByteArrayView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        if (c == '=') {
+            const bool fillAtEnd = i >= n - 2 && (i == n - 1 || text[n - 1] == '=');
+            if (!fillAtEnd)
+                fail(QStringLiteral("misplaced \"=\" at position %1").arg(i + 1));
+        } else if (kDecode.at[3][c] & kBad) {
+            fail(QStringLiteral("character code %1 at position %2 is outside the alphabet").arg(c).arg(i + 1));
+        }
+    }
+    fail(QStringLiteral("misplaced \"=\""));
+}
+
+} // namespace
+
+namespace Base64 {
+
+QByteArray encode(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    if (n > (std::numeric_limits<qsizetype>::max() / 4) * 3 - 3)
+        throw EBase64Error(QStringLiteral("Invalid Base64 input: too large to encode"));
+    QByteArray text((n + 2) / 3 * 4, Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+    char* out = text.data();
+
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3, out += 4) {
+        const uint32_t v = (uint32_t(in[i]) << 16) | (uint32_t(in[i + 1]) << 8) | in[i + 2];
+        putPair(out, v >> 12);
+        putPair(out + 2, v & 0xFFF);
+    }
+    if (const qsizetype rest = n - i; rest > 0) {
+        const uint32_t v = (uint32_t(in[i]) << 16) | (rest == 2 ? uint32_t(in[i + 1]) << 8 : 0);
+        putPair(out, v >> 12);
+        out[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out[3] = '=';
+    }
+    return text;
+}
+
+QByteArray decode(QByteArrayView text)
+{
+    const qsizetype n = text.size();
+    if (n % 4 != 0)
+        fail(QStringLiteral("the length %1 is not a multiple of 4").arg(n));
+    if (n == 0)
+        return {};
+
+    const auto* in = reinterpret_cast<const uint8_t*>(text.data());
+    // The last group may carry the fill; every other group is four sextets.
+    qsizetype fill = 0;
+    if (in[n - 1] == '=')
+        fill = in[n - 2] == '=' ? 2 : 1;
+
+    QByteArray bytes(n / 4 * 3 - fill, Qt::Uninitialized);
+    auto* out = reinterpret_cast<uint8_t*>(bytes.data());
+
+    const qsizetype full = fill ? n - 4 : n;
+    uint32_t bad = 0;
+    for (qsizetype i = 0; i < full; i += 4, out += 3) {
+        const uint32_t v = group(in + i);
+        bad |= v;
+        out[0] = uint8_t(v >> 16);
+        out[1] = uint8_t(v >> 8);
+        out[2] = uint8_t(v);
+    }
+    // Checked once at the end: a bad text is the rare case, and the loop
+    // stays free of branches.
+    if (bad & kBad)
+        failAtBadCharacter(text);
+
+    if (fill) {
+        const uint8_t* last = in + n - 4;
+        const uint8_t padded[4] = {last[0], last[1], fill == 2 ? uint8_t('A') : last[2], uint8_t('A')};
+        const uint32_t v = group(padded);
+        if (v & kBad)
+            failAtBadCharacter(text);
+        out[0] = uint8_t(v >> 16);
+        if (fill == 1)
+            out[1] = uint8_t(v >> 8);
+    }
+    return bytes;
+}
+
+} // namespace Base64
