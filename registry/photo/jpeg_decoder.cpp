@@ -47,16 +47,16 @@ QImage decodeJpeg(QByteArrayView bytes, QSize target)
 
     int width = 0;
     int height = 0;
-    check(frota_jpeg_open(reader.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                          static_cast<size_t>(bytes.size()), targetSide(target.width()),
-                          targetSide(target.height()), kMaxJpegPixels, &width, &height),
-          reader.get(), width, height);
+    const int opened = frota_jpeg_open(reader.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       static_cast<size_t>(bytes.size()), targetSide(target.width()),
+                                       targetSide(target.height()), kMaxJpegPixels, &width, &height);
+    check(opened, reader.get(), width, height);
 
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
         noMemory();
-    check(frota_jpeg_read(reader.get(), image.bits(), static_cast<size_t>(image.bytesPerLine())), reader.get(),
-          width, height);
+    const int read = frota_jpeg_read(reader.get(), image.bits(), static_cast<size_t>(image.bytesPerLine()));
+    check(read, reader.get(), width, height);
     return image;
 }
 

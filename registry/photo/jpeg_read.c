@@ -32,21 +32,26 @@ static void on_message(j_common_ptr cinfo)
     (void)cinfo;
 }
 
-FrotaJpegReader* frota_jpeg_create(void)
+static int create_decompress(FrotaJpegReader* reader)
 {
-    FrotaJpegReader* reader = (FrotaJpegReader*)calloc(1, sizeof *reader);
-    if (!reader)
-        return NULL;
     reader->cinfo.err = jpeg_std_error(&reader->jerr);
     reader->jerr.error_exit = on_error;
     reader->jerr.output_message = on_message;
     reader->cinfo.client_data = reader;
-    if (setjmp(reader->escape)) {
-        free(reader);
-        return NULL;
-    }
+    if (setjmp(reader->escape))
+        return FROTA_JPEG_NO_MEMORY;
     jpeg_create_decompress(&reader->cinfo);
     reader->created = 1;
+    return FROTA_JPEG_OK;
+}
+
+FrotaJpegReader* frota_jpeg_create(void)
+{
+    FrotaJpegReader* reader = (FrotaJpegReader*)calloc(1, sizeof *reader);
+    if (reader && create_decompress(reader) != FROTA_JPEG_OK) {
+        free(reader);
+        reader = NULL;
+    }
     return reader;
 }
 
