@@ -1,0 +1,122 @@
+#include "registry/db/connection.h"
+
+#include "registry/db/handles.h"
+#include "registry/db/status.h"
+#include "registry/db/transaction.h"
+
+#include <QFile>
+
+namespace {
+
+// The attachment parameters: "user_name=X" and "password=Y" only.
+QByteArray buildDpb(const QStringList& params)
+{
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    for (const QString& line : params) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const QString key = line.left(equals).trimmed().toLower();
+        const QByteArray value = (equals < 0 ? QString() : line.mid(equals + 1)).toUtf8();
+        char tag = 0;
+        if (key == QLatin1String("user_name"))
+            tag = char(isc_dpb_user_name);
+        else if (key == QLatin1String("password"))
+            tag = char(isc_dpb_password);
+        else if (key.isEmpty())
+            continue;
+        else
+            fbdb::raiseError(QStringLiteral("Parâmetro de conexão desconhecido: %1").arg(key));
+        if (value.size() > 255)
+            fbdb::raiseError(QStringLiteral("Parâmetro de conexão longo demais: %1").arg(key));
+        dpb.append(tag);
+        dpb.append(char(value.size()));
+        dpb.append(value);
+    }
+    return dpb;
+}
+
+} // namespace
+
+Connection::Connection(QObject* parent) : QObject(parent), handle_(std::make_unique<fbdb::DatabaseHandle>()) {}
+
+Connection::~Connection()
+{
+    // Nothing may escape a destructor: what cannot be committed is rolled back.
+    for (Transaction* transaction : std::as_const(transactions_)) {
+        if (!transaction->active())
+            continue;
+        try {
+            transaction->commit();
+        } catch (...) {
+            try {
+                transaction->rollback();
+            } catch (...) {
+            }
+        }
+    }
+    for (Transaction* transaction : std::as_const(transactions_))
+        transaction->connectionClosing();
+    // The handle detaches on its own.
+}
+
+void Connection::setDatabaseName(const QString& name)
+{
+    databaseName_ = name;
+}
+
+QString Connection::databaseName() const
+{
+    return databaseName_;
+}
+
+QStringList& Connection::params()
+{
+    return params_;
+}
+
+const QStringList& Connection::params() const
+{
+    return params_;
+}
+
+void Connection::open()
+{
+    if (connected())
+        return;
+    if (databaseName_.trimmed().isEmpty())
+        fbdb::raiseError(QStringLiteral("%1: nome do banco de dados não informado").arg(objectName()));
+    handle_->attach(QFile::encodeName(databaseName_), buildDpb(params_));
+}
+
+void Connection::close()
+{
+    if (!connected())
+        return;
+    for (Transaction* transaction : std::as_const(transactions_))
+        if (transaction->active())
+            transaction->commit();
+    handle_->detach();
+}
+
+bool Connection::connected() const
+{
+    return handle_->attached();
+}
+
+fbdb::DatabaseHandle& Connection::handle()
+{
+    if (!connected())
+        fbdb::raiseError(QStringLiteral("%1: banco de dados não conectado").arg(objectName()));
+    return *handle_;
+}
+
+void Connection::registerTransaction(Transaction* transaction)
+{
+    if (!transactions_.contains(transaction))
+        transactions_.append(transaction);
+}
+
+void Connection::unregisterTransaction(Transaction* transaction)
+{
+    transactions_.removeAll(transaction);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class Query;
+class Transaction;
+
+namespace fbdb {
+class DatabaseHandle;
+}
+
+// One attachment to a Firebird database (dialect 3, connection character set
+// NONE so Windows-1252 bytes pass untouched).
+class Connection : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    void setDatabaseName(const QString& name);
+    QString databaseName() const;
+    // "user_name=X" and "password=Y"; the only attachment parameters.
+    QStringList& params();
+    const QStringList& params() const;
+
+    void open();
+    // Commits every transaction still active, closes every query, detaches.
+    void close();
+    bool connected() const;
+
+    // For the data layer's own classes.
+    fbdb::DatabaseHandle& handle();
+    void registerTransaction(Transaction* transaction);
+    void unregisterTransaction(Transaction* transaction);
+
+private:
+    QString databaseName_;
+    QStringList params_;
+    std::unique_ptr<fbdb::DatabaseHandle> handle_;
+    QList<Transaction*> transactions_;
+};

@@ -1,0 +1,101 @@
+#include "registry/db/grid_model.h"
+
+#include "registry/db/query.h"
+
+namespace {
+
+constexpr int kBatchRows = 256;
+
+} // namespace
+
+VehicleGridModel::VehicleGridModel(Query* query, QList<Column> columns, QObject* parent)
+    : QAbstractTableModel(parent), query_(query), columns_(std::move(columns))
+{
+    connect(query_, &Query::opened, this, &VehicleGridModel::resetFromQuery);
+    connect(query_, &Query::closed, this, &VehicleGridModel::resetFromQuery);
+    connect(query_, &Query::rowsFetched, this, &VehicleGridModel::queryFetched);
+    connect(query_, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        query_ = nullptr;
+        rows_ = 0;
+        endResetModel();
+    });
+    resetFromQuery();
+}
+
+void VehicleGridModel::mapColumns()
+{
+    queryColumn_.clear();
+    const QList<FieldDef> defs = query_ ? query_->fieldDefs() : QList<FieldDef>();
+    for (const Column& column : std::as_const(columns_)) {
+        int found = -1;
+        for (int i = 0; i < defs.size() && found < 0; ++i)
+            if (defs[i].name.compare(column.name, Qt::CaseInsensitive) == 0)
+                found = i;
+        queryColumn_ << found;
+    }
+}
+
+void VehicleGridModel::resetFromQuery()
+{
+    beginResetModel();
+    mapColumns();
+    rows_ = query_ && query_->isOpen() ? query_->recordCount() : 0;
+    endResetModel();
+}
+
+void VehicleGridModel::queryFetched(int firstRow, int lastRow)
+{
+    // Rows the query fetched on its own (last(), locate) or for fetchMore().
+    if (lastRow < rows_)
+        return;
+    const int first = qMax(firstRow, rows_);
+    beginInsertRows(QModelIndex(), first, lastRow);
+    rows_ = lastRow + 1;
+    endInsertRows();
+}
+
+int VehicleGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
+
+int VehicleGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant VehicleGridModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !query_ || !index.isValid() || index.row() >= rows_)
+        return QVariant();
+    const int column = queryColumn_.value(index.column(), -1);
+    if (column < 0)
+        return QVariant();
+    return query_->textAt(index.row(), column);
+}
+
+QVariant VehicleGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return columns_[section].title;
+    return QVariant();
+}
+
+Qt::ItemFlags VehicleGridModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+bool VehicleGridModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && query_ && query_->canFetchMore();
+}
+
+void VehicleGridModel::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid() && query_)
+        query_->fetchMore(kBatchRows); // rowsFetched adds the rows
+}

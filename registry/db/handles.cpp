@@ -1,0 +1,172 @@
+#include "registry/db/handles.h"
+
+#include "registry/db/status.h"
+
+#include <algorithm>
+
+namespace fbdb {
+
+DatabaseHandle::~DatabaseHandle()
+{
+    if (handle_) {
+        Status status;
+        isc_detach_database(status.get(), &handle_);
+    }
+}
+
+void DatabaseHandle::attach(const QByteArray& path, const QByteArray& dpb)
+{
+    Status status;
+    isc_attach_database(status.get(), 0, path.constData(), &handle_, short(dpb.size()), dpb.constData());
+    if (status.failed())
+        handle_ = 0;
+    status.check();
+}
+
+void DatabaseHandle::detach()
+{
+    Status status;
+    isc_detach_database(status.get(), &handle_);
+    // A failed detach leaves nothing we could retry on.
+    handle_ = 0;
+    status.check();
+}
+
+void DatabaseHandle::drop()
+{
+    Status status;
+    isc_drop_database(status.get(), &handle_);
+    if (status.failed()) {
+        Status ignored;
+        isc_detach_database(ignored.get(), &handle_);
+    }
+    handle_ = 0;
+    status.check();
+}
+
+TransactionHandle::~TransactionHandle()
+{
+    if (handle_) {
+        Status status;
+        isc_rollback_transaction(status.get(), &handle_);
+    }
+}
+
+void TransactionHandle::start(DatabaseHandle& database)
+{
+    Status status;
+    isc_start_transaction(status.get(), &handle_, 1, database.get(), 0, nullptr);
+    if (status.failed())
+        handle_ = 0;
+    status.check();
+}
+
+void TransactionHandle::commit()
+{
+    Status status;
+    isc_commit_transaction(status.get(), &handle_);
+    status.check();
+    handle_ = 0;
+}
+
+void TransactionHandle::rollback()
+{
+    Status status;
+    isc_rollback_transaction(status.get(), &handle_);
+    status.check();
+    handle_ = 0;
+}
+
+StatementHandle::~StatementHandle()
+{
+    if (handle_) {
+        Status status;
+        isc_dsql_free_statement(status.get(), &handle_, DSQL_drop);
+    }
+}
+
+void StatementHandle::allocate(DatabaseHandle& database)
+{
+    Status status;
+    isc_dsql_allocate_statement(status.get(), database.get(), &handle_);
+    status.check();
+}
+
+void StatementHandle::closeCursor()
+{
+    Status status;
+    isc_dsql_free_statement(status.get(), &handle_, DSQL_close);
+    // Ending the transaction may have closed it already.
+}
+
+BlobHandle::~BlobHandle()
+{
+    if (!handle_)
+        return;
+    Status status;
+    if (created_)
+        isc_cancel_blob(status.get(), &handle_);
+    else
+        isc_close_blob(status.get(), &handle_);
+}
+
+void BlobHandle::open(DatabaseHandle& database, TransactionHandle& transaction, ISC_QUAD id)
+{
+    Status status;
+    isc_open_blob2(status.get(), database.get(), transaction.get(), &handle_, &id, 0, nullptr);
+    if (status.failed())
+        handle_ = 0;
+    status.check();
+}
+
+ISC_QUAD BlobHandle::create(DatabaseHandle& database, TransactionHandle& transaction)
+{
+    Status status;
+    ISC_QUAD id{};
+    isc_create_blob2(status.get(), database.get(), transaction.get(), &handle_, &id, 0, nullptr);
+    if (status.failed())
+        handle_ = 0;
+    status.check();
+    created_ = true;
+    return id;
+}
+
+QByteArray BlobHandle::readAll()
+{
+    QByteArray content;
+    char chunk[32768];
+    for (;;) {
+        Status status;
+        unsigned short length = 0;
+        const ISC_STATUS rc = isc_get_segment(status.get(), &handle_, &length, sizeof chunk, chunk);
+        if (rc == isc_segstr_eof)
+            break;
+        // isc_segment only says the segment went on past our chunk.
+        if (rc != 0 && rc != isc_segment)
+            status.check();
+        content.append(chunk, length);
+    }
+    return content;
+}
+
+void BlobHandle::write(const QByteArray& bytes)
+{
+    constexpr qsizetype segment = 32767;
+    for (qsizetype offset = 0; offset < bytes.size(); offset += segment) {
+        const qsizetype length = std::min(segment, bytes.size() - offset);
+        Status status;
+        isc_put_segment(status.get(), &handle_, (unsigned short)length, bytes.constData() + offset);
+        status.check();
+    }
+}
+
+void BlobHandle::close()
+{
+    Status status;
+    isc_close_blob(status.get(), &handle_);
+    status.check();
+    handle_ = 0;
+    created_ = false;
+}
+
+} // namespace fbdb

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <ibase.h>
+
+#include <QByteArray>
+
+// Owners of the client library's handles: each one releases its handle when
+// it goes, so an error on the way leaks nothing.
+namespace fbdb {
+
+class DatabaseHandle {
+public:
+    DatabaseHandle() = default;
+    ~DatabaseHandle();
+    DatabaseHandle(const DatabaseHandle&) = delete;
+    DatabaseHandle& operator=(const DatabaseHandle&) = delete;
+
+    // path in the file system's encoding; dpb as built by the caller.
+    void attach(const QByteArray& path, const QByteArray& dpb);
+    // Takes over a handle that CREATE DATABASE returned.
+    void adopt(isc_db_handle handle) { handle_ = handle; }
+    // Raises when the server refuses; the handle is gone either way.
+    void detach();
+    void drop();
+    bool attached() const { return handle_ != 0; }
+    isc_db_handle* get() { return &handle_; }
+
+private:
+    isc_db_handle handle_ = 0;
+};
+
+class TransactionHandle {
+public:
+    TransactionHandle() = default;
+    ~TransactionHandle();
+    TransactionHandle(const TransactionHandle&) = delete;
+    TransactionHandle& operator=(const TransactionHandle&) = delete;
+
+    // Server defaults: snapshot, wait, read-write.
+    void start(DatabaseHandle& database);
+    void commit();
+    void rollback();
+    bool active() const { return handle_ != 0; }
+    isc_tr_handle* get() { return &handle_; }
+    // The handle went with the attachment.
+    void forget() { handle_ = 0; }
+
+private:
+    isc_tr_handle handle_ = 0;
+};
+
+class StatementHandle {
+public:
+    StatementHandle() = default;
+    ~StatementHandle();
+    StatementHandle(const StatementHandle&) = delete;
+    StatementHandle& operator=(const StatementHandle&) = delete;
+
+    void allocate(DatabaseHandle& database);
+    isc_stmt_handle* get() { return &handle_; }
+    // Closes the open cursor, keeping the prepared statement.
+    void closeCursor();
+
+private:
+    isc_stmt_handle handle_ = 0;
+};
+
+class BlobHandle {
+public:
+    BlobHandle() = default;
+    ~BlobHandle();
+    BlobHandle(const BlobHandle&) = delete;
+    BlobHandle& operator=(const BlobHandle&) = delete;
+
+    void open(DatabaseHandle& database, TransactionHandle& transaction, ISC_QUAD id);
+    ISC_QUAD create(DatabaseHandle& database, TransactionHandle& transaction);
+    QByteArray readAll();
+    void write(const QByteArray& bytes);
+    // A created blob is kept only once it is closed.
+    void close();
+
+private:
+    isc_blob_handle handle_ = 0;
+    bool created_ = false;
+};
+
+} // namespace fbdb

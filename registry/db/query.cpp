@@ -1,0 +1,457 @@
+#include "registry/db/query.h"
+
+#include "platform/win1252.h"
+#include "registry/db/connection.h"
+#include "registry/db/cursor.h"
+#include "registry/db/sql_params.h"
+#include "registry/db/status.h"
+#include "registry/db/transaction.h"
+
+#include <QPointer>
+
+using fbdb::raiseError;
+using fbdb::Value;
+
+struct Query::State {
+    QPointer<Connection> connection;
+    QPointer<Transaction> transaction;
+    QStringList lines;
+    QStringList paramNames;
+    std::vector<Value> params;
+    QList<FieldDef> declared;
+    QList<FieldDef> defs;     // the fields that can be read
+    QList<int> resultColumn;  // field -> column of the result
+    std::unique_ptr<fbdb::Cursor> cursor;
+    int current = -1;
+    bool eof = true;
+    bool bof = true;
+};
+
+namespace {
+
+FieldDef defOf(const fbdb::Column& column)
+{
+    FieldDef def;
+    def.name = column.name;
+    def.kind = column.type->kind;
+    if (def.kind == FieldKind::Text)
+        def.size = column.described.sqllen;
+    def.displayLabel = column.name;
+    return def;
+}
+
+} // namespace
+
+Query::Query(Connection* connection, Transaction* transaction, QObject* parent)
+    : QObject(parent), d_(std::make_unique<State>())
+{
+    d_->connection = connection;
+    d_->transaction = transaction;
+    if (transaction)
+        transaction->registerQuery(this);
+}
+
+Query::~Query()
+{
+    if (d_->transaction)
+        d_->transaction->unregisterQuery(this);
+}
+
+Connection* Query::connection() const
+{
+    return d_->connection;
+}
+
+Transaction* Query::transaction() const
+{
+    return d_->transaction;
+}
+
+QString Query::describe() const
+{
+    return objectName().isEmpty() ? QStringLiteral("Query") : objectName();
+}
+
+// --- statement lines and parameters -----------------------------------------
+
+void Query::clearSql()
+{
+    close();
+    d_->lines.clear();
+    rebuildParams();
+}
+
+void Query::addSql(const QString& line)
+{
+    close();
+    d_->lines << line;
+    rebuildParams();
+}
+
+QStringList Query::sql() const
+{
+    return d_->lines;
+}
+
+fbdb::ParsedStatement Query::statement() const
+{
+    return fbdb::parseStatement(d_->lines.join(QLatin1Char('\n')));
+}
+
+void Query::rebuildParams()
+{
+    d_->paramNames = statement().names;
+    d_->params.assign(size_t(d_->paramNames.size()), Value::null());
+}
+
+int Query::paramCount() const
+{
+    return int(d_->paramNames.size());
+}
+
+QString Query::paramName(int index) const
+{
+    if (index < 0 || index >= paramCount())
+        raiseError(QStringLiteral("%1: parâmetro %2 fora do intervalo").arg(describe()).arg(index));
+    return d_->paramNames[index];
+}
+
+void Query::setParam(int index, Value value)
+{
+    if (index < 0 || index >= paramCount())
+        raiseError(QStringLiteral("%1: parâmetro %2 fora do intervalo").arg(describe()).arg(index));
+    d_->params[size_t(index)] = std::move(value);
+}
+
+void Query::setParamText(int index, const QString& value)
+{
+    setParam(index, Value::fromText(Win1252::encode(value)));
+}
+
+void Query::setParamInteger(int index, qint32 value)
+{
+    setParam(index, Value::fromInteger(value));
+}
+
+void Query::setParamFloat(int index, double value)
+{
+    setParam(index, Value::fromFloat(value));
+}
+
+void Query::setParamDateTime(int index, double value)
+{
+    setParam(index, Value::fromTimestamp(value));
+}
+
+void Query::setParamFromField(int index, const Field& field)
+{
+    setParam(index, field.storedValue());
+}
+
+// --- field definitions -------------------------------------------------------
+
+void Query::setFieldDefs(QList<FieldDef> defs)
+{
+    d_->declared = std::move(defs);
+    if (!isOpen())
+        d_->defs = d_->declared;
+}
+
+QList<FieldDef> Query::fieldDefs() const
+{
+    return d_->defs;
+}
+
+void Query::bindFields()
+{
+    const fbdb::Cursor& cursor = *d_->cursor;
+    QList<FieldDef> defs;
+    QList<int> columns;
+    if (d_->declared.isEmpty()) {
+        for (int i = 0; i < cursor.columnCount(); ++i) {
+            defs << defOf(cursor.column(i));
+            columns << i;
+        }
+    } else {
+        for (const FieldDef& def : std::as_const(d_->declared)) {
+            int found = -1;
+            for (int i = 0; i < cursor.columnCount() && found < 0; ++i)
+                if (cursor.column(i).name.compare(def.name, Qt::CaseInsensitive) == 0)
+                    found = i;
+            if (found < 0)
+                raiseError(QStringLiteral("%1: a coluna %2 não existe no resultado").arg(describe(), def.name));
+            defs << def;
+            columns << found;
+        }
+    }
+    d_->defs = defs;
+    d_->resultColumn = columns;
+}
+
+// --- running ---------------------------------------------------------------
+
+void Query::requireTransaction() const
+{
+    if (!d_->connection || !d_->connection->connected())
+        raiseError(QStringLiteral("%1: banco de dados não conectado").arg(describe()));
+    if (!d_->transaction || !d_->transaction->active())
+        raiseError(QStringLiteral("%1: a transação não está ativa").arg(describe()));
+}
+
+void Query::open()
+{
+    if (isOpen())
+        return;
+    const fbdb::ParsedStatement parsed = statement();
+    if (parsed.text.trimmed().isEmpty())
+        raiseError(QStringLiteral("%1: nenhuma instrução SQL").arg(describe()));
+    requireTransaction();
+    auto cursor = std::make_unique<fbdb::Cursor>(d_->connection->handle(), d_->transaction->handle(), parsed.text);
+    if (!cursor->returnsRows())
+        raiseError(QStringLiteral("%1: a instrução não retorna linhas").arg(describe()));
+    cursor->execute(d_->params);
+    cursor->fetch();
+    d_->cursor = std::move(cursor);
+    try {
+        bindFields();
+    } catch (...) {
+        d_->cursor.reset();
+        d_->defs = d_->declared;
+        throw;
+    }
+    const bool empty = d_->cursor->rowCount() == 0;
+    d_->current = empty ? -1 : 0;
+    d_->bof = true;
+    d_->eof = empty;
+    emit opened();
+    emit currentRowChanged(d_->current);
+}
+
+void Query::close()
+{
+    if (!isOpen())
+        return;
+    d_->cursor.reset();
+    d_->defs = d_->declared;
+    d_->resultColumn.clear();
+    d_->current = -1;
+    d_->eof = true;
+    d_->bof = true;
+    emit closed();
+    emit currentRowChanged(-1);
+}
+
+bool Query::isOpen() const
+{
+    return d_->cursor != nullptr;
+}
+
+void Query::execSql()
+{
+    const fbdb::ParsedStatement parsed = statement();
+    if (parsed.text.trimmed().isEmpty())
+        raiseError(QStringLiteral("%1: nenhuma instrução SQL").arg(describe()));
+    close();
+    requireTransaction();
+    fbdb::Cursor cursor(d_->connection->handle(), d_->transaction->handle(), parsed.text);
+    cursor.execute(d_->params);
+}
+
+// --- navigation ------------------------------------------------------------
+
+void Query::requireOpen(const char* operation) const
+{
+    if (!isOpen())
+        raiseError(QStringLiteral("%1: %2 com a consulta fechada").arg(describe(), QLatin1String(operation)));
+}
+
+int Query::fetchBatch(int maxRows)
+{
+    fbdb::Cursor& cursor = *d_->cursor;
+    const int firstNew = cursor.rowCount();
+    while (cursor.rowCount() - firstNew < maxRows && cursor.fetch()) {
+    }
+    const int fetched = cursor.rowCount() - firstNew;
+    if (fetched > 0)
+        emit rowsFetched(firstNew, cursor.rowCount() - 1);
+    return fetched;
+}
+
+bool Query::fetchUpTo(int row)
+{
+    const int missing = row - d_->cursor->rowCount() + 1;
+    if (missing > 0)
+        fetchBatch(missing);
+    return row < d_->cursor->rowCount();
+}
+
+void Query::setCurrent(int row)
+{
+    if (d_->current == row)
+        return;
+    d_->current = row;
+    emit currentRowChanged(row);
+}
+
+void Query::first()
+{
+    requireOpen("first");
+    d_->bof = true;
+    d_->eof = d_->cursor->rowCount() == 0;
+    if (!d_->eof)
+        setCurrent(0);
+}
+
+void Query::prior()
+{
+    requireOpen("prior");
+    if (d_->current <= 0) {
+        d_->bof = true;
+        return;
+    }
+    d_->bof = false;
+    d_->eof = false;
+    setCurrent(d_->current - 1);
+}
+
+void Query::next()
+{
+    requireOpen("next");
+    if (d_->current < 0 || !fetchUpTo(d_->current + 1)) {
+        d_->eof = true;
+        return;
+    }
+    d_->bof = false;
+    d_->eof = false;
+    setCurrent(d_->current + 1);
+}
+
+void Query::last()
+{
+    requireOpen("last");
+    while (fetchBatch(1024) > 0) {
+    }
+    const int count = d_->cursor->rowCount();
+    d_->bof = count <= 1;
+    d_->eof = count == 0;
+    if (count > 0)
+        setCurrent(count - 1);
+}
+
+bool Query::eof() const
+{
+    return d_->eof;
+}
+
+bool Query::bof() const
+{
+    return d_->bof;
+}
+
+int Query::recordCount() const
+{
+    return isOpen() ? d_->cursor->rowCount() : 0;
+}
+
+int Query::recNo() const
+{
+    return d_->current;
+}
+
+void Query::setRecNo(int row)
+{
+    requireOpen("setRecNo");
+    if (row < 0 || !fetchUpTo(row))
+        raiseError(QStringLiteral("%1: linha %2 fora do resultado").arg(describe()).arg(row));
+    d_->bof = row == 0;
+    d_->eof = false;
+    setCurrent(row);
+}
+
+bool Query::locate(const QString& column, const QString& value)
+{
+    requireOpen("locate");
+    const int field = columnIndex(column);
+    if (d_->defs[field].kind == FieldKind::Blob)
+        raiseError(QStringLiteral("%1: não é possível localizar pela coluna %2").arg(describe(), column));
+    const int resultColumn = d_->resultColumn[field];
+    for (int row = 0; fetchUpTo(row); ++row) {
+        const Value cell = d_->cursor->value(row, resultColumn);
+        if (!cell.isNull() && fbdb::valueToString(cell) == value) {
+            d_->bof = row == 0;
+            d_->eof = false;
+            setCurrent(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- fields ----------------------------------------------------------------
+
+int Query::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < d_->defs.size(); ++i)
+        if (d_->defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    raiseError(QStringLiteral("%1: campo '%2' não encontrado").arg(describe(), name));
+}
+
+Field Query::fieldByName(const QString& name) const
+{
+    return Field(this, columnIndex(name));
+}
+
+int Query::fieldCount() const
+{
+    return int(d_->defs.size());
+}
+
+Field Query::field(int index) const
+{
+    if (index < 0 || index >= fieldCount())
+        raiseError(QStringLiteral("%1: campo %2 fora do intervalo").arg(describe()).arg(index));
+    return Field(this, index);
+}
+
+FieldDef Query::fieldDefAt(int column) const
+{
+    return column >= 0 && column < d_->defs.size() ? d_->defs[column] : FieldDef();
+}
+
+Value Query::currentValue(int column, bool withBlob) const
+{
+    if (!isOpen() || d_->current < 0 || column < 0 || column >= d_->resultColumn.size())
+        return Value::null();
+    Value value = d_->cursor->value(d_->current, d_->resultColumn[column]);
+    if (withBlob && value.type == Value::Type::Blob) {
+        if (!d_->transaction || !d_->transaction->active())
+            raiseError(QStringLiteral("%1: a transação não está ativa").arg(describe()));
+        value.text = d_->cursor->readBlob(value.blob);
+    }
+    return value;
+}
+
+// --- grid ------------------------------------------------------------------
+
+bool Query::canFetchMore() const
+{
+    return isOpen() && !d_->cursor->atEnd();
+}
+
+int Query::fetchMore(int maxRows)
+{
+    if (!isOpen() || maxRows <= 0)
+        return 0;
+    return fetchBatch(maxRows);
+}
+
+QString Query::textAt(int row, int column) const
+{
+    if (!isOpen() || row < 0 || row >= d_->cursor->rowCount() || column < 0 || column >= d_->resultColumn.size())
+        return QString();
+    const Value cell = d_->cursor->value(row, d_->resultColumn[column]);
+    if (cell.type == Value::Type::Blob)
+        return QString();
+    return fbdb::valueToString(cell);
+}

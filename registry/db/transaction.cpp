@@ -1,0 +1,106 @@
+#include "registry/db/transaction.h"
+
+#include "registry/db/connection.h"
+#include "registry/db/handles.h"
+#include "registry/db/query.h"
+#include "registry/db/status.h"
+
+Transaction::Transaction(Connection* connection, QObject* parent)
+    : QObject(parent), connection_(connection), handle_(std::make_unique<fbdb::TransactionHandle>())
+{
+    if (connection_)
+        connection_->registerTransaction(this);
+}
+
+Transaction::~Transaction()
+{
+    closeQueries();
+    if (connection_)
+        connection_->unregisterTransaction(this);
+    // The handle rolls back what is still open.
+}
+
+Connection* Transaction::connection() const
+{
+    return connection_;
+}
+
+bool Transaction::active() const
+{
+    return handle_->active();
+}
+
+void Transaction::setActive(bool active)
+{
+    if (active && !this->active())
+        start();
+    else if (!active && this->active())
+        rollback();
+}
+
+void Transaction::start()
+{
+    if (active())
+        fbdb::raiseError(QStringLiteral("%1: a transação já está ativa").arg(objectName()));
+    if (!connection_)
+        fbdb::raiseError(QStringLiteral("%1: transação sem conexão").arg(objectName()));
+    handle_->start(connection_->handle());
+}
+
+void Transaction::commit()
+{
+    requireActive();
+    closeQueries();
+    handle_->commit();
+}
+
+void Transaction::rollback()
+{
+    requireActive();
+    closeQueries();
+    handle_->rollback();
+}
+
+void Transaction::restart()
+{
+    if (active())
+        rollback();
+    start();
+}
+
+fbdb::TransactionHandle& Transaction::handle()
+{
+    requireActive();
+    return *handle_;
+}
+
+void Transaction::registerQuery(Query* query)
+{
+    if (!queries_.contains(query))
+        queries_.append(query);
+}
+
+void Transaction::unregisterQuery(Query* query)
+{
+    queries_.removeAll(query);
+}
+
+void Transaction::connectionClosing()
+{
+    closeQueries();
+    // The attachment took the server transaction with it.
+    handle_->forget();
+}
+
+void Transaction::closeQueries()
+{
+    const QList<Query*> queries = queries_;
+    for (Query* query : queries)
+        query->close();
+}
+
+void Transaction::requireActive() const
+{
+    if (!active())
+        fbdb::raiseError(QStringLiteral("%1: a transação não está ativa").arg(objectName()));
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class Connection;
+class Query;
+
+namespace fbdb {
+class TransactionHandle;
+}
+
+// A server transaction with the server's defaults (snapshot, wait, read-write).
+// Ending it closes every query that runs under it.
+class Transaction : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Transaction(Connection* connection, QObject* parent = nullptr);
+    ~Transaction() override;
+
+    Connection* connection() const;
+
+    bool active() const;
+    // false: rolls back if active; true: starts if inactive.
+    void setActive(bool active);
+    // Raises when already active.
+    void start();
+    void commit();
+    void rollback();
+    // Rolls back if active, then starts.
+    void restart();
+
+    // For the data layer's own classes.
+    fbdb::TransactionHandle& handle();
+    void registerQuery(Query* query);
+    void unregisterQuery(Query* query);
+    void connectionClosing();
+
+private:
+    void closeQueries();
+    void requireActive() const;
+
+    QPointer<Connection> connection_;
+    std::unique_ptr<fbdb::TransactionHandle> handle_;
+    QList<Query*> queries_;
+};

@@ -1,0 +1,174 @@
+#include "registry/db/value.h"
+
+#include "platform/exception.h"
+#include "platform/win1252.h"
+#include "registry/db/date_time.h"
+#include "registry/db/status.h"
+
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+namespace fbdb {
+
+Value Value::fromText(QByteArray bytes)
+{
+    Value v;
+    v.type = Type::Text;
+    v.text = std::move(bytes);
+    return v;
+}
+
+Value Value::fromInteger(qint64 value, short scale)
+{
+    Value v;
+    v.type = Type::Integer;
+    v.integer = value;
+    v.scale = scale;
+    return v;
+}
+
+Value Value::fromFloat(double value)
+{
+    Value v;
+    v.type = Type::Float;
+    v.days = value;
+    return v;
+}
+
+Value Value::fromTimestamp(double days)
+{
+    Value v;
+    v.type = Type::Timestamp;
+    v.days = days;
+    return v;
+}
+
+Value Value::fromBlob(ISC_QUAD id)
+{
+    Value v;
+    v.type = Type::Blob;
+    v.blob = id;
+    return v;
+}
+
+namespace {
+
+double scaled(qint64 integer, short scale)
+{
+    return double(integer) * std::pow(10.0, scale);
+}
+
+QLocale plainLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+QString scaledToString(qint64 integer, short scale)
+{
+    if (scale >= 0)
+        return QString::number(integer) + QString(scale, QLatin1Char('0'));
+    return plainLocale().toString(scaled(integer, scale), 'f', -scale);
+}
+
+QString dateTimeToString(const Value& value)
+{
+    const QDateTime moment = DateTime::toQDateTime(value.days);
+    const QLocale locale;
+    const QString date = locale.toString(moment.date(), QLocale::ShortFormat);
+    const QString time = moment.time().toString(QStringLiteral("hh:mm:ss"));
+    switch (value.type) {
+    case Value::Type::Date: return date;
+    case Value::Type::Time: return time;
+    default: return moment.time().msecsSinceStartOfDay() == 0 ? date : date + QLatin1Char(' ') + time;
+    }
+}
+
+qint32 checkedInteger(double number)
+{
+    const double rounded = std::nearbyint(number); // halves to even
+    if (!(rounded >= std::numeric_limits<qint32>::min() && rounded <= std::numeric_limits<qint32>::max()))
+        raiseError(QStringLiteral("Valor fora do intervalo de um inteiro: %1").arg(number));
+    return qint32(rounded);
+}
+
+} // namespace
+
+QString valueToString(const Value& value)
+{
+    switch (value.type) {
+    case Value::Type::Null: return QString();
+    case Value::Type::Text:
+    case Value::Type::Blob: return Win1252::decode(value.text);
+    case Value::Type::Integer: return scaledToString(value.integer, value.scale);
+    case Value::Type::Float: return plainLocale().toString(value.days, 'g', 15);
+    case Value::Type::Boolean: return value.integer ? QStringLiteral("True") : QStringLiteral("False");
+    case Value::Type::Date:
+    case Value::Type::Time:
+    case Value::Type::Timestamp: return dateTimeToString(value);
+    }
+    return QString();
+}
+
+qint32 valueToInteger(const Value& value)
+{
+    switch (value.type) {
+    case Value::Type::Null: return 0;
+    case Value::Type::Integer:
+        if (value.scale == 0) {
+            if (value.integer < std::numeric_limits<qint32>::min() || value.integer > std::numeric_limits<qint32>::max())
+                raiseError(QStringLiteral("Valor fora do intervalo de um inteiro: %1").arg(value.integer));
+            return qint32(value.integer);
+        }
+        return checkedInteger(scaled(value.integer, value.scale));
+    case Value::Type::Boolean: return value.integer ? 1 : 0;
+    case Value::Type::Text:
+    case Value::Type::Blob: {
+        const QString text = valueToString(value);
+        bool ok = false;
+        const qint32 result = text.trimmed().toInt(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        return result;
+    }
+    default: return checkedInteger(value.days);
+    }
+}
+
+double valueToFloat(const Value& value)
+{
+    switch (value.type) {
+    case Value::Type::Null: return 0;
+    case Value::Type::Integer:
+    case Value::Type::Boolean: return scaled(value.integer, value.scale);
+    case Value::Type::Text:
+    case Value::Type::Blob: {
+        const QString text = valueToString(value);
+        bool ok = false;
+        const double result = QLocale().toDouble(text.trimmed(), &ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        return result;
+    }
+    default: return value.days;
+    }
+}
+
+double valueToDateTime(const Value& value)
+{
+    switch (value.type) {
+    case Value::Type::Text:
+    case Value::Type::Blob: {
+        const QString text = valueToString(value).trimmed();
+        const QDate date = QLocale().toDate(text, QLocale::ShortFormat);
+        if (!date.isValid())
+            throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        return DateTime::fromQDate(date);
+    }
+    default: return valueToFloat(value);
+    }
+}
+
+} // namespace fbdb
