@@ -1,0 +1,69 @@
+#include "database_setup.h"
+
+#include "database_location.h"
+#include "demo_fleet.h"
+#include "registry/db/database_creation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace DatabaseSetup {
+
+namespace {
+
+QString reasonOf(const std::exception& error)
+{
+    if (const auto* own = dynamic_cast<const Exception*>(&error))
+        return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+void prepareLocalFile(const QString& path)
+{
+    const QFileInfo file(path);
+    if (file.exists())
+        throw EDatabaseSetupError(
+            QStringLiteral("O arquivo \"%1\" já existe. Ele não será substituído; escolha outro nome.").arg(path));
+    if (!QDir().mkpath(file.absolutePath()))
+        throw EDatabaseSetupError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(file.absolutePath()));
+}
+
+} // namespace
+
+Result create(const QString& database, const QString& user, const QString& password, bool demo)
+{
+    if (database.trimmed().isEmpty())
+        throw EDatabaseSetupError(QStringLiteral("Informe o caminho do banco de dados a criar."));
+    Result result;
+    result.database = DatabaseLocation::normalized(database);
+    const bool local = DatabaseLocation::isLocal(result.database);
+    if (local)
+        prepareLocalFile(result.database);
+
+    try {
+        createDatabase(result.database, user, password);
+    } catch (const std::exception& error) {
+        // The file was not there before; whatever a failed creation left is ours.
+        if (local)
+            QFile::remove(result.database);
+        throw EDatabaseSetupError(QStringLiteral("Não foi possível criar o banco de dados \"%1\":\r%2")
+                                      .arg(result.database, reasonOf(error)));
+    }
+
+    if (demo) {
+        try {
+            result.demoVehicles = DemoFleet::add(result.database, user, password);
+        } catch (const std::exception& error) {
+            // Half a demo database is worth less than none: the user would
+            // take it for a complete one.
+            if (local)
+                QFile::remove(result.database);
+            throw EDatabaseSetupError(QStringLiteral("Não foi possível gravar a frota de demonstração em \"%1\":\r%2")
+                                          .arg(result.database, reasonOf(error)));
+        }
+    }
+    return result;
+}
+
+} // namespace DatabaseSetup

@@ -1,0 +1,7 @@
+#include "host_callbacks.h"
+
+HostCallbacks& HostCallbacks::instance()
+{
+    static HostCallbacks callbacks;
+    return callbacks;
+}

@@ -1,0 +1,100 @@
+#include "host_options.h"
+
+#include <QCommandLineParser>
+#include <cstring>
+
+namespace {
+
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption database{QStringLiteral("database"),
+                                QStringLiteral("Banco de dados: um arquivo local ou servidor/porta:caminho. "
+                                               "Padrão: o banco de demonstração na pasta de dados do usuário."),
+                                QStringLiteral("caminho")};
+    QCommandLineOption user{QStringLiteral("user"),
+                            QStringLiteral("Usuário do banco de dados. Padrão: ISC_USER, ou SYSDBA."),
+                            QStringLiteral("nome")};
+    QCommandLineOption open{QStringLiteral("open"),
+                            QStringLiteral("Abre o módulo com esta descrição ao iniciar, por exemplo \"Veículos\"."),
+                            QStringLiteral("nome")};
+    QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                  QStringLiteral("Grava uma imagem PNG da janela quando a abertura termina, e sai."),
+                                  QStringLiteral("arquivo")};
+    QCommandLineOption plugins{QStringLiteral("plugins"),
+                               QStringLiteral("Pasta dos módulos. Padrão: ../lib/frota/plugins ou a pasta do programa."),
+                               QStringLiteral("pasta")};
+    QCommandLineOption createDatabase{QStringLiteral("create-database"),
+                                      QStringLiteral("Cria um banco de dados novo com as tabelas da frota, e sai. "
+                                                     "Um arquivo existente nunca é substituído."),
+                                      QStringLiteral("caminho")};
+    QCommandLineOption demo{QStringLiteral("demo"),
+                            QStringLiteral("Com --create-database: grava também a frota de demonstração.")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Mostra a versão do programa.")};
+
+    Parser()
+    {
+        parser.setApplicationDescription(QStringLiteral(
+            "Frota: abre os módulos de cadastro da frota.\n"
+            "A senha do banco vem de ISC_PASSWORD ou é pedida ao abrir; um arquivo local não pede senha."));
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions({database, user, open, screenshot, plugins, createDatabase, demo, help, version});
+    }
+};
+
+} // namespace
+
+HostOptions parseHostOptions(const QStringList& arguments)
+{
+    Parser p;
+    HostOptions options;
+    if (!p.parser.parse(arguments)) {
+        const QStringList unknown = p.parser.unknownOptionNames();
+        options.error = unknown.isEmpty()
+                            ? QStringLiteral("Opções inválidas: %1").arg(p.parser.errorText())
+                            : QStringLiteral("Opção desconhecida: %1").arg(unknown.constFirst());
+        return options;
+    }
+    options.help = p.parser.isSet(p.help);
+    options.version = p.parser.isSet(p.version);
+    options.database = p.parser.value(p.database);
+    options.user = p.parser.value(p.user);
+    options.open = p.parser.value(p.open);
+    options.screenshot = p.parser.value(p.screenshot);
+    options.plugins = p.parser.value(p.plugins);
+    options.createDatabase = p.parser.value(p.createDatabase);
+    options.demo = p.parser.isSet(p.demo);
+    if (!p.parser.positionalArguments().isEmpty())
+        options.error = QStringLiteral("Argumento inesperado: %1").arg(p.parser.positionalArguments().constFirst());
+    else if (options.demo && options.createDatabase.isEmpty())
+        options.error = QStringLiteral("--demo só vale junto com --create-database.");
+    else if (p.parser.isSet(p.createDatabase) && options.createDatabase.trimmed().isEmpty())
+        options.error = QStringLiteral("Informe o caminho do banco de dados a criar.");
+    return options;
+}
+
+QString hostHelpText()
+{
+    Parser p;
+    QString text = p.parser.helpText();
+    text.replace(QLatin1String("Usage:"), QLatin1String("Uso:"));
+    text.replace(QLatin1String("[options]"), QLatin1String("[opções]"));
+    text.replace(QLatin1String("Options:"), QLatin1String("Opções:"));
+    return text;
+}
+
+bool hasRawOption(int argc, char** argv, const char* name)
+{
+    const size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0)
+            break;
+        while (*arg == '-')
+            ++arg;
+        if (arg != argv[i] && std::strncmp(arg, name, length) == 0 && (arg[length] == '\0' || arg[length] == '='))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,29 @@
+#include "host_settings.h"
+
+#include <QSettings>
+
+namespace HostSettings {
+
+namespace {
+const QString databaseKey = QStringLiteral("conexao/banco");
+const QString userKey = QStringLiteral("conexao/usuario");
+} // namespace
+
+QString database()
+{
+    return QSettings().value(databaseKey).toString();
+}
+
+QString user()
+{
+    return QSettings().value(userKey).toString();
+}
+
+void remember(const DatabaseLogin& login)
+{
+    QSettings settings;
+    settings.setValue(databaseKey, login.database);
+    settings.setValue(userKey, login.user);
+}
+
+} // namespace HostSettings

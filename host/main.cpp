@@ -1,0 +1,162 @@
+#include "database_location.h"
+#include "database_setup.h"
+#include "host_locale.h"
+#include "host_messages.h"
+#include "host_options.h"
+#include "host_settings.h"
+#include "host_window.h"
+#include "plugin_folder.h"
+#include "screenshot_session.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void printOut(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fputs(bytes.constData(), stdout);
+    std::fflush(stdout);
+}
+
+// Commands that show no window, and a screenshot run without a display, use
+// the offscreen platform, so they work over ssh and in scripts.
+void choosePlatform(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    const bool windowless = hasRawOption(argc, argv, "create-database") || hasRawOption(argc, argv, "help")
+                            || hasRawOption(argc, argv, "h") || hasRawOption(argc, argv, "version")
+                            || hasRawOption(argc, argv, "v");
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (windowless || (noDisplay && hasRawOption(argc, argv, "screenshot")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+QString userName(const HostOptions& options)
+{
+    if (!options.user.trimmed().isEmpty())
+        return options.user.trimmed();
+    if (!qEnvironmentVariable("ISC_USER").trimmed().isEmpty())
+        return DatabaseLocation::defaultUserName();
+    const QString remembered = HostSettings::user();
+    return remembered.isEmpty() ? DatabaseLocation::defaultUserName() : remembered;
+}
+
+// ISC_PASSWORD, as the Firebird client takes it; a local file needs none (the
+// embedded engine checks no password); a server gets a masked prompt.
+QString password(const DatabaseLogin& login, bool mayPrompt)
+{
+    if (qEnvironmentVariableIsSet("ISC_PASSWORD"))
+        return qEnvironmentVariable("ISC_PASSWORD");
+    if (DatabaseLocation::isLocal(login.database))
+        return QString();
+    if (!mayPrompt) {
+        HostMessages::print(QStringLiteral("ISC_PASSWORD não está definida; o servidor recebe uma senha vazia."));
+        return QString();
+    }
+    return QInputDialog::getText(nullptr, QStringLiteral("Senha"),
+                                 QStringLiteral("Senha do usuário %1 em %2:").arg(login.user, login.database),
+                                 QLineEdit::Password);
+}
+
+int createDatabase(const HostOptions& options)
+{
+    HostMessages::setBatchMode(true);
+    DatabaseLogin login{DatabaseLocation::normalized(options.createDatabase), userName(options), QString()};
+    login.password = password(login, false);
+    try {
+        const DatabaseSetup::Result result =
+            DatabaseSetup::create(login.database, login.user, login.password, options.demo);
+        if (options.demo)
+            printOut(QStringLiteral("Banco de dados criado em %1 com %2 veículos de demonstração.")
+                                .arg(result.database)
+                                .arg(result.demoVehicles));
+        else
+            printOut(QStringLiteral("Banco de dados criado em %1.").arg(result.database));
+        return 0;
+    } catch (const Exception& error) {
+        HostMessages::error(nullptr, error.message());
+    } catch (const std::exception& error) {
+        HostMessages::error(nullptr, QString::fromLocal8Bit(error.what()));
+    }
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    choosePlatform(argc, argv);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("frota"));
+    QCoreApplication::setApplicationName(QStringLiteral("frota"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(FROTA_VERSION));
+    applyHostLocale();
+
+    const HostOptions options = parseHostOptions(QCoreApplication::arguments());
+    if (!options.error.isEmpty()) {
+        HostMessages::print(QStringLiteral("%1\nUse --help para ver as opções.").arg(options.error));
+        return 2;
+    }
+    if (options.help) {
+        printOut(hostHelpText());
+        return 0;
+    }
+    if (options.version) {
+        printOut(QStringLiteral("Frota %1").arg(QStringLiteral(FROTA_VERSION)));
+        return 0;
+    }
+    if (!options.createDatabase.isEmpty())
+        return createDatabase(options);
+
+    const bool screenshot = !options.screenshot.isEmpty();
+    HostMessages::setBatchMode(screenshot);
+
+    const bool databaseGiven = !options.database.trimmed().isEmpty();
+    DatabaseLogin login;
+    if (databaseGiven)
+        login.database = options.database;
+    else if (!HostSettings::database().isEmpty())
+        login.database = HostSettings::database();
+    else
+        login.database = DatabaseLocation::defaultDatabasePath();
+    login.database = DatabaseLocation::normalized(login.database);
+    login.user = userName(options);
+    login.password = password(login, !screenshot);
+
+    HostWindow window;
+    window.setLogin(login);
+    window.loadModules(pluginFolder(QCoreApplication::applicationDirPath(), options.plugins));
+    window.show();
+
+    ScreenshotSession session(&window, options.screenshot);
+    if (screenshot)
+        session.start();
+
+    QTimer::singleShot(0, &window, [&] {
+        const QStringList problems = window.loadProblems();
+        if (window.moduleCount() == 0)
+            HostMessages::error(&window, problems.join(QLatin1Char('\r')));
+        else if (screenshot)
+            for (const QString& problem : problems)
+                HostMessages::print(problem);
+
+        if (!databaseGiven && !DatabaseLocation::exists(login.database)) {
+            if (screenshot)
+                HostMessages::print(QStringLiteral("o banco de dados %1 não existe.").arg(login.database));
+            else
+                window.editConnection();
+        }
+
+        if (!options.open.isEmpty() && window.moduleCount() > 0 && !window.openModule(options.open))
+            HostMessages::error(&window, QStringLiteral("Módulo \"%1\" não encontrado.").arg(options.open));
+
+        if (screenshot)
+            session.finish();
+    });
+    return app.exec();
+}
