@@ -1,0 +1,116 @@
+#include "temp_database.h"
+
+#include "registry/db/connection.h"
+#include "registry/db/database_creation.h"
+#include "registry/db/date_time.h"
+#include "registry/db/query.h"
+#include "registry/db/transaction.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+#include <stdexcept>
+
+namespace {
+
+// An attachment with one transaction, committed when the work is done.
+struct Session {
+    explicit Session(const TempDatabase& database) : transaction(&connection), query(&connection, &transaction)
+    {
+        connection.setDatabaseName(database.path());
+        connection.params() << QStringLiteral("user_name=%1").arg(database.user());
+        connection.open();
+        transaction.start();
+    }
+    ~Session()
+    {
+        try {
+            if (transaction.active())
+                transaction.rollback();
+            connection.close();
+        } catch (...) {
+        }
+    }
+
+    Connection connection;
+    Transaction transaction;
+    Query query;
+};
+
+void bind(Query& query, int index, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType: break; // left unset: NULL
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Bool: query.setParamInteger(index, value.toInt()); break;
+    case QMetaType::Double:
+    case QMetaType::Float: query.setParamFloat(index, value.toDouble()); break;
+    case QMetaType::QDate: query.setParamDateTime(index, DateTime::fromQDate(value.toDate())); break;
+    case QMetaType::QDateTime: query.setParamDateTime(index, DateTime::fromQDateTime(value.toDateTime())); break;
+    default:
+        if (value.isNull())
+            break;
+        query.setParamText(index, value.toString());
+    }
+}
+
+QVariant toVariant(const Field& field)
+{
+    if (field.isNull())
+        return QVariant();
+    switch (field.kind()) {
+    case FieldKind::Integer: return QVariant(field.asString().toLongLong());
+    case FieldKind::Float: return QVariant(field.asFloat());
+    case FieldKind::Date: return QVariant(DateTime::toQDateTime(field.asDateTime()));
+    default: return QVariant(field.asString());
+    }
+}
+
+} // namespace
+
+TempDatabase::TempDatabase()
+{
+    if (!dir_.isValid())
+        throw std::runtime_error("no temporary folder for the test database");
+    createDatabase(path(), user(), QString());
+}
+
+TempDatabase::~TempDatabase() = default; // the folder goes, and the file with it
+
+QString TempDatabase::path() const
+{
+    return dir_.filePath(QStringLiteral("test.fdb"));
+}
+
+void TempDatabase::execute(const QString& sql)
+{
+    Session session(*this);
+    session.query.addSql(sql);
+    session.query.execSql();
+    session.transaction.commit();
+}
+
+void TempDatabase::insertVehicle(const QMap<QString, QVariant>& columns)
+{
+    QStringList markers;
+    for (const QString& column : columns.keys())
+        markers << QLatin1Char(':') + column;
+    Session session(*this);
+    session.query.addSql(QStringLiteral("INSERT INTO VEICULOS (%1)").arg(columns.keys().join(QStringLiteral(", "))));
+    session.query.addSql(QStringLiteral("VALUES (%1)").arg(markers.join(QStringLiteral(", "))));
+    int index = 0;
+    for (const QVariant& value : columns)
+        bind(session.query, index++, value);
+    session.query.execSql();
+    session.transaction.commit();
+}
+
+QVariant TempDatabase::scalar(const QString& sql) const
+{
+    Session session(*this);
+    session.query.addSql(sql);
+    session.query.open();
+    return session.query.eof() ? QVariant() : toVariant(session.query.field(0));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+// A fresh database with the module's tables, in a folder of its own that
+// goes with the fixture.
+class TempDatabase {
+public:
+    TempDatabase();
+    ~TempDatabase();
+    TempDatabase(const TempDatabase&) = delete;
+    TempDatabase& operator=(const TempDatabase&) = delete;
+
+    QString path() const;
+    QString user() const { return QStringLiteral("SYSDBA"); }
+
+    // One statement on its own attachment and transaction, committed.
+    void execute(const QString& sql);
+    // A parameterised INSERT INTO VEICULOS; QVariant() stands for NULL.
+    void insertVehicle(const QMap<QString, QVariant>& columns);
+    // The first column of the first row; QVariant() for NULL or no row.
+    QVariant scalar(const QString& sql) const;
+
+private:
+    QTemporaryDir dir_;
+};
