@@ -1,6 +1,7 @@
 #include "registry/photo/base64.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -40,6 +41,14 @@ struct DecodeTables {
     }
 };
 constexpr DecodeTables kDecode;
+
+// Two characters as they lie in memory.
+inline uint16_t pair(uint64_t twelveBits)
+{
+    uint16_t chars;
+    std::memcpy(&chars, kPairs.pairs[twelveBits].data(), 2);
+    return chars;
+}
 
 inline void putPair(char* out, unsigned twelveBits)
 {
@@ -88,6 +97,18 @@ QByteArray encode(QByteArrayView bytes)
     char* out = text.data();
 
     qsizetype i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Six bytes in, eight characters out, with one load and one store;
+        // the load reads two bytes ahead, so it stops eight bytes short.
+        for (; i + 8 <= n; i += 6, out += 8) {
+            uint64_t v;
+            std::memcpy(&v, in + i, 8);
+            v = __builtin_bswap64(v) >> 16;
+            const uint64_t chars = uint64_t(pair(v >> 36)) | uint64_t(pair((v >> 24) & 0xFFF)) << 16
+                | uint64_t(pair((v >> 12) & 0xFFF)) << 32 | uint64_t(pair(v & 0xFFF)) << 48;
+            std::memcpy(out, &chars, 8);
+        }
+    }
     for (; i + 3 <= n; i += 3, out += 4) {
         const uint32_t v = (uint32_t(in[i]) << 16) | (uint32_t(in[i + 1]) << 8) | in[i + 2];
         putPair(out, v >> 12);
@@ -121,7 +142,19 @@ QByteArray decode(QByteArrayView text)
 
     const qsizetype full = fill ? n - 4 : n;
     uint32_t bad = 0;
-    for (qsizetype i = 0; i < full; i += 4, out += 3) {
+    qsizetype i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Two groups give six bytes, stored with one eight-byte write; a
+        // third group must follow, so the two extra bytes land inside.
+        for (; i + 12 <= full; i += 8, out += 6) {
+            const uint32_t first = group(in + i);
+            const uint32_t second = group(in + i + 4);
+            bad |= first | second;
+            const uint64_t v = __builtin_bswap64(((uint64_t(first) << 24) | (second & 0xFFFFFF)) << 16);
+            std::memcpy(out, &v, 8);
+        }
+    }
+    for (; i < full; i += 4, out += 3) {
         const uint32_t v = group(in + i);
         bad |= v;
         out[0] = uint8_t(v >> 16);
