@@ -190,6 +190,8 @@ private slots:
         QTest::newRow("missing folder") << "missing";
         QTest::newRow("a folder in the way") << "folder";
         QTest::newRow("read-only folder") << "readonly";
+        // Root writes into read-only folders; no one creates files in /proc.
+        QTest::newRow("folder closed even to root") << "proc";
         QTest::newRow("disk full") << "full";
     }
 
@@ -209,6 +211,8 @@ private slots:
             if (access(QFile::encodeName(folder).constData(), W_OK) == 0)
                 QSKIP("this user writes into read-only folders");
             path = folder + QStringLiteral("/DUVError.log");
+        } else if (kind == "proc") {
+            path = QStringLiteral("/proc/DUVError.log");
         } else {
             path = QStringLiteral("/dev/full");
             if (!QFileInfo::exists(path))
