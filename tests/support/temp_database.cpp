@@ -114,3 +114,10 @@ QVariant TempDatabase::scalar(const QString& sql) const
     session.query.open();
     return session.query.eof() ? QVariant() : toVariant(session.query.field(0));
 }
+
+TempConnection::TempConnection(const TempDatabase& database)
+{
+    connection_.setDatabaseName(database.path());
+    connection_.params() << QStringLiteral("user_name=%1").arg(database.user());
+    connection_.open();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registry/db/connection.h"
+
 #include <QMap>
 #include <QString>
 #include <QTemporaryDir>
@@ -26,4 +28,16 @@ public:
 
 private:
     QTemporaryDir dir_;
+};
+
+// An attached connection to a test database, for tests of the data layer.
+class TempConnection {
+public:
+    explicit TempConnection(const TempDatabase& database);
+
+    Connection* get() { return &connection_; }
+    operator Connection*() { return &connection_; }
+
+private:
+    Connection connection_;
 };
