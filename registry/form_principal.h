@@ -3,6 +3,7 @@
 #include "shell/component_owner.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -154,6 +155,22 @@ protected:
 private:
     void buildFromDescription();
     void fitToParent();
+    // Moves the focus to the control after `sender` in tab order that can
+    // take it, wrapping from the last to the first.
+    void focusNextControl(QObject* sender);
+
+    using KeyHandler = bool (TFormPrincipal::*)(QObject*, QKeyEvent*);
+    using PlainHandler = void (TFormPrincipal::*)();
+    struct FilteredEvent {
+        QObject* sender;
+        PlainHandler handler;
+    };
+
+    // Handlers reached through eventFilter, by the object they watch.
+    QHash<QObject*, KeyHandler> keyPressHandlers_;
+    QHash<QObject*, FilteredEvent> doubleClickHandlers_;
+    // The controls in the window's tab order, containers before their children.
+    QList<QWidget*> tabOrder_;
 
     QList<QObject*> components_;
     bool minimisedInParent_ = false;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QComboBox>
+#include <QString>
+
+// A list that accepts only its items (not editable). Its text is the selected
+// item's text, or empty when nothing is selected.
+class DropDownList : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit DropDownList(QWidget* parent = nullptr);
+
+    // Selects the first item equal to `text`, letter case ignored; none
+    // (index -1) when no item is.
+    void selectByText(const QString& text);
+    QString text() const;
+};

@@ -1,0 +1,137 @@
+#include "registry/form_principal.h"
+
+#include "platform/exception.h"
+#include "registry/date_picker.h"
+#include "registry/db/date_time.h"
+#include "registry/db/query.h"
+#include "registry/drop_down_list.h"
+#include "registry/notes_memo.h"
+#include "registry/photo/pending_photo.h"
+#include "registry/photo/photo_image.h"
+#include "registry/photo/photo_storage.h"
+#include "registry/plate_edit.h"
+#include "shell/edit_currency_xp.h"
+
+#include <QDate>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <cmath>
+
+namespace {
+
+// The column holds the amount itself; the edit counts ten-thousandths,
+// rounded to the nearest with halves to even.
+qint64 moneyOf(double amount)
+{
+    const double scaled = std::nearbyint(amount * 10000.0);
+    // 2^63 itself does not fit; the cast of anything outside is undefined.
+    if (!(std::fabs(scaled) < 9223372036854775808.0))
+        throw EConvertError(QStringLiteral("Valor fora do intervalo: %1").arg(amount));
+    return qint64(scaled);
+}
+
+} // namespace
+
+void TFormPrincipal::LoadVehicleControls()
+{
+    // The pending photo belonged to the vehicle the form showed until now.
+    PendingPhoto::clear();
+    const Query& vehicle = *Qry_Veiculos;
+    const auto text = [&](const char* column) {
+        return vehicle.fieldByName(QString::fromLatin1(column)).asString();
+    };
+
+    CMotorista->selectByText(text("MOTORISTA_RESPONSAVEL"));
+    EPlaca->setText(text("PLACA"));
+    EUF->setText(text("UF_PLACA"));
+    ERenavam->setText(text("RENAVAM"));
+    EProprietario->setText(text("PROPRIETARIO"));
+    EChassi->setText(text("CHASSI"));
+    EMarca->setText(text("MARCA_MODELO"));
+    EAnoFab->setText(text("ANO_FABRICACAO"));
+    EAnoMod->setText(text("ANO_MODELO"));
+    CCombustivel->selectByText(text("COMBUSTIVEL"));
+    ETanque->setText(text("TANQUE"));
+    ECor->setText(text("COR"));
+    CMesDoc->selectByText(text("MES_VENCIMENTO_DOCUMENTO"));
+    DCompra->setDate(vehicle.fieldByName(QStringLiteral("DATA_COMPRA")).asDateTime());
+    ECompra->setValue(moneyOf(vehicle.fieldByName(QStringLiteral("VALOR_COMPRA")).asFloat()));
+    EMercado->setValue(moneyOf(vehicle.fieldByName(QStringLiteral("VALOR_MERCADO")).asFloat()));
+    MObs->setText(text("OBSERVACAO"));
+    Img1->clearPicture();
+
+    // A photo that cannot be shown leaves the image empty, without a word.
+    try {
+        const Field photo = vehicle.fieldByName(QStringLiteral("FOTO"));
+        if (!photo.isNull())
+            Img1->setPicture(showStoredPhoto(photo.asString(), Img1->size()));
+    } catch (...) {
+    }
+}
+
+void TFormPrincipal::ClearVehicleControls()
+{
+    PendingPhoto::clear();
+    CMotorista->setCurrentIndex(-1);
+    EPlaca->clear();
+    EUF->clear();
+    ERenavam->clear();
+    EProprietario->clear();
+    EChassi->clear();
+    EMarca->clear();
+    EAnoFab->clear();
+    EAnoMod->clear();
+    CCombustivel->setCurrentIndex(-1);
+    ETanque->clear();
+    ECor->clear();
+    CMesDoc->setCurrentIndex(-1);
+    DCompra->setDate(DateTime::fromQDate(QDate::currentDate()));
+    ECompra->setValue(0);
+    EMercado->setValue(0);
+    MObs->setText(QString());
+    Img1->clearPicture();
+}
+
+void TFormPrincipal::Button3Click()
+{
+    ClearVehicleControls();
+}
+
+void TFormPrincipal::BtPrimeiroClick()
+{
+    Qry_Veiculos->first();
+    LoadVehicleControls();
+}
+
+void TFormPrincipal::BtAnteriorClick()
+{
+    Qry_Veiculos->prior();
+    LoadVehicleControls();
+}
+
+void TFormPrincipal::BtProximoClick()
+{
+    Qry_Veiculos->next();
+    LoadVehicleControls();
+}
+
+void TFormPrincipal::BtUltimoClick()
+{
+    Qry_Veiculos->last();
+    LoadVehicleControls();
+}
+
+void TFormPrincipal::DBGrid1DblClick()
+{
+    LoadVehicleControls();
+    PageControl2->setCurrentIndex(0);
+}
+
+bool TFormPrincipal::CMotoristaKeyPress(QObject* sender, QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    focusNextControl(sender);
+    return true;
+}

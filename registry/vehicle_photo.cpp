@@ -1,0 +1,13 @@
+#include "registry/form_principal.h"
+
+#include "registry/photo/choose_photo.h"
+
+void TFormPrincipal::Button1Click()
+{
+    choosePhoto(*OpenDialog1, *Img1);
+}
+
+void TFormPrincipal::Button2Click()
+{
+    clearPhoto(*Img1);
+}

@@ -1,0 +1,87 @@
+#include "form_fixture.h"
+
+#include "platform/exception.h"
+#include "platform/guarded_event.h"
+#include "registry/db/connection.h"
+#include "registry/db/query.h"
+#include "registry/db/transaction.h"
+#include "registry/drop_down_list.h"
+#include "registry/form_principal.h"
+
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+void openFixedQuery(Transaction& transaction, Query& query)
+{
+    transaction.setActive(false);
+    transaction.setActive(true);
+    query.close();
+    query.open();
+    query.first();
+}
+
+} // namespace
+
+FormFixture::FormFixture() = default;
+
+FormFixture::~FormFixture()
+{
+    // The window goes with its parent, before the database folder does.
+    parent_.reset();
+}
+
+void FormFixture::addDriver(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    database_.execute(QStringLiteral("INSERT INTO MOTORISTA (NOME) VALUES ('%1')").arg(quoted));
+}
+
+TFormPrincipal& FormFixture::open()
+{
+    parent_ = std::make_unique<QWidget>();
+    parent_->resize(822, 519);
+    form_ = new TFormPrincipal(parent_.get());
+    TFormPrincipal& form = *form_;
+    form.setGeometry(parent_->rect());
+    parent_->show();
+    QTest::qWaitForWindowExposed(parent_.get());
+    parent_->activateWindow();
+    QTest::qWaitForWindowActive(parent_.get());
+
+    form.AIBDUV->setDatabaseName(database_.path());
+    form.AIBDUV->params().clear();
+    form.AIBDUV->params().append(QStringLiteral("user_name=") + database_.user());
+    form.AIBDUV->params().append(QStringLiteral("password="));
+    form.AIBDUV->open();
+
+    openFixedQuery(*form.Tr_Motorista, *form.Qry_Motorista);
+    openFixedQuery(*form.Tr_Veiculos, *form.Qry_Veiculos);
+
+    DropDownList& drivers = *form.CMotorista;
+    drivers.clear();
+    while (!form.Qry_Motorista->eof()) {
+        drivers.addItem(form.Qry_Motorista->fieldByName(QStringLiteral("NOME")).asString());
+        form.Qry_Motorista->next();
+    }
+    drivers.insertItem(0, QString(24, u'-'));
+    drivers.setCurrentIndex(-1);
+
+    form.PageControl2->move(form.width() / 2 - form.PageControl2->width() / 2, form.PageControl2->y());
+    form.PageControl2->setVisible(true);
+    form.LoadVehicleControls();
+    return form;
+}
+
+void FormFixture::recordErrors()
+{
+    std::shared_ptr<QStringList> messages = errors_;
+    std::shared_ptr<QStringList> classes = errorClasses_;
+    setApplicationExceptionHandler(form_, [messages, classes](QObject*, const std::exception& error) {
+        const auto* own = dynamic_cast<const Exception*>(&error);
+        messages->append(own ? own->message() : QString::fromUtf8(error.what()));
+        classes->append(QString::fromLatin1(own ? own->className() : "std::exception"));
+    });
+}
