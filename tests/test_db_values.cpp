@@ -1,0 +1,290 @@
+#include "registry/db/database_error.h"
+#include "registry/db/date_time.h"
+#include "registry/db/query.h"
+#include "registry/db/transaction.h"
+#include "registry/db/vehicle_fields.h"
+#include "support/temp_database.h"
+
+#include <QLocale>
+#include <QtTest>
+#include <memory>
+
+// Values on their way to the database and back, and the server's refusals.
+class TestDbValues : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void init();
+    void cleanup();
+
+    void textRoundTrip_data();
+    void textRoundTrip();
+    void readings_data();
+    void readings();
+    void dateTimeToDateKeepsTheDate();
+    void largeTextIntoBlob();
+    void fieldParameterKeepsTheBlob();
+    void fieldParameterCarriesEveryKind();
+    void notNullRefusalCarriesServerMessage();
+    void multiLineServerMessage();
+    void refusedConnection();
+    void dateTimeHelpers_data();
+    void dateTimeHelpers();
+
+private:
+    Query* run(const QStringList& lines);
+    void write(const QString& column, const QString& text);
+
+    std::unique_ptr<TempDatabase> db_;
+    std::unique_ptr<TempConnection> connection_;
+    std::unique_ptr<Transaction> transaction_;
+    std::unique_ptr<Query> query_;
+};
+
+void TestDbValues::init()
+{
+    db_ = std::make_unique<TempDatabase>();
+    connection_ = std::make_unique<TempConnection>(*db_);
+    transaction_ = std::make_unique<Transaction>(connection_->get());
+    query_ = std::make_unique<Query>(connection_->get(), transaction_.get());
+}
+
+void TestDbValues::cleanup()
+{
+    query_.reset();
+    transaction_.reset();
+    connection_.reset();
+    db_.reset();
+}
+
+// Restarts the transaction and opens the lines as a SELECT.
+Query* TestDbValues::run(const QStringList& lines)
+{
+    transaction_->restart();
+    query_->clearSql();
+    for (const QString& line : lines)
+        query_->addSql(line);
+    query_->open();
+    return query_.get();
+}
+
+void TestDbValues::write(const QString& column, const QString& text)
+{
+    transaction_->restart();
+    query_->clearSql();
+    query_->addSql(QStringLiteral("INSERT INTO VEICULOS (PLACA, %1) VALUES (:xPLACA, :x%1)").arg(column));
+    query_->setParamText(0, QStringLiteral("AAA-0001"));
+    query_->setParamText(1, text);
+    query_->execSql();
+    transaction_->commit();
+}
+
+void TestDbValues::textRoundTrip_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("varchar") << QStringLiteral("PROPRIETARIO") << QStringLiteral("AÇÃO Íris São João €");
+    QTest::newRow("varchar at its size") << QStringLiteral("COR") << QStringLiteral("ÇÇÇÇÇÇÇÇÇÇ");
+    QTest::newRow("blob text") << QStringLiteral("OBSERVACAO") << QStringLiteral("Linha 1 ç\r\nLinha 2 í ã");
+}
+
+void TestDbValues::textRoundTrip()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    write(column, text);
+    QCOMPARE(run({QStringLiteral("SELECT * FROM VEICULOS")})->fieldByName(column).asString(), text);
+    // One byte per character in the database: the bytes are Windows-1252.
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT OCTET_LENGTH(%1) FROM VEICULOS").arg(column)).toInt(), text.size());
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS WHERE %1 LIKE '%%Ç%%' OR %1 LIKE '%%ã%%'").arg(column)).toInt(), 1);
+}
+
+void TestDbValues::readings_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("integer");
+    QTest::addColumn<double>("number");
+    QTest::newRow("negative integer") << QStringLiteral("CAST(-2019 AS INTEGER)") << QStringLiteral("-2019") << -2019 << -2019.0;
+    QTest::newRow("count is bigint") << QStringLiteral("COUNT(*)") << QStringLiteral("1") << 1 << 1.0;
+    QTest::newRow("smallint") << QStringLiteral("CAST(7 AS SMALLINT)") << QStringLiteral("7") << 7 << 7.0;
+    QTest::newRow("double") << QStringLiteral("CAST(1234.5 AS DOUBLE PRECISION)") << QStringLiteral("1234,5") << 1234 << 1234.5;
+    QTest::newRow("numeric") << QStringLiteral("CAST(-12.75 AS NUMERIC(9,2))") << QStringLiteral("-12,75") << -13 << -12.75;
+    QTest::newRow("date") << QStringLiteral("DATE '2024-03-05'") << QStringLiteral("05/03/2024") << 45356 << 45356.0;
+    QTest::newRow("timestamp") << QStringLiteral("TIMESTAMP '1899-12-31 18:00:00'") << QStringLiteral("31/12/1899 18:00:00") << 2 << 1.75;
+    QTest::newRow("char keeps its blanks") << QStringLiteral("CAST('12' AS CHAR(4))") << QStringLiteral("12  ") << 12 << 12.0;
+}
+
+void TestDbValues::readings()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, text);
+    QFETCH(int, integer);
+    QFETCH(double, number);
+    const Field field = run({QStringLiteral("SELECT %1 AS V FROM RDB$DATABASE").arg(expression)})->field(0);
+    QVERIFY(!field.isNull());
+    QCOMPARE(field.asString(), text);
+    QCOMPARE(field.asInteger(), integer);
+    QCOMPARE(field.asFloat(), number);
+}
+
+void TestDbValues::dateTimeToDateKeepsTheDate()
+{
+    const double stamp = DateTime::fromQDateTime(QDateTime(QDate(2023, 7, 14), QTime(17, 45, 30)));
+    transaction_->start();
+    query_->addSql(QStringLiteral("INSERT INTO VEICULOS (PLACA, DATA_COMPRA) VALUES (:xPLACA, :xDATA_COMPRA)"));
+    query_->setParamText(0, QStringLiteral("AAA-0001"));
+    query_->setParamDateTime(1, stamp);
+    query_->execSql();
+    transaction_->commit();
+    const Field date = run({QStringLiteral("SELECT DATA_COMPRA FROM VEICULOS")})->field(0);
+    QCOMPARE(date.asDateTime(), DateTime::fromQDate(QDate(2023, 7, 14)));
+    QCOMPARE(date.asString(), QStringLiteral("14/07/2023"));
+}
+
+void TestDbValues::largeTextIntoBlob()
+{
+    QString text;
+    text.reserve(10 * 1024 * 1024);
+    while (text.size() < 10 * 1024 * 1024)
+        text += QStringLiteral("ABCDEFGHIJ/+=ç");
+    write(QStringLiteral("FOTO"), text);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT OCTET_LENGTH(FOTO) FROM VEICULOS")).toInt(), text.size());
+    Query* query = run({QStringLiteral("SELECT * FROM VEICULOS")});
+    QVERIFY(query->fieldByName(QStringLiteral("FOTO")).asString() == text);
+    // The grid never shows a blob's content.
+    QCOMPARE(query->textAt(0, 0), QStringLiteral("AAA-0001"));
+}
+
+void TestDbValues::fieldParameterKeepsTheBlob()
+{
+    const QString photo = QString(200000, QLatin1Char('Q')) + QStringLiteral("fim");
+    write(QStringLiteral("FOTO"), photo);
+    // The browse query reads under its own transaction, as the window's does.
+    Transaction browseTransaction(connection_->get());
+    browseTransaction.start();
+    Query browse(connection_->get(), &browseTransaction);
+    browse.setFieldDefs(vehicleFieldDefs());
+    browse.addSql(QStringLiteral("SELECT * FROM VEICULOS"));
+    browse.open();
+
+    transaction_->restart();
+    query_->clearSql();
+    query_->addSql(QStringLiteral("UPDATE VEICULOS SET FOTO = :xFOTO, OBSERVACAO = :xOBSERVACAO WHERE PLACA = :yPLACA"));
+    query_->setParamFromField(0, browse.fieldByName(QStringLiteral("FOTO")));
+    query_->setParamFromField(1, browse.fieldByName(QStringLiteral("FOTO")));
+    query_->setParamText(2, QStringLiteral("AAA-0001"));
+    query_->execSql();
+    transaction_->commit();
+
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT FOTO FROM VEICULOS")).toString(), photo);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT OBSERVACAO FROM VEICULOS")).toString(), photo);
+}
+
+void TestDbValues::fieldParameterCarriesEveryKind()
+{
+    db_->insertVehicle({{QStringLiteral("PLACA"), QStringLiteral("AAA-0001")},
+                        {QStringLiteral("COR"), QStringLiteral("Açaí")},
+                        {QStringLiteral("TANQUE"), -50},
+                        {QStringLiteral("VALOR_COMPRA"), 1234.5678},
+                        {QStringLiteral("DATA_COMPRA"), QDate(2020, 2, 29)}});
+    Transaction source(connection_->get());
+    source.start();
+    Query from(connection_->get(), &source);
+    from.setFieldDefs(vehicleFieldDefs());
+    from.addSql(QStringLiteral("SELECT * FROM VEICULOS"));
+    from.open();
+
+    transaction_->start();
+    query_->addSql(QStringLiteral("INSERT INTO VEICULOS (PLACA, COR, TANQUE, VALOR_COMPRA, DATA_COMPRA, RENAVAM)"));
+    query_->addSql(QStringLiteral("VALUES (:xPLACA, :xCOR, :xTANQUE, :xVALOR_COMPRA, :xDATA_COMPRA, :xRENAVAM)"));
+    query_->setParamText(0, QStringLiteral("BBB-0002"));
+    const QStringList columns{"COR", "TANQUE", "VALOR_COMPRA", "DATA_COMPRA", "RENAVAM"};
+    for (int i = 0; i < columns.size(); ++i)
+        query_->setParamFromField(i + 1, from.fieldByName(columns[i]));
+    query_->execSql();
+    transaction_->commit();
+
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS A JOIN VEICULOS B ON B.PLACA = 'BBB-0002'"
+                                        " WHERE A.PLACA = 'AAA-0001' AND A.COR = B.COR AND A.TANQUE = B.TANQUE"
+                                        " AND A.VALOR_COMPRA = B.VALOR_COMPRA AND A.DATA_COMPRA = B.DATA_COMPRA"
+                                        " AND B.RENAVAM IS NULL"))
+                 .toInt(),
+             1);
+}
+
+void TestDbValues::notNullRefusalCarriesServerMessage()
+{
+    transaction_->start();
+    query_->addSql(QStringLiteral("INSERT INTO VEICULOS (PLACA) VALUES (:xPLACA)"));
+    try {
+        query_->execSql();
+        QFAIL("the server took a NULL plate");
+    } catch (const EDatabaseError& error) {
+        QVERIFY2(error.message().contains(QLatin1String("validation error for column \"VEICULOS\".\"PLACA\", value \"*** null ***\"")),
+                 qPrintable(error.message()));
+        QCOMPARE(error.errorCode(), 335544347L); // isc_not_valid
+        QCOMPARE(error.sqlCode(), -625L);
+        QCOMPARE(QString::fromLatin1(error.className()), QStringLiteral("EDatabaseError"));
+    }
+}
+
+void TestDbValues::multiLineServerMessage()
+{
+    transaction_->start();
+    query_->addSql(QStringLiteral("SELECT * FROM VEICULO"));
+    try {
+        query_->open();
+        QFAIL("an unknown table was opened");
+    } catch (const EDatabaseError& error) {
+        const QStringList lines = error.message().split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() >= 3, qPrintable(error.message()));
+        QCOMPARE(lines.first(), QStringLiteral("Dynamic SQL Error"));
+        QVERIFY(lines.contains(QStringLiteral("Table unknown")));
+        QVERIFY(lines.contains(QStringLiteral("VEICULO")));
+        QCOMPARE(error.sqlCode(), -204L);
+    }
+    QVERIFY(!query_->isOpen());
+}
+
+void TestDbValues::refusedConnection()
+{
+    Connection connection;
+    connection.setDatabaseName(db_->path() + QStringLiteral(".nenhum"));
+    connection.params() << QStringLiteral("user_name=SYSDBA") << QStringLiteral("password=segredo123");
+    try {
+        connection.open();
+        QFAIL("attached to a missing database");
+    } catch (const EDatabaseError& error) {
+        QVERIFY(error.errorCode() != 0);
+        QVERIFY(error.message().contains(QLatin1String(".nenhum")));
+        QVERIFY(!error.message().contains(QLatin1String("segredo123")));
+    }
+    QVERIFY(!connection.connected());
+    connection.params().append(QStringLiteral("lc_ctype=UTF8"));
+    connection.setDatabaseName(db_->path());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, connection.open());
+}
+
+void TestDbValues::dateTimeHelpers_data()
+{
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<double>("days");
+    QTest::newRow("epoch") << QDateTime(QDate(1899, 12, 30), QTime(0, 0)) << 0.0;
+    QTest::newRow("noon next day") << QDateTime(QDate(1899, 12, 31), QTime(12, 0)) << 1.5;
+    QTest::newRow("before the epoch") << QDateTime(QDate(1899, 12, 29), QTime(6, 0)) << -1.25;
+    QTest::newRow("recent") << QDateTime(QDate(2024, 1, 1), QTime(18, 0)) << 45292.75;
+}
+
+void TestDbValues::dateTimeHelpers()
+{
+    QFETCH(QDateTime, moment);
+    QFETCH(double, days);
+    QCOMPARE(DateTime::fromQDateTime(moment), days);
+    QCOMPARE(DateTime::toQDateTime(days), moment);
+    QCOMPARE(DateTime::toQDate(days), moment.date());
+}
+
+QTEST_MAIN(TestDbValues)
+#include "test_db_values.moc"
