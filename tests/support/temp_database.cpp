@@ -3,11 +3,13 @@
 #include "registry/db/connection.h"
 #include "registry/db/database_creation.h"
 #include "registry/db/date_time.h"
+#include "registry/db/handles.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QStringList>
 #include <stdexcept>
 
@@ -75,6 +77,16 @@ TempDatabase::TempDatabase()
     if (!dir_.isValid())
         throw std::runtime_error("no temporary folder for the test database");
     createDatabase(path(), user(), QString());
+    // A throwaway database needs no synchronous writes; with them a large
+    // blob takes seconds to store.
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    const QByteArray name = user().toUtf8();
+    dpb.append(char(isc_dpb_user_name)).append(char(name.size())).append(name);
+    dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(0));
+    fbdb::DatabaseHandle database;
+    database.attach(QFile::encodeName(path()), dpb);
+    database.detach();
 }
 
 TempDatabase::~TempDatabase() = default; // the folder goes, and the file with it
