@@ -53,7 +53,9 @@ HostOptions parseHostOptions(const QStringList& arguments)
         const QStringList unknown = p.parser.unknownOptionNames();
         options.error = unknown.isEmpty()
                             ? QStringLiteral("Opções inválidas: %1").arg(p.parser.errorText())
-                            : QStringLiteral("Opção desconhecida: %1").arg(unknown.constFirst());
+                            : QStringLiteral("Opção desconhecida: %1%2")
+                                  .arg(unknown.constFirst().size() == 1 ? QStringLiteral("-") : QStringLiteral("--"),
+                                       unknown.constFirst());
         return options;
     }
     options.help = p.parser.isSet(p.help);

@@ -1,0 +1,218 @@
+// The host executable end to end: database creation, screenshots, plug-ins.
+#include "registry/db/connection.h"
+#include "registry/db/query.h"
+#include "registry/db/transaction.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestHostCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void init();
+
+    void createsDemoFleet();
+    void refusesToOverwrite_data();
+    void refusesToOverwrite();
+    void screenshotOfOpenedModule();
+    void pluginFolderProblems_data();
+    void pluginFolderProblems();
+    void badCommandLine_data();
+    void badCommandLine();
+
+private:
+    Run frota(const QStringList& arguments);
+    int count(const QString& database, const QString& sql);
+    QString demoDatabase();
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestHostCli::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+Run TestHostCli::frota(const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    // Settings and the default database stay inside the test's folder.
+    env.insert("HOME", dir_->path());
+    env.insert("XDG_CONFIG_HOME", dir_->filePath("config"));
+    env.insert("XDG_DATA_HOME", dir_->filePath("data"));
+    env.remove("ISC_PASSWORD");
+    env.remove("ISC_USER");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir_->path());
+    process.start(QStringLiteral(FROTA_BIN_DIR "/frota"), arguments);
+    Run run;
+    if (!process.waitForFinished(180000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("(did not finish)");
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+int TestHostCli::count(const QString& database, const QString& sql)
+{
+    Connection connection;
+    connection.setDatabaseName(database);
+    connection.params() = {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=")};
+    connection.open();
+    Transaction transaction(&connection);
+    Query query(&connection, &transaction);
+    transaction.start();
+    query.addSql(sql);
+    query.open();
+    const int result = query.field(0).asInteger();
+    query.close();
+    transaction.commit();
+    connection.close();
+    return result;
+}
+
+QString TestHostCli::demoDatabase()
+{
+    const QString database = dir_->filePath("frota.fdb");
+    const Run run = frota({"--create-database", database, "--demo"});
+    if (run.exitCode != 0)
+        qWarning().noquote() << run.err;
+    return run.exitCode == 0 ? database : QString();
+}
+
+void TestHostCli::createsDemoFleet()
+{
+    const QString database = demoDatabase();
+    QVERIFY(!database.isEmpty());
+    QCOMPARE(count(database, "SELECT COUNT(*) FROM VEICULOS"), 25);
+    QCOMPARE(count(database, "SELECT COUNT(*) FROM MOTORISTA"), 8);
+    QCOMPARE(count(database, "SELECT COUNT(*) FROM VEICULOS WHERE FOTO IS NULL"), 0);
+
+    const QStringList months{"JANEIRO", "FEVEREIRO", "MARÇO", "ABRIL", "MAIO", "JUNHO", "JULHO",
+                             "AGOSTO", "SETEMBRO", "OUTUBRO", "NOVEMBRO", "DEZEMBRO"};
+    const int month = QDate::currentDate().month();
+    for (const QString& due : {months.at(month - 1), months.at(month % 12)}) {
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM VEICULOS WHERE MES_VENCIMENTO_DOCUMENTO = '%1'").arg(due);
+        QVERIFY2(count(database, sql) >= 2, qPrintable(due));
+    }
+    // Every month name, "MARÇO" included, is stored as the module compares it;
+    // two vehicles have no month.
+    const QString all = QStringLiteral("SELECT COUNT(*) FROM VEICULOS WHERE MES_VENCIMENTO_DOCUMENTO IN ('%1')")
+                            .arg(months.join(QStringLiteral("', '")));
+    QCOMPARE(count(database, all), 23);
+}
+
+void TestHostCli::refusesToOverwrite_data()
+{
+    QTest::addColumn<bool>("database");
+    QTest::newRow("a database") << true;
+    QTest::newRow("any other file") << false;
+}
+
+void TestHostCli::refusesToOverwrite()
+{
+    QFETCH(bool, database);
+    const QString path = dir_->filePath("frota.fdb");
+    if (database) {
+        QCOMPARE(frota({"--create-database", path}).exitCode, 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("notas importantes");
+    }
+    QFile before(path);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray content = before.readAll();
+    before.close();
+
+    const Run run = frota({"--create-database", path, "--demo"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("já existe")), qPrintable(run.err));
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), content);
+}
+
+void TestHostCli::screenshotOfOpenedModule()
+{
+    const QString database = demoDatabase();
+    QVERIFY(!database.isEmpty());
+    const QString picture = dir_->filePath("tela.png");
+    const Run run = frota({"--database", database, "--open", "Veículos", "--screenshot", picture});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QImage image(picture);
+    QVERIFY2(!image.isNull(), qPrintable(run.err));
+    QVERIFY(image.width() >= 640 && image.height() >= 480);
+    QVERIFY2(!run.err.contains(QStringLiteral("Nenhum módulo")), qPrintable(run.err));
+}
+
+void TestHostCli::pluginFolderProblems_data()
+{
+    QTest::addColumn<QByteArray>("library");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty folder") << QByteArray() << QStringLiteral("Nenhum módulo encontrado em");
+    QTest::newRow("broken library") << QByteArray("lixo") << QStringLiteral("Não foi possível carregar libquebrado.so");
+}
+
+void TestHostCli::pluginFolderProblems()
+{
+    QFETCH(QByteArray, library);
+    QFETCH(QString, message);
+    const QString plugins = dir_->filePath("plugins");
+    QVERIFY(QDir().mkpath(plugins));
+    if (!library.isEmpty()) {
+        QFile file(plugins + "/libquebrado.so");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(library);
+    }
+    const QString picture = dir_->filePath("tela.png");
+    const Run run = frota({"--plugins", plugins, "--open", "Veículos", "--screenshot", picture});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(!QImage(picture).isNull());
+}
+
+void TestHostCli::badCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    // The password never travels on the command line.
+    QTest::newRow("password option") << QStringList{"--password", "segredo"}
+                                     << QStringLiteral("Opção desconhecida: --password");
+    QTest::newRow("demo alone") << QStringList{"--demo"} << QStringLiteral("--demo só vale junto com --create-database");
+}
+
+void TestHostCli::badCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Run run = frota(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+}
+
+QTEST_MAIN(TestHostCli)
+#include "test_host_cli.moc"
