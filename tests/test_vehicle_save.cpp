@@ -1,0 +1,446 @@
+#include "registry/date_picker.h"
+#include "registry/db/query.h"
+#include "registry/drop_down_list.h"
+#include "registry/form_principal.h"
+#include "registry/notes_memo.h"
+#include "registry/photo/base64.h"
+#include "registry/photo/pending_photo.h"
+#include "registry/plate_edit.h"
+#include "registry/vehicle_statements.h"
+#include "shell/edit_currency_xp.h"
+#include "support/form_fixture.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kPlate = QStringLiteral("ABC-1234");
+
+// A stored vehicle that the save then finds by its plate.
+QMap<QString, QVariant> storedVehicle(const QString& plate = kPlate)
+{
+    return {{"PLACA", plate},
+            {"DESCRICAO", "FIAT UNO - 2015"},
+            {"MARCA_MODELO", "FIAT UNO"},
+            {"ANO_FABRICACAO", 2015},
+            {"ANO_MODELO", 2016},
+            {"TANQUE", 48},
+            {"COR", "BRANCA"},
+            {"UF_PLACA", "MG"}};
+}
+
+// What the row holds, as the window's own query would read it.
+QString column(TempDatabase& db, const QString& name, const QString& plate = kPlate)
+{
+    return db.scalar(QStringLiteral("SELECT %1 FROM VEICULOS WHERE PLACA = '%2'").arg(name, plate)).toString();
+}
+
+int rowCount(TempDatabase& db, const QString& where = QStringLiteral("1 = 1"))
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS WHERE ") + where).toInt();
+}
+
+QString randomBase64(int bytes)
+{
+    QByteArray data(bytes, Qt::Uninitialized);
+    for (char& c : data)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return QString::fromLatin1(Base64::encode(data));
+}
+
+} // namespace
+
+class TestVehicleSave : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void cleanup() { PendingPhoto::clear(); }
+
+    void statementLines_data();
+    void statementLines();
+    void insertStoresTheControls();
+    void insertWithEmptyYearsStoresZeros();
+    void updateFindsTheExactPlate();
+    void plateDifferingInCaseIsAnotherVehicle();
+    void afterSaveTheFirstVehicleIsCurrent();
+    void conversionFailureWritesNothing_data();
+    void conversionFailureWritesNothing();
+    void serverRefusalWritesNothing_data();
+    void serverRefusalWritesNothing();
+    void photo_data();
+    void photo();
+};
+
+void TestVehicleSave::statementLines_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("update") << VehicleStatements::update()
+                            << QStringList{
+                                   "UPDATE VEICULOS SET",
+                                   "PLACA                    =:xPLACA,",
+                                   "DESCRICAO                =:xDESCRICAO,",
+                                   "OBSERVACAO               =:xOBSERVACAO,",
+                                   "FOTO                     =:xFOTO,",
+                                   "MOTORISTA_RESPONSAVEL    =:xMOTORISTA_RESPONSAVEL,",
+                                   "UF_PLACA                 =:xUF_PLACA,",
+                                   "RENAVAM                  =:xRENAVAM,",
+                                   "PROPRIETARIO             =:xPROPRIETARIO,",
+                                   "CHASSI                   =:xCHASSI,",
+                                   "MARCA_MODELO             =:xMARCA_MODELO,",
+                                   "ANO_FABRICACAO           =:xANO_FABRICACAO,",
+                                   "ANO_MODELO               =:xANO_MODELO,",
+                                   "COMBUSTIVEL              =:xCOMBUSTIVEL,",
+                                   "TANQUE                   =:xTANQUE,",
+                                   "COR                      =:xCOR,",
+                                   "MES_VENCIMENTO_DOCUMENTO =:xMES_VENCIMENTO_DOCUMENTO,",
+                                   "DATA_COMPRA              =:xDATA_COMPRA,",
+                                   "VALOR_COMPRA             =:xVALOR_COMPRA,",
+                                   "VALOR_MERCADO            =:xVALOR_MERCADO",
+                                   "WHERE PLACA =:yPLACA",
+                               };
+    QTest::newRow("insert")
+        << VehicleStatements::insert()
+        << QStringList{
+               "INSERT INTO VEICULOS(PLACA, DESCRICAO, OBSERVACAO, FOTO, MOTORISTA_RESPONSAVEL,",
+               "UF_PLACA, RENAVAM, PROPRIETARIO, CHASSI, MARCA_MODELO, ANO_FABRICACAO,",
+               "ANO_MODELO, COMBUSTIVEL, TANQUE, COR, MES_VENCIMENTO_DOCUMENTO, DATA_COMPRA,",
+               "VALOR_COMPRA, VALOR_MERCADO)",
+               "VALUES(:xPLACA, :xDESCRICAO, :xOBSERVACAO, :xFOTO, :xMOTORISTA_RESPONSAVEL,",
+               ":xUF_PLACA, :xRENAVAM, :xPROPRIETARIO, :xCHASSI, :xMARCA_MODELO, :xANO_FABRICACAO,",
+               ":xANO_MODELO, :xCOMBUSTIVEL, :xTANQUE, :xCOR, :xMES_VENCIMENTO_DOCUMENTO, :xDATA_COMPRA,",
+               ":xVALOR_COMPRA, :xVALOR_MERCADO)",
+           };
+}
+
+void TestVehicleSave::statementLines()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+    QCOMPARE(lines, expected);
+}
+
+void TestVehicleSave::insertStoresTheControls()
+{
+    FormFixture fixture;
+    fixture.addDriver(QStringLiteral("JOSÉ DA SILVA"));
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+
+    form.Button3->click(); // "Novo"
+    form.CMotorista->selectByText(QStringLiteral("JOSÉ DA SILVA"));
+    form.EPlaca->setText(kPlate);
+    form.EUF->setText(QStringLiteral("SP"));
+    form.ERenavam->setText(QStringLiteral("00123456789"));
+    form.EProprietario->setText(QStringLiteral("TRANSPORTES SÃO JOÃO"));
+    form.EChassi->setText(QStringLiteral("9BWZZZ377VT004251"));
+    form.EMarca->setText(QStringLiteral("VW GOL 1.0"));
+    form.EAnoFab->setText(QStringLiteral("2010"));
+    form.EAnoMod->setText(QStringLiteral("-$10"));
+    form.CCombustivel->selectByText(QStringLiteral("GASOLINA/ALCOOL"));
+    form.ETanque->setText(QStringLiteral("  55"));
+    form.ECor->setText(QStringLiteral("PRATA"));
+    form.CMesDoc->selectByText(QStringLiteral("MARÇO"));
+    form.DCompra->setDate(QDate(2020, 5, 17));
+    form.ECompra->setValue(12345);
+    form.EMercado->setValue(-987654321);
+    form.MObs->setText(QStringLiteral("revisão em dia\r\npneus novos"));
+    form.Button5->click();
+
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(rowCount(fixture.database()), 1);
+    TempDatabase& db = fixture.database();
+    QCOMPARE(column(db, "DESCRICAO"), QStringLiteral("VW GOL 1.0 - 2010"));
+    QCOMPARE(column(db, "OBSERVACAO"), QStringLiteral("revisão em dia\r\npneus novos"));
+    QCOMPARE(column(db, "MOTORISTA_RESPONSAVEL"), QStringLiteral("JOSÉ DA SILVA"));
+    QCOMPARE(column(db, "UF_PLACA"), QStringLiteral("SP"));
+    QCOMPARE(column(db, "RENAVAM"), QStringLiteral("00123456789"));
+    QCOMPARE(column(db, "PROPRIETARIO"), QStringLiteral("TRANSPORTES SÃO JOÃO"));
+    QCOMPARE(column(db, "CHASSI"), QStringLiteral("9BWZZZ377VT004251"));
+    QCOMPARE(column(db, "MARCA_MODELO"), QStringLiteral("VW GOL 1.0"));
+    QCOMPARE(column(db, "ANO_FABRICACAO"), QStringLiteral("2010"));
+    QCOMPARE(column(db, "ANO_MODELO"), QStringLiteral("-16"));
+    QCOMPARE(column(db, "COMBUSTIVEL"), QStringLiteral("GASOLINA/ALCOOL"));
+    QCOMPARE(column(db, "TANQUE"), QStringLiteral("55"));
+    QCOMPARE(column(db, "COR"), QStringLiteral("PRATA"));
+    QCOMPARE(column(db, "MES_VENCIMENTO_DOCUMENTO"), QStringLiteral("MARÇO"));
+    // The picker carries a time of day of its own; a DATE keeps only the day,
+    // and an afternoon must not round it to the next one.
+    QCOMPARE(rowCount(db, "DATA_COMPRA = DATE '2020-05-17'"), 1);
+    // Ten-thousandths to the amount itself.
+    QCOMPARE(rowCount(db, "VALOR_COMPRA = 1.2345e0"), 1);
+    QCOMPARE(rowCount(db, "VALOR_MERCADO = -98765.4321e0"), 1);
+    // No photo chosen: empty text, not NULL.
+    QCOMPARE(rowCount(db, "FOTO IS NOT NULL AND CHAR_LENGTH(FOTO) = 0"), 1);
+    // The controls keep what was typed.
+    QCOMPARE(form.EAnoMod->text(), QStringLiteral("-$10"));
+}
+
+void TestVehicleSave::insertWithEmptyYearsStoresZeros()
+{
+    FormFixture fixture;
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+
+    form.Button3->click();
+    form.EPlaca->setText(kPlate);
+    form.EMarca->setText(QStringLiteral("GOL"));
+    form.Button5->click();
+
+    QCOMPARE(fixture.errors(), QStringList());
+    TempDatabase& db = fixture.database();
+    // The description takes the year as typed, before the "0" goes in.
+    QCOMPARE(column(db, "DESCRICAO"), QStringLiteral("GOL - "));
+    QCOMPARE(column(db, "ANO_FABRICACAO"), QStringLiteral("0"));
+    QCOMPARE(column(db, "ANO_MODELO"), QStringLiteral("0"));
+    QCOMPARE(column(db, "TANQUE"), QStringLiteral("0"));
+    QCOMPARE(form.EAnoFab->text(), QStringLiteral("0"));
+    QCOMPARE(form.EAnoMod->text(), QStringLiteral("0"));
+    QCOMPARE(form.ETanque->text(), QStringLiteral("0"));
+    // Lists without a selection store empty text.
+    QCOMPARE(rowCount(db, "MOTORISTA_RESPONSAVEL = '' AND COMBUSTIVEL = '' AND MES_VENCIMENTO_DOCUMENTO = ''"), 1);
+}
+
+void TestVehicleSave::updateFindsTheExactPlate()
+{
+    FormFixture fixture;
+    fixture.database().insertVehicle(storedVehicle(QStringLiteral("AAA-0001")));
+    fixture.database().insertVehicle(storedVehicle());
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+
+    // The vehicle shown is the first one; the plate typed says which row changes.
+    form.EPlaca->setText(kPlate);
+    form.ECor->setText(QStringLiteral("VERMELHA"));
+    form.EAnoFab->setText(QStringLiteral("99999"));
+    form.Button5->click();
+
+    QCOMPARE(fixture.errors(), QStringList());
+    TempDatabase& db = fixture.database();
+    QCOMPARE(rowCount(db), 2);
+    QCOMPARE(column(db, "COR"), QStringLiteral("VERMELHA"));
+    QCOMPARE(column(db, "ANO_FABRICACAO"), QStringLiteral("99999"));
+    QCOMPARE(column(db, "DESCRICAO"), QStringLiteral("FIAT UNO - 99999"));
+    QCOMPARE(column(db, "COR", QStringLiteral("AAA-0001")), QStringLiteral("BRANCA"));
+}
+
+void TestVehicleSave::plateDifferingInCaseIsAnotherVehicle()
+{
+    FormFixture fixture;
+    fixture.database().insertVehicle(storedVehicle());
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+
+    form.EPlaca->setText(QStringLiteral("abc-1234"));
+    form.ECor->setText(QStringLiteral("AZUL"));
+    form.Button5->click();
+
+    QCOMPARE(fixture.errors(), QStringList());
+    TempDatabase& db = fixture.database();
+    QCOMPARE(rowCount(db), 2);
+    QCOMPARE(column(db, "COR"), QStringLiteral("BRANCA"));
+    QCOMPARE(column(db, "COR", QStringLiteral("abc-1234")), QStringLiteral("AZUL"));
+}
+
+void TestVehicleSave::afterSaveTheFirstVehicleIsCurrent()
+{
+    FormFixture fixture;
+    fixture.database().insertVehicle(storedVehicle(QStringLiteral("AAA-0001")));
+    fixture.database().insertVehicle(storedVehicle(QStringLiteral("BBB-0002")));
+    fixture.database().insertVehicle(storedVehicle(QStringLiteral("CCC-0003")));
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+
+    form.BtUltimo->click();
+    QCOMPARE(form.EPlaca->text(), QStringLiteral("CCC-0003"));
+    form.ECor->setText(QStringLiteral("PRETA"));
+    form.Button5->click();
+
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(form.Qry_Veiculos->recNo(), 0);
+    QCOMPARE(form.Qry_Veiculos->fieldByName("PLACA").asString(), QStringLiteral("AAA-0001"));
+    // The browse query shows the committed change; the controls are left alone.
+    form.Qry_Veiculos->last();
+    QCOMPARE(form.Qry_Veiculos->fieldByName("COR").asString(), QStringLiteral("PRETA"));
+    QCOMPARE(form.EPlaca->text(), QStringLiteral("CCC-0003"));
+}
+
+void TestVehicleSave::conversionFailureWritesNothing_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+
+    // On an update nothing puts a "0" in an empty year.
+    QTest::newRow("update, empty year of manufacture") << true << "EAnoFab" << "";
+    QTest::newRow("update, empty model year") << true << "EAnoMod" << "";
+    QTest::newRow("update, empty tank") << true << "ETanque" << "";
+    QTest::newRow("update, blank after the year") << true << "EAnoFab" << "2010 ";
+    QTest::newRow("insert, letters in the tank") << false << "ETanque" << "50L";
+    QTest::newRow("insert, year beyond 32 bits") << false << "EAnoMod" << "2147483648";
+    QTest::newRow("insert, hex beyond 32 bits") << false << "EAnoFab" << "$FFFFFFFF";
+}
+
+void TestVehicleSave::conversionFailureWritesNothing()
+{
+    QFETCH(bool, stored);
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+
+    FormFixture fixture;
+    if (stored)
+        fixture.database().insertVehicle(storedVehicle());
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+
+    form.EPlaca->setText(kPlate);
+    form.ECor->setText(QStringLiteral("VERDE"));
+    auto* edit = form.findChild<QLineEdit*>(control);
+    QVERIFY(edit);
+    edit->setText(text);
+    form.Button5->click();
+
+    QCOMPARE(fixture.errorClasses(), QStringList{"EConvertError"});
+    QCOMPARE(fixture.errors(), QStringList{QStringLiteral("'%1' is not a valid integer value").arg(text)});
+    TempDatabase& db = fixture.database();
+    QCOMPARE(rowCount(db), stored ? 1 : 0);
+    if (stored)
+        QCOMPARE(column(db, "COR"), QStringLiteral("BRANCA"));
+    QCOMPARE(edit->text(), text);
+
+    // The transaction left open by the failure does not stand in the way of
+    // the next save.
+    edit->setText(QStringLiteral("7"));
+    form.EAnoFab->setText(QStringLiteral("2015"));
+    form.EAnoMod->setText(QStringLiteral("2016"));
+    form.ETanque->setText(QStringLiteral("48"));
+    form.Button5->click();
+    QCOMPARE(fixture.errors().size(), 1);
+    QCOMPARE(column(db, "COR"), QStringLiteral("VERDE"));
+}
+
+void TestVehicleSave::serverRefusalWritesNothing_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("serverText");
+
+    QTest::newRow("text longer than its column") << "too long" << "string right truncation";
+    // Written by another user after the browse query was read: the save does
+    // not see it, inserts, and the primary key refuses.
+    QTest::newRow("duplicate key") << "duplicate" << "violation of PRIMARY or UNIQUE KEY constraint";
+    QTest::newRow("NOT NULL column given no value")
+        << "not null" << "validation error for column \"VEICULOS\".\"CODIGO\", value \"*** null ***\"";
+}
+
+void TestVehicleSave::serverRefusalWritesNothing()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QString, serverText);
+
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    if (refusal == "not null")
+        db.execute(QStringLiteral("ALTER TABLE VEICULOS ADD CODIGO INTEGER NOT NULL"));
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+    if (refusal == "duplicate")
+        db.insertVehicle(storedVehicle());
+
+    form.EPlaca->setText(kPlate);
+    form.EAnoFab->setText(QStringLiteral("2020"));
+    form.EAnoMod->setText(QStringLiteral("2020"));
+    form.ETanque->setText(QStringLiteral("50"));
+    form.ECor->setText(QStringLiteral("AMARELA"));
+    form.EUF->setText(refusal == "too long" ? QStringLiteral("SPX") : QStringLiteral("SP"));
+    form.Button5->click();
+
+    QCOMPARE(fixture.errorClasses(), QStringList{"EDatabaseError"});
+    QVERIFY2(fixture.errors().constFirst().contains(serverText), qPrintable(fixture.errors().constFirst()));
+    QCOMPARE(rowCount(db), refusal == "duplicate" ? 1 : 0);
+    if (refusal == "duplicate")
+        QCOMPARE(column(db, "COR"), QStringLiteral("BRANCA"));
+}
+
+void TestVehicleSave::photo_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("pending"); // "none", "missing" or "file"
+    QTest::addColumn<QString>("error");   // the class that reaches the handler, or ""
+
+    QTest::newRow("insert, no pending photo: empty text") << false << "none" << "";
+    QTest::newRow("insert, pending file: its Base64") << false << "file" << "";
+    QTest::newRow("insert, pending file gone: saved, FOTO NULL") << false << "missing" << "";
+    QTest::newRow("update, no pending photo: stored photo kept") << true << "none" << "";
+    QTest::newRow("update, pending file: replaces the photo") << true << "file" << "";
+    QTest::newRow("update, pending file gone: nothing written") << true << "missing" << "EFOpenError";
+}
+
+void TestVehicleSave::photo()
+{
+    QFETCH(bool, stored);
+    QFETCH(QString, pending);
+    QFETCH(QString, error);
+
+    // Big enough that a photo sent back through a text parameter of some
+    // fixed size would come back cut.
+    const QString storedPhoto = randomBase64(300 * 1024);
+    QTemporaryDir dir;
+    const QByteArray fileBytes = QByteArray("\xFF\xD8\xFF\xE0 a picture\x00\x01\x02", 16);
+    const QString filePath = dir.filePath(QStringLiteral("foto nova.jpg"));
+    if (pending == "file") {
+        QFile file(filePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fileBytes);
+    }
+
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    if (stored) {
+        auto row = storedVehicle();
+        row.insert("FOTO", storedPhoto);
+        db.insertVehicle(row);
+    }
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+
+    form.EPlaca->setText(kPlate);
+    form.EAnoFab->setText(QStringLiteral("2015"));
+    form.EAnoMod->setText(QStringLiteral("2016"));
+    form.ETanque->setText(QStringLiteral("48"));
+    form.ECor->setText(QStringLiteral("CINZA"));
+    if (pending != "none")
+        PendingPhoto::set(filePath);
+    form.Button5->click();
+
+    QCOMPARE(fixture.errorClasses(), error.isEmpty() ? QStringList() : QStringList{error});
+    if (!error.isEmpty()) {
+        QVERIFY(fixture.errors().constFirst().contains(filePath));
+        QCOMPARE(column(db, "COR"), QStringLiteral("BRANCA"));
+        QCOMPARE(column(db, "FOTO"), storedPhoto);
+        return;
+    }
+
+    QCOMPARE(column(db, "COR"), QStringLiteral("CINZA"));
+    const QVariant foto = db.scalar(QStringLiteral("SELECT FOTO FROM VEICULOS"));
+    if (pending == "file")
+        QCOMPARE(foto.toString(), QString::fromLatin1(Base64::encode(fileBytes)));
+    else if (pending == "missing")
+        QVERIFY(foto.isNull());
+    else if (stored)
+        QCOMPARE(foto.toString(), storedPhoto);
+    else
+        QCOMPARE(rowCount(db, "FOTO IS NOT NULL AND CHAR_LENGTH(FOTO) = 0"), 1);
+    // The save leaves the pending photo for a next save.
+    QCOMPARE(PendingPhoto::path(), pending == "none" ? QString() : filePath);
+}
+
+QTEST_MAIN(TestVehicleSave)
+#include "test_vehicle_save.moc"
