@@ -101,6 +101,11 @@ void TEditCurrencyXP::setValue(qint64 value)
 
 void TEditCurrencyXP::parseText() const
 {
+    // Text the user has not edited is the formatted amount itself. Reading it
+    // back would round a stored 0.005 to 0.01 on a save that changed nothing,
+    // and a pattern literal such as "(" would flip the sign.
+    if (!isModified())
+        return;
     if (const std::optional<qint64> amount = NumberFormat::readAmount(text()))
         amount_ = *amount;
     else
