@@ -4,9 +4,6 @@
 #include <QCloseEvent>
 #include <QResizeEvent>
 
-void TFormPrincipal::FormCreate() {}
-void TFormPrincipal::ReportException(QObject*, const std::exception&) {}
-void TFormPrincipal::WriteErrorLog(const QString&, const QString&, const QString&, const QString&) noexcept {}
 void TFormPrincipal::PaintBox1Paint(QPainter&) {}
 void TFormPrincipal::FormResize() {}
 void TFormPrincipal::btMinimizarClick2() {}
