@@ -126,6 +126,9 @@ void HostWindow::editConnection()
 void HostWindow::showStatus(const QString& text)
 {
     statusBar()->showMessage(text);
+    // Without a display the status bar is read on stderr.
+    if (HostMessages::batchMode())
+        HostMessages::print(text);
 }
 
 void HostWindow::loadModules(const QString& folder)

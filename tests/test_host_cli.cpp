@@ -30,13 +30,15 @@ private slots:
     void refusesToOverwrite_data();
     void refusesToOverwrite();
     void screenshotOfOpenedModule();
+    void handsOverOpening_data();
+    void handsOverOpening();
     void pluginFolderProblems_data();
     void pluginFolderProblems();
     void badCommandLine_data();
     void badCommandLine();
 
 private:
-    Run frota(const QStringList& arguments);
+    Run frota(const QStringList& arguments, const QMap<QString, QString>& environment = {});
     int count(const QString& database, const QString& sql);
     QString demoDatabase();
 
@@ -49,7 +51,7 @@ void TestHostCli::init()
     QVERIFY(dir_->isValid());
 }
 
-Run TestHostCli::frota(const QStringList& arguments)
+Run TestHostCli::frota(const QStringList& arguments, const QMap<QString, QString>& environment)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,6 +62,8 @@ Run TestHostCli::frota(const QStringList& arguments)
     env.insert("XDG_DATA_HOME", dir_->filePath("data"));
     env.remove("ISC_PASSWORD");
     env.remove("ISC_USER");
+    for (auto it = environment.begin(); it != environment.end(); ++it)
+        env.insert(it.key(), it.value());
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(dir_->path());
     process.start(QStringLiteral(FROTA_BIN_DIR "/frota"), arguments);
@@ -167,6 +171,60 @@ void TestHostCli::screenshotOfOpenedModule()
     QVERIFY2(!image.isNull(), qPrintable(run.err));
     QVERIFY(image.width() >= 640 && image.height() >= 480);
     QVERIFY2(!run.err.contains(QStringLiteral("Nenhum módulo")), qPrintable(run.err));
+}
+
+void TestHostCli::handsOverOpening_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("local file, no password") << QString();
+    QTest::newRow("password from ISC_PASSWORD") << QStringLiteral("segr3do");
+}
+
+// What CallProc receives, as the stand-in module records it.
+void TestHostCli::handsOverOpening()
+{
+    QFETCH(QString, password);
+    const QString log = dir_->filePath("modulo.log");
+    QMap<QString, QString> environment{{"FROTA_FIXTURE_LOG", log}};
+    if (!password.isEmpty())
+        environment.insert("ISC_PASSWORD", password);
+    const QString database = dir_->filePath("frota.fdb");
+    const QString picture = dir_->filePath("tela.png");
+    const Run run = frota({"--plugins", FROTA_FIXTURE_PLUGIN_DIR, "--database", database, "--user", "OPERADOR",
+                           "--open", "Módulo de ensaio", "--screenshot", picture},
+                          environment);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // Windows-1252 bytes: "ó" is one byte.
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> expected{
+        "caption=M\xf3" "dulo de ensaio",
+        "parent=found",
+        "moduleId=1",
+        "reserved=0",
+        "database=" + QFile::encodeName(database),
+        "user=OPERADOR",
+        "password=" + password.toLatin1(),
+        "versionFile=" FROTA_BIN_DIR "/frota",
+        "box closed",
+    };
+    QCOMPARE(lines.mid(0, expected.size()), expected);
+
+    // The callbacks reach the status bar; the garbage above EnabledL1's low byte is ignored.
+    QVERIFY2(run.err.contains(QStringLiteral("SetLibOpen(1)")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("EnabledL1(falso)")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Aviso de ensaio")), qPrintable(run.err));
+    if (!password.isEmpty())
+        QVERIFY2(!run.err.contains(password) && !run.out.contains(password), "the password was shown");
+
+    // The module's box, drawn over the host window, and the final picture.
+    const QImage withBox(dir_->filePath("tela-mensagem1.png"));
+    const QImage final(picture);
+    QVERIFY(!withBox.isNull() && !final.isNull());
+    QCOMPARE(withBox.size(), final.size());
+    QVERIFY(withBox != final);
 }
 
 void TestHostCli::pluginFolderProblems_data()
