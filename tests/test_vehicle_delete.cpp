@@ -1,0 +1,141 @@
+#include "registry/db/query.h"
+#include "registry/form_principal.h"
+#include "registry/plate_edit.h"
+#include "registry/vehicle_statements.h"
+#include "support/form_fixture.h"
+#include "support/modal_boxes.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QStringList storedPlates(TempDatabase& db)
+{
+    QStringList plates;
+    for (const QString& plate : {"AAA-0001", "BBB-0002", "CCC-0003"}) {
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS WHERE PLACA = '%1'").arg(plate)).toInt() == 1)
+            plates << plate;
+    }
+    return plates;
+}
+
+} // namespace
+
+class TestVehicleDelete : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void statementLine();
+    void deleteThePlateInTheForm_data();
+    void deleteThePlateInTheForm();
+    void deletingTheLastVehicleEmptiesTheForm();
+    void serverRefusalReachesTheHandler();
+};
+
+void TestVehicleDelete::statementLine()
+{
+    QCOMPARE(VehicleStatements::remove(), QStringList{"DELETE FROM VEICULOS WHERE PLACA =:xPLACA"});
+}
+
+void TestVehicleDelete::deleteThePlateInTheForm_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("plate");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::addColumn<QString>("shownPlate");
+    QTest::addColumn<QString>("shownColour");
+
+    const QStringList all{"AAA-0001", "BBB-0002", "CCC-0003"};
+    // The grid's current row is the third vehicle; the form's plate decides.
+    QTest::newRow("yes: the form's plate goes, the first vehicle is shown")
+        << "ButtonYes" << "BBB-0002" << QStringList{"AAA-0001", "CCC-0003"} << "AAA-0001" << "COR 1";
+    QTest::newRow("no: nothing changes, not even the controls")
+        << "ButtonNo" << "BBB-0002" << all << "BBB-0002" << "TYPED";
+    QTest::newRow("yes on a plate no row has: nothing goes, the first vehicle is shown")
+        << "ButtonYes" << "ZZZ-9999" << all << "AAA-0001" << "COR 1";
+    QTest::newRow("yes on the plate in another letter case: nothing goes")
+        << "ButtonYes" << "bbb-0002" << all << "AAA-0001" << "COR 1";
+}
+
+void TestVehicleDelete::deleteThePlateInTheForm()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, plate);
+    QFETCH(QStringList, remaining);
+    QFETCH(QString, shownPlate);
+    QFETCH(QString, shownColour);
+
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    int n = 1;
+    for (const QString& stored : {"AAA-0001", "BBB-0002", "CCC-0003"})
+        db.insertVehicle({{"PLACA", stored}, {"COR", QStringLiteral("COR %1").arg(n++)}});
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+    form.BtUltimo->click();
+
+    form.EPlaca->setText(plate);
+    form.ECor->setText(QStringLiteral("TYPED"));
+    ModalBoxes boxes(answer);
+    form.Button4->click();
+
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Confirmação")});
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Deseja realmente exlcuir esse veículo?")});
+    QCOMPARE(storedPlates(db), remaining);
+    QCOMPARE(form.EPlaca->text(), shownPlate);
+    QCOMPARE(form.ECor->text(), shownColour);
+    if (answer == "ButtonYes")
+        QCOMPARE(form.Qry_Veiculos->recNo(), 0);
+}
+
+void TestVehicleDelete::deletingTheLastVehicleEmptiesTheForm()
+{
+    FormFixture fixture;
+    fixture.database().insertVehicle({{"PLACA", "AAA-0001"}, {"COR", "PRATA"}, {"ANO_FABRICACAO", 2010}});
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+
+    ModalBoxes boxes(QStringLiteral("ButtonYes"));
+    form.Button4->click();
+
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(fixture.database().scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 0);
+    QVERIFY(form.Qry_Veiculos->eof());
+    QCOMPARE(form.EPlaca->text(), QStringLiteral("   -    "));
+    QCOMPARE(form.ECor->text(), QString());
+    QCOMPARE(form.EAnoFab->text(), QString());
+}
+
+void TestVehicleDelete::serverRefusalReachesTheHandler()
+{
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    db.insertVehicle({{"PLACA", "AAA-0001"}, {"COR", "PRATA"}});
+    // Something else keeps the row: the delete is refused and nothing goes.
+    db.execute(QStringLiteral("CREATE TABLE MULTA (PLACA VARCHAR(8) CHARACTER SET WIN1252 REFERENCES VEICULOS (PLACA))"));
+    db.execute(QStringLiteral("INSERT INTO MULTA (PLACA) VALUES ('AAA-0001')"));
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+
+    ModalBoxes boxes(QStringLiteral("ButtonYes"));
+    form.Button4->click();
+
+    QCOMPARE(fixture.errorClasses(), QStringList{"EDatabaseError"});
+    QVERIFY2(fixture.errors().constFirst().contains("violation of FOREIGN KEY constraint"),
+             qPrintable(fixture.errors().constFirst()));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 1);
+    // The next delete starts on a fresh transaction and goes through.
+    db.execute(QStringLiteral("DELETE FROM MULTA"));
+    form.Button4->click();
+    QCOMPARE(fixture.errors().size(), 1);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 0);
+}
+
+QTEST_MAIN(TestVehicleDelete)
+#include "test_vehicle_delete.moc"
