@@ -38,10 +38,12 @@ void VehicleGridModel::mapColumns()
 
 void VehicleGridModel::resetFromQuery()
 {
+    announcing_ = true;
     beginResetModel();
     mapColumns();
     rows_ = query_ && query_->isOpen() ? query_->recordCount() : 0;
     endResetModel();
+    announcing_ = false;
 }
 
 void VehicleGridModel::queryFetched(int firstRow, int lastRow)
@@ -50,9 +52,11 @@ void VehicleGridModel::queryFetched(int firstRow, int lastRow)
     if (lastRow < rows_)
         return;
     const int first = qMax(firstRow, rows_);
+    announcing_ = true;
     beginInsertRows(QModelIndex(), first, lastRow);
     rows_ = lastRow + 1;
     endInsertRows();
+    announcing_ = false;
 }
 
 int VehicleGridModel::rowCount(const QModelIndex& parent) const
@@ -91,11 +95,11 @@ Qt::ItemFlags VehicleGridModel::flags(const QModelIndex& index) const
 
 bool VehicleGridModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && query_ && query_->canFetchMore();
+    return !parent.isValid() && !announcing_ && query_ && query_->canFetchMore();
 }
 
 void VehicleGridModel::fetchMore(const QModelIndex& parent)
 {
-    if (!parent.isValid() && query_)
+    if (!parent.isValid() && !announcing_ && query_)
         query_->fetchMore(kBatchRows); // rowsFetched adds the rows
 }

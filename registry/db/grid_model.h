@@ -40,4 +40,6 @@ private:
     QList<Column> columns_;
     QList<int> queryColumn_; // grid column -> query field index, -1 when missing
     int rows_ = 0;
+    // No rows come in while a change is being announced.
+    bool announcing_ = false;
 };

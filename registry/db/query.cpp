@@ -8,6 +8,7 @@
 #include "registry/db/transaction.h"
 
 #include <QPointer>
+#include <limits>
 
 using fbdb::raiseError;
 using fbdb::Value;
@@ -329,8 +330,7 @@ void Query::next()
 void Query::last()
 {
     requireOpen("last");
-    while (fetchBatch(1024) > 0) {
-    }
+    fetchBatch(std::numeric_limits<int>::max());
     const int count = d_->cursor->rowCount();
     d_->bof = count <= 1;
     d_->eof = count == 0;

@@ -4,6 +4,8 @@
 #include "registry/db/database_creation.h"
 #include "registry/db/date_time.h"
 #include "registry/db/handles.h"
+#include "registry/db/status.h"
+#include "platform/win1252.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 
@@ -58,6 +60,15 @@ void bind(Query& query, int index, const QVariant& value)
     }
 }
 
+QByteArray userDpb(const QString& user)
+{
+    const QByteArray name = user.toUtf8();
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    dpb.append(char(isc_dpb_user_name)).append(char(name.size())).append(name);
+    return dpb;
+}
+
 QVariant toVariant(const Field& field)
 {
     if (field.isNull())
@@ -79,10 +90,7 @@ TempDatabase::TempDatabase()
     createDatabase(path(), user(), QString());
     // A throwaway database needs no synchronous writes; with them a large
     // blob takes seconds to store.
-    QByteArray dpb;
-    dpb.append(char(isc_dpb_version1));
-    const QByteArray name = user().toUtf8();
-    dpb.append(char(isc_dpb_user_name)).append(char(name.size())).append(name);
+    QByteArray dpb = userDpb(user());
     dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(0));
     fbdb::DatabaseHandle database;
     database.attach(QFile::encodeName(path()), dpb);
@@ -98,10 +106,17 @@ QString TempDatabase::path() const
 
 void TempDatabase::execute(const QString& sql)
 {
-    Session session(*this);
-    session.query.addSql(sql);
-    session.query.execSql();
-    session.transaction.commit();
+    // Sent as it stands, so an EXECUTE BLOCK keeps its ':variables'.
+    fbdb::DatabaseHandle database;
+    database.attach(QFile::encodeName(path()), userDpb(user()));
+    fbdb::TransactionHandle transaction;
+    transaction.start(database);
+    const QByteArray text = Win1252::encode(sql);
+    fbdb::Status status;
+    isc_dsql_execute_immediate(status.get(), database.get(), transaction.get(), 0, text.constData(), 3, nullptr);
+    status.check();
+    transaction.commit();
+    database.detach();
 }
 
 void TempDatabase::insertVehicle(const QMap<QString, QVariant>& columns)
