@@ -16,18 +16,11 @@
 #include "registry/photo/picture_open_dialog.h"
 #include "registry/plate_edit.h"
 #include "registry/win1252_input.h"
-#include "shell/edit_currency_xp.h"
-// Until the shell's title bar and scaling land, the window is built without them.
-#if __has_include("shell/core_res.h")
 #include "shell/core_res.h"
-#define FROTA_HAS_CORE_RES 1
-#endif
-#if __has_include("shell/paint_box.h") && __has_include("shell/title_button.h") && __has_include("shell/title_pictures.h")
+#include "shell/edit_currency_xp.h"
 #include "shell/paint_box.h"
 #include "shell/title_button.h"
 #include "shell/title_pictures.h"
-#define FROTA_HAS_TITLE_BAR 1
-#endif
 
 #include <QAbstractButton>
 #include <QFontMetrics>
@@ -115,7 +108,6 @@ QObject* createNonVisual(const Component& c, TFormPrincipal* owner, const QHash<
     }
     case Kind::DataSource:
         return new VehicleGridModel(linked<Query>(byName, c.link), gridColumnsOf(c), owner);
-#ifdef FROTA_HAS_CORE_RES
     case Kind::CoreRes: {
         auto* scaling = new TCoreRes(owner);
         if (c.scaling) {
@@ -131,7 +123,6 @@ QObject* createNonVisual(const Component& c, TFormPrincipal* owner, const QHash<
         }
         return scaling;
     }
-#endif
     case Kind::OpenDialog:
         return new PictureOpenDialog(owner);
     default:
@@ -142,7 +133,6 @@ QObject* createNonVisual(const Component& c, TFormPrincipal* owner, const QHash<
 QWidget* createControl(const Component& c, QWidget* parent)
 {
     switch (c.kind) {
-#ifdef FROTA_HAS_TITLE_BAR
     case Kind::PaintBox:
         return new PaintBox(parent);
     case Kind::TitleButton: {
@@ -153,7 +143,6 @@ QWidget* createControl(const Component& c, QWidget* parent)
             button->setPicture(minimizeBarPicture());
         return button;
     }
-#endif
     case Kind::Label: {
         auto* label = new QLabel(textOf(c.caption), parent);
         if (c.textAlignment)
@@ -306,11 +295,8 @@ void assignMember(TFormPrincipal* owner, const Member& member, QObject* object)
         [&]<class M>(const M& slot) {
             if constexpr (!std::is_same_v<M, std::monostate>) {
                 using Target = std::remove_pointer_t<std::remove_reference_t<decltype(owner->*slot)>>;
-                if constexpr (requires { sizeof(Target); })
-                {
-                    owner->*slot = dynamic_cast<Target*>(object);
-                    Q_ASSERT(owner->*slot);
-                }
+                owner->*slot = dynamic_cast<Target*>(object);
+                Q_ASSERT(owner->*slot);
             }
         },
         member);
@@ -368,10 +354,6 @@ void TFormPrincipal::buildFromDescription()
         QObject* object = createNonVisual(c, this, byName);
         if (!object) {
             QWidget* control = createControl(c, qobject_cast<QWidget*>(parentObject));
-#if !defined(FROTA_HAS_CORE_RES) || !defined(FROTA_HAS_TITLE_BAR)
-            if (!control && (c.kind == Kind::CoreRes || c.kind == Kind::PaintBox || c.kind == Kind::TitleButton))
-                continue;
-#endif
             Q_ASSERT_X(control, "buildFromDescription", c.name);
             applyLook(c, control);
             if (c.kind == Kind::Grid)
@@ -397,11 +379,9 @@ void TFormPrincipal::buildFromDescription()
                     bindGuarded(button, &QAbstractButton::clicked, this, [this, h = *plain](bool) { (this->*h)(); });
                 break;
             case Event::Paint:
-#ifdef FROTA_HAS_TITLE_BAR
                 if (auto* paintHandler = std::get_if<FormBindings::PaintHandler>(handler))
                     bindGuarded(static_cast<PaintBox*>(object), &PaintBox::paint, this,
                                 [this, h = *paintHandler](QPainter& painter) { (this->*h)(painter); });
-#endif
                 break;
             case Event::KeyPress:
                 if (auto* keyHandler = std::get_if<FormBindings::KeyPressHandler>(handler)) {

@@ -1,4 +1,4 @@
-// Stand-ins until the window's chrome and error handlers land.
+// Stand-ins until the window's chrome lands.
 #include "registry/form_principal.h"
 
 #include <QCloseEvent>

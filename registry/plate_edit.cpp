@@ -22,6 +22,7 @@ PlateEdit::PlateEdit(QWidget* parent) : QLineEdit(parent)
 {
     setInputMask(qtMask);
     setMaxLength(8);
+    textBeforeChange_ = text();
     Win1252Input::install(this);
     connect(this, &QLineEdit::textEdited, this, &PlateEdit::userEdited);
 }
@@ -36,12 +37,23 @@ QString PlateEdit::text() const
 
 void PlateEdit::setText(const QString& plate)
 {
-    // Qt keeps a place empty only for the blank character; a space would be
-    // skipped and the characters after it would shift left.
-    QString placed = plate;
-    placed.replace(u' ', blankPlace);
-    QLineEdit::setText(placed);
+    // Each character goes to its own place. QLineEdit::setText() would skip
+    // a blank and move the characters after it to the left.
+    settingText_ = true;
+    QLineEdit::setText(QString());
+    const int places = int(qMin(plate.size(), qsizetype(maxLength())));
+    for (int i = 0; i < places; ++i) {
+        const QChar c = plate.at(i);
+        const bool fits = i < letterPlaces ? c.isLetter() : i > letterPlaces && c.isDigit();
+        if (!fits)
+            continue;
+        setCursorPosition(i);
+        insert(QString(c));
+    }
+    setCursorPosition(0);
+    settingText_ = false;
     changed_ = false;
+    textBeforeChange_ = text();
 }
 
 void PlateEdit::clear()
@@ -61,11 +73,8 @@ bool PlateEdit::lettersFilled() const
 
 void PlateEdit::userEdited()
 {
-    if (!changed_) {
-        // The text from before this first change, for Escape.
+    if (!settingText_)
         changed_ = true;
-        textBeforeChange_ = text();
-    }
 }
 
 void PlateEdit::keyPressEvent(QKeyEvent* event)

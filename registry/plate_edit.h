@@ -32,7 +32,9 @@ protected:
 private:
     void userEdited();
 
+    // As code last set it: what Escape gives back.
     QString textBeforeChange_;
     bool changed_ = false;
+    bool settingText_ = false;
     bool validating_ = false;
 };

@@ -1,0 +1,318 @@
+// The form's own controls on their own: the plate mask, the lists, the date
+// picker, the notes memo and the Windows-1252 filter.
+#include "platform/exception.h"
+#include "platform/guarded_event.h"
+#include "registry/date_picker.h"
+#include "registry/db/date_time.h"
+#include "registry/drop_down_list.h"
+#include "registry/notes_memo.h"
+#include "registry/plate_edit.h"
+#include "registry/win1252_input.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+// Types any text, also what QTest::keyClicks cannot (beyond Latin-1).
+void typeText(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+} // namespace
+
+class FormControlsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void plateReadsBlanksForEmptyPlaces_data();
+    void plateReadsBlanksForEmptyPlaces();
+    void plateLeftWithEmptyLetterRaisesAndKeepsFocus();
+    void plateLeftCompleteOrUnchangedPasses();
+    void plateEscapeRestoresTextBeforeChange();
+
+    void listSelectsByText_data();
+    void listSelectsByText();
+
+    void datePickerKeepsItsTimeOfDay_data();
+    void datePickerKeepsItsTimeOfDay();
+    void datePickerShowsLocaleShortDate();
+
+    void memoLineEnds_data();
+    void memoLineEnds();
+
+    void refusesWhatWindows1252CannotHold();
+
+private:
+    // A shown, active window with a plate edit and an edit after it.
+    QWidget* window_ = nullptr;
+    PlateEdit* plate_ = nullptr;
+    QLineEdit* next_ = nullptr;
+    QStringList errors_;
+    QStringList errorClasses_;
+};
+
+void FormControlsTest::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+}
+
+void FormControlsTest::init()
+{
+    window_ = new QWidget;
+    auto* layout = new QVBoxLayout(window_);
+    plate_ = new PlateEdit(window_);
+    plate_->setObjectName(QStringLiteral("EPlaca"));
+    next_ = new QLineEdit(window_);
+    Win1252Input::install(next_);
+    layout->addWidget(plate_);
+    layout->addWidget(next_);
+    errors_.clear();
+    errorClasses_.clear();
+    setApplicationExceptionHandler(window_, [this](QObject*, const std::exception& error) {
+        const auto& own = dynamic_cast<const Exception&>(error);
+        errors_ << own.message();
+        errorClasses_ << QString::fromLatin1(own.className());
+    });
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_));
+}
+
+void FormControlsTest::cleanup()
+{
+    delete window_;
+    window_ = nullptr;
+}
+
+void FormControlsTest::plateReadsBlanksForEmptyPlaces_data()
+{
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QString>("reads");
+    QTest::addColumn<QString>("shows");
+
+    QTest::newRow("nothing") << QString() << "   -    " << "___-____";
+    QTest::newRow("empty form") << "   -    " << "   -    " << "___-____";
+    QTest::newRow("full") << "ABC-1234" << "ABC-1234" << "ABC-1234";
+    // A blank keeps its place: what follows it does not shift left.
+    QTest::newRow("blank digits") << "ABC-  34" << "ABC-  34" << "ABC-__34";
+    QTest::newRow("blank letter") << "A C-1 3 " << "A C-1 3 " << "A_C-1_3_";
+    QTest::newRow("short") << "XYZ-12" << "XYZ-12  " << "XYZ-12__";
+    QTest::newRow("out of place") << "1BC-A234" << " BC- 234" << "_BC-_234";
+}
+
+void FormControlsTest::plateReadsBlanksForEmptyPlaces()
+{
+    QFETCH(QString, set);
+    QFETCH(QString, reads);
+    QFETCH(QString, shows);
+
+    PlateEdit fresh;
+    QCOMPARE(fresh.text(), QStringLiteral("   -    "));
+
+    plate_->setText(set);
+    QCOMPARE(plate_->text(), reads);
+    QCOMPARE(plate_->displayText(), shows);
+    plate_->clear();
+    QCOMPARE(plate_->text(), QStringLiteral("   -    "));
+}
+
+void FormControlsTest::plateLeftWithEmptyLetterRaisesAndKeepsFocus()
+{
+    plate_->setFocus();
+    QVERIFY(plate_->hasFocus());
+    plate_->setCursorPosition(0);
+    QTest::keyClicks(plate_, QStringLiteral("AB"));
+    QCOMPARE(plate_->text(), QStringLiteral("AB -    "));
+
+    next_->setFocus(Qt::TabFocusReason);
+
+    QCOMPARE(errors_, QStringList{QStringLiteral(
+                          "Valor de entrada inválido. Use a tecla Esc para abandonar as alterações")});
+    QCOMPARE(errorClasses_, QStringList{QStringLiteral("EDBEditError")});
+    QVERIFY(plate_->hasFocus());
+    QCOMPARE(plate_->text(), QStringLiteral("AB -    "));
+}
+
+void FormControlsTest::plateLeftCompleteOrUnchangedPasses()
+{
+    // Set from code: not a change, so leaving it incomplete is no error.
+    plate_->setText(QStringLiteral("A  -    "));
+    plate_->setFocus();
+    next_->setFocus(Qt::TabFocusReason);
+    QVERIFY(errors_.isEmpty());
+    QVERIFY(next_->hasFocus());
+
+    // Letters typed, digits left empty: the digit places may stay empty.
+    plate_->clear();
+    plate_->setFocus();
+    plate_->setCursorPosition(0);
+    QTest::keyClicks(plate_, QStringLiteral("XYZ"));
+    next_->setFocus(Qt::TabFocusReason);
+    QVERIFY(errors_.isEmpty());
+    QVERIFY(next_->hasFocus());
+    QCOMPARE(plate_->text(), QStringLiteral("XYZ-    "));
+}
+
+void FormControlsTest::plateEscapeRestoresTextBeforeChange()
+{
+    plate_->setText(QStringLiteral("KLM-9876"));
+    plate_->setFocus();
+    plate_->setCursorPosition(0);
+    QTest::keyClick(plate_, Qt::Key_Delete);
+    QCOMPARE(plate_->text(), QStringLiteral(" LM-9876"));
+
+    QTest::keyClick(plate_, Qt::Key_Escape);
+    QCOMPARE(plate_->text(), QStringLiteral("KLM-9876"));
+    // Back as it was: leaving is no error.
+    next_->setFocus(Qt::TabFocusReason);
+    QVERIFY(errors_.isEmpty());
+}
+
+void FormControlsTest::listSelectsByText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("reads");
+
+    QTest::newRow("exact") << "GASOLINA" << 1 << "GASOLINA";
+    QTest::newRow("other case") << "gasolina/Alcool" << 2 << "GASOLINA/ALCOOL";
+    QTest::newRow("first of equals") << "gnv" << 3 << "GNV";
+    QTest::newRow("unknown") << "QUEROSENE" << -1 << "";
+    QTest::newRow("prefix only") << "GASO" << -1 << "";
+    QTest::newRow("empty item") << "" << 5 << "";
+}
+
+void FormControlsTest::listSelectsByText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, index);
+    QFETCH(QString, reads);
+
+    DropDownList list;
+    list.addItems({QStringLiteral("DIESEL"), QStringLiteral("GASOLINA"), QStringLiteral("GASOLINA/ALCOOL"),
+                   QStringLiteral("GNV"), QStringLiteral("gnv"), QString()});
+    QVERIFY(!list.isEditable());
+    list.setCurrentIndex(0);
+
+    list.selectByText(text);
+    QCOMPARE(list.currentIndex(), index);
+    QCOMPARE(list.text(), reads);
+}
+
+void FormControlsTest::datePickerKeepsItsTimeOfDay_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QDate>("date");
+
+    QTest::newRow("null date") << 0.0 << QDate(1899, 12, 30);
+    QTest::newRow("with time") << 45000.75 << QDate(2023, 3, 15);
+    QTest::newRow("before 1900") << -1.25 << QDate(1899, 12, 29);
+}
+
+void FormControlsTest::datePickerKeepsItsTimeOfDay()
+{
+    QFETCH(double, value);
+    QFETCH(QDate, date);
+
+    DatePicker picker;
+    const double before = picker.dateTime();
+    const double ownTime = before - std::floor(before);
+
+    picker.setDate(value);
+    QCOMPARE(picker.date(), date);
+    const double day = DateTime::fromQDate(date);
+    const double expected = day < 0 ? day - ownTime : day + ownTime;
+    QVERIFY(std::fabs(picker.dateTime() - expected) < 1e-9);
+}
+
+void FormControlsTest::datePickerShowsLocaleShortDate()
+{
+    DatePicker picker;
+    QVERIFY(picker.calendarPopup());
+    picker.setDate(DateTime::fromQDate(QDate(2024, 2, 5)));
+    QCOMPARE(picker.text(), QStringLiteral("05/02/2024"));
+}
+
+void FormControlsTest::memoLineEnds_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("reads");
+    QTest::addColumn<int>("lines");
+
+    QTest::newRow("CR LF") << "um\r\ndois" << "um\r\ndois" << 2;
+    QTest::newRow("LF") << "um\ndois\ntrês" << "um\r\ndois\r\ntrês" << 3;
+    QTest::newRow("CR") << "um\rdois" << "um\r\ndois" << 2;
+    QTest::newRow("mixed and empty lines") << "a\n\rb\r\n\nc\r" << "a\r\n\r\nb\r\n\r\nc\r\n" << 6;
+    QTest::newRow("no-break space kept") << QString::fromUtf8("a\u00A0b") << QString::fromUtf8("a\u00A0b") << 1;
+    QTest::newRow("empty") << "" << "" << 1;
+}
+
+void FormControlsTest::memoLineEnds()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, reads);
+    QFETCH(int, lines);
+
+    NotesMemo memo;
+    memo.setText(stored);
+    QCOMPARE(memo.text(), reads);
+    QCOMPARE(memo.document()->blockCount(), lines);
+}
+
+void FormControlsTest::refusesWhatWindows1252CannotHold()
+{
+    // Typed, into an edit and into the memo.
+    next_->setFocus();
+    typeText(next_, QString::fromUtf8("Olá ☃ €"));
+    QCOMPARE(next_->text(), QString::fromUtf8("Olá  €"));
+
+    auto* memo = new NotesMemo(window_);
+    window_->layout()->addWidget(memo);
+    memo->setFocus();
+    typeText(memo, QString::fromUtf8("ação ✓"));
+    QCOMPARE(memo->text(), QString::fromUtf8("ação "));
+    // Enter starts a new line in the memo.
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("fim"));
+    QCOMPARE(memo->text(), QString::fromUtf8("ação \r\nfim"));
+
+    // Pasted.
+    QApplication::clipboard()->setText(QString::fromUtf8("x\u4E2Dy\nz"));
+    memo->clear();
+    memo->paste();
+    QCOMPARE(memo->text(), QStringLiteral("xy\r\nz"));
+    next_->clear();
+    next_->paste();
+    // A line break pasted into a one-line edit is Qt's own matter; the
+    // refused character is gone either way.
+    QVERIFY(next_->text().startsWith(QStringLiteral("xy")));
+    QVERIFY(!next_->text().contains(QChar(0x4E2D)));
+
+    // The plate's letter places take letters only of Windows-1252.
+    plate_->clear();
+    plate_->setFocus();
+    plate_->setCursorPosition(0);
+    typeText(plate_, QString::fromUtf8("ÇБ"));
+    QVERIFY(!plate_->text().contains(QString::fromUtf8("Б")));
+    QVERIFY(plate_->text().startsWith(QString::fromUtf8("Ç")));
+}
+
+QTEST_MAIN(FormControlsTest)
+#include "test_form_controls.moc"
