@@ -1,0 +1,144 @@
+// The connection dialog: checks what it is given, creates a missing local
+// database on request, and remembers everything but the password.
+#include "connection_dialog.h"
+#include "host_settings.h"
+#include "registry/db/connection.h"
+#include "registry/db/query.h"
+#include "registry/db/transaction.h"
+#include "support/modal_boxes.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestHostDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void missingDatabase_data();
+    void missingDatabase();
+    void refusesTexts_data();
+    void refusesTexts();
+    void remembersAllButThePassword();
+
+private:
+    static int vehicles(const QString& database);
+    static void fill(ConnectionDialog& dialog, const QString& database, const QString& user, const QString& password);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestHostDialog::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+}
+
+void TestHostDialog::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_->filePath("config"));
+    QCoreApplication::setOrganizationName("frota");
+    QCoreApplication::setApplicationName("frota");
+}
+
+int TestHostDialog::vehicles(const QString& database)
+{
+    Connection connection;
+    connection.setDatabaseName(database);
+    connection.params() = {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=")};
+    connection.open();
+    Transaction transaction(&connection);
+    Query query(&connection, &transaction);
+    transaction.start();
+    query.addSql(QStringLiteral("SELECT COUNT(*) FROM VEICULOS"));
+    query.open();
+    const int count = query.field(0).asInteger();
+    transaction.commit();
+    connection.close();
+    return count;
+}
+
+void TestHostDialog::fill(ConnectionDialog& dialog, const QString& database, const QString& user,
+                          const QString& password)
+{
+    dialog.findChild<QLineEdit*>("EBanco")->setText(database);
+    dialog.findChild<QLineEdit*>("EUsuario")->setText(user);
+    dialog.findChild<QLineEdit*>("ESenha")->setText(password);
+}
+
+void TestHostDialog::missingDatabase_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("vehicles");  // -1: no database made
+    QTest::newRow("with the demo fleet") << "ButtonDemo" << true << 25;
+    QTest::newRow("empty") << "ButtonEmpty" << true << 0;
+    QTest::newRow("cancelled") << "ButtonCancel" << false << -1;
+}
+
+void TestHostDialog::missingDatabase()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, accepted);
+    QFETCH(int, vehicles);
+    const QString database = dir_->filePath("novo/frota.fdb");
+    ConnectionDialog dialog({});
+    fill(dialog, database, "SYSDBA", QString());
+    ModalBoxes boxes(answer);
+    dialog.accept();
+
+    QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(QFile::exists(database), vehicles >= 0);
+    if (vehicles >= 0)
+        QCOMPARE(TestHostDialog::vehicles(database), vehicles);
+    QCOMPARE(dialog.login().database, database);
+}
+
+void TestHostDialog::refusesTexts_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no database") << "  " << "SYSDBA" << "" << "Informe o banco de dados.";
+    QTest::newRow("no user") << "/tmp/x.fdb" << "" << "" << "Informe o usuário.";
+    // The module receives Windows-1252: a character outside it would arrive as '?'.
+    QTest::newRow("password outside Windows-1252") << "/tmp/x.fdb" << "SYSDBA" << QStringLiteral("senha\u2713")
+                                                   << "alfabeto latino";
+}
+
+void TestHostDialog::refusesTexts()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    ConnectionDialog dialog({});
+    fill(dialog, database, user, password);
+    ModalBoxes boxes;
+    dialog.accept();
+    QVERIFY(dialog.result() != QDialog::Accepted);
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.texts().constFirst().contains(message), qPrintable(boxes.texts().constFirst()));
+}
+
+void TestHostDialog::remembersAllButThePassword()
+{
+    HostSettings::remember({"servidor/3050:/dados/frota.fdb", "OPERADOR", "segr3do"});
+    QCOMPARE(HostSettings::database(), QStringLiteral("servidor/3050:/dados/frota.fdb"));
+    QCOMPARE(HostSettings::user(), QStringLiteral("OPERADOR"));
+    QSettings settings;
+    settings.sync();
+    QFile file(settings.fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("segr3do"));
+}
+
+QTEST_MAIN(TestHostDialog)
+#include "test_host_dialog.moc"
