@@ -36,29 +36,29 @@ QImage doorPicture()
     // The leaf swings out towards the viewer from its hinge on the frame's
     // left post, so its far edge stands taller.
     static const PixelMap rows = {
-        ".D..............",
-        ".DDD.FFFFFFFFFF.",
-        ".DddDFooooooooF.",
-        ".DhdDFooooooooF.",
-        ".DhdDFooooooooF.",
-        ".DhdDFooooooooF.",
-        ".DhdDFooooooooF.",
-        ".DKdDFooooooooF.",
-        ".DKdDFooooooooF.",
-        ".DhdDFooooooooF.",
-        ".DhdDFooooooooF.",
-        ".DhdDFooooooooF.",
-        ".DhdDFooooooooF.",
-        ".DddDFooooooooF.",
-        ".DDDDFFFFFFFFFF.",
-        ".D..............",
+        "D...............",
+        "DD...FFFFFFFFFF.",
+        "DdD..FooooooooF.",
+        "DhdD.FooooooooF.",
+        "DhddDFooooooooF.",
+        "DhddDFooooooooF.",
+        "DhddDFooooooooF.",
+        "DhKdDFooooooooF.",
+        "DhKdDFooooooooF.",
+        "DhddDFooooooooF.",
+        "DhddDFooooooooF.",
+        "DhddDFooooooooF.",
+        "DhdD.FooooooooF.",
+        "DdD..FooooooooF.",
+        "DD...FFFFFFFFFF.",
+        "D...............",
     };
     return pictureOf(rows, {
-        {'F', QColor(92, 51, 23)},    // frame
-        {'o', QColor(24, 24, 48)},    // the dark doorway
-        {'D', QColor(115, 64, 20)},   // leaf edge
-        {'d', QColor(190, 122, 58)},  // leaf
-        {'h', QColor(222, 160, 92)},  // light on the leaf
+        {'F', QColor(139, 84, 40)},   // frame
+        {'o', QColor(255, 236, 160)}, // light through the doorway
+        {'D', QColor(96, 52, 16)},    // leaf edge
+        {'d', QColor(176, 112, 52)},  // leaf
+        {'h', QColor(214, 152, 86)},  // light on the leaf
         {'K', QColor(255, 215, 0)},   // knob
     });
 }
