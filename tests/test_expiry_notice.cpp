@@ -1,5 +1,8 @@
 #include "registry/expiry_notice_text.h"
+#include "registry/form_principal.h"
 #include "registry/vehicle_statements.h"
+#include "support/form_fixture.h"
+#include "support/modal_boxes.h"
 
 #include <QLocale>
 #include <QTest>
@@ -23,6 +26,11 @@ private slots:
     void text_data();
     void text();
     void statementLines();
+    void monthName_data();
+    void monthName();
+    void noticeFromTheDatabase_data();
+    void noticeFromTheDatabase();
+    void todayIsTheCurrentDate();
 };
 
 void TestExpiryNotice::text_data()
@@ -67,6 +75,101 @@ void TestExpiryNotice::statementLines()
     QCOMPARE(VehicleStatements::expiryNotice(),
              (QStringList{"SELECT PLACA, DESCRICAO, MOTORISTA_RESPONSAVEL, MES_VENCIMENTO_DOCUMENTO FROM VEICULOS",
                           "WHERE MES_VENCIMENTO_DOCUMENTO =:XMES"}));
+}
+
+void TestExpiryNotice::monthName_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("name");
+
+    const QStringList names{"JANEIRO", "FEVEREIRO", "MARÇO", "ABRIL", "MAIO", "JUNHO",
+                            "JULHO", "AGOSTO", "SETEMBRO", "OUTUBRO", "NOVEMBRO", "DEZEMBRO"};
+    for (int i = 0; i < names.size(); ++i)
+        QTest::addRow("%d", i + 1) << i + 1 << names.at(i);
+    QTest::newRow("0") << 0 << QString();
+    QTest::newRow("13") << 13 << QString();
+}
+
+void TestExpiryNotice::monthName()
+{
+    QFETCH(int, number);
+    QFETCH(QString, name);
+    FormFixture fixture;
+    QCOMPARE(fixture.open().MonthName(number), name);
+}
+
+void TestExpiryNotice::noticeFromTheDatabase_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QStringList>("nextMonth");
+    QTest::addColumn<QStringList>("thisMonth");
+
+    const QString jan = "AAA-0001 - VW GOL - 2010 - JOSÉ";
+    const QString dez = "BBB-0002 - FIAT UNO - 2015 - MARIA";
+    const QString dez2 = "BBB-0003 - M.BENZ 1620 - 2001 - ";
+    const QString nov = "CCC-0004 - VOLVO FH 440 - 2019 - ANTÔNIO";
+    const QString mar = "DDD-0005 - FIAT STRADA - 2020 - JOSÉ";
+    const QString abr = "EEE-0006 -  - ";
+
+    // December wraps to January of the next year.
+    QTest::newRow("December") << QDate(2024, 12, 31) << QStringList{jan} << QStringList{dez, dez2};
+    QTest::newRow("November") << QDate(2024, 11, 1) << QStringList{dez, dez2} << QStringList{nov};
+    QTest::newRow("March") << QDate(2025, 3, 15) << QStringList{abr} << QStringList{mar};
+    QTest::newRow("this month only") << QDate(2025, 1, 10) << QStringList{} << QStringList{jan};
+    QTest::newRow("next month only") << QDate(2025, 2, 28) << QStringList{mar} << QStringList{};
+    QTest::newRow("nothing due: no box") << QDate(2025, 6, 1) << QStringList{} << QStringList{};
+}
+
+void TestExpiryNotice::noticeFromTheDatabase()
+{
+    QFETCH(QDate, today);
+    QFETCH(QStringList, nextMonth);
+    QFETCH(QStringList, thisMonth);
+
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    const auto add = [&db](const char* plate, const QVariant& description, const QVariant& driver, const QVariant& month) {
+        db.insertVehicle({{"PLACA", plate}, {"DESCRICAO", description}, {"MOTORISTA_RESPONSAVEL", driver},
+                          {"MES_VENCIMENTO_DOCUMENTO", month}});
+    };
+    add("AAA-0001", "VW GOL - 2010", "JOSÉ", "JANEIRO");
+    add("BBB-0002", "FIAT UNO - 2015", "MARIA", "DEZEMBRO");
+    add("BBB-0003", "M.BENZ 1620 - 2001", QVariant(), "DEZEMBRO");
+    add("CCC-0004", "VOLVO FH 440 - 2019", "ANTÔNIO", "NOVEMBRO");
+    add("DDD-0005", "FIAT STRADA - 2020", "JOSÉ", QStringLiteral("MARÇO"));
+    add("EEE-0006", QVariant(), QVariant(), "ABRIL");
+    // In neither section, whatever today is.
+    add("FFF-0007", "SEM MES", "JOSÉ", QVariant());
+    add("GGG-0008", "MES VAZIO", "JOSÉ", "");
+    add("HHH-0009", "MINUSCULO", "JOSÉ", "junho");
+    add("III-0010", "ABREVIADO", "JOSÉ", "JUN");
+
+    TFormPrincipal& form = fixture.open();
+    ModalBoxes boxes;
+    form.ShowExpiryNotice(today);
+
+    if (nextMonth.isEmpty() && thisMonth.isEmpty()) {
+        QCOMPARE(boxes.texts(), QStringList());
+        return;
+    }
+    // The box shows each CR as a line break.
+    QStringList lines{kNextHeader, ""};
+    lines << nextMonth << "" << kThisHeader << "" << thisMonth;
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Informação")});
+    QCOMPARE(boxes.texts(), QStringList{lines.join(QLatin1Char('\n'))});
+}
+
+void TestExpiryNotice::todayIsTheCurrentDate()
+{
+    FormFixture fixture;
+    TFormPrincipal& form = fixture.open();
+    fixture.database().insertVehicle(
+        {{"PLACA", "AAA-0001"}, {"DESCRICAO", "VW GOL - 2010"}, {"MES_VENCIMENTO_DOCUMENTO", form.MonthName(QDate::currentDate().month())}});
+
+    ModalBoxes boxes;
+    form.ShowExpiryNotice();
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(boxes.texts().constFirst().endsWith(kThisHeader + "\n\nAAA-0001 - VW GOL - 2010 - "));
 }
 
 QTEST_MAIN(TestExpiryNotice)
