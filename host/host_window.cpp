@@ -6,6 +6,7 @@
 #include "host_messages.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -87,7 +88,22 @@ HostWindow::HostWindow(QWidget* parent)
     resize(1280, 860);
 }
 
-HostWindow::~HostWindow() = default;
+HostWindow::~HostWindow()
+{
+    // A module window freed with ours may still report back; by then this
+    // object is half gone.
+    disconnect(&HostCallbacks::instance(), nullptr, this, nullptr);
+}
+
+void HostWindow::closeEvent(QCloseEvent* event)
+{
+    // Modules close their own windows first, so they disconnect from the
+    // database and say goodbye through ResetLibOpen.
+    const QList<QWidget*> windows = area_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* window : windows)
+        window->close();
+    QMainWindow::closeEvent(event);
+}
 
 void HostWindow::buildMenus()
 {

@@ -46,6 +46,9 @@ signals:
     // After each CallProc has returned.
     void moduleOpened(int moduleId);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildMenus();
     void fillList();
