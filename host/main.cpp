@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QTimer>
 #include <cstdio>
 
@@ -58,9 +60,13 @@ QString password(const DatabaseLogin& login, bool mayPrompt)
         HostMessages::print(QStringLiteral("ISC_PASSWORD não está definida; o servidor recebe uma senha vazia."));
         return QString();
     }
-    return QInputDialog::getText(nullptr, QStringLiteral("Senha"),
-                                 QStringLiteral("Senha do usuário %1 em %2:").arg(login.user, login.database),
-                                 QLineEdit::Password);
+    QInputDialog prompt;
+    prompt.setWindowTitle(QStringLiteral("Senha"));
+    prompt.setLabelText(QStringLiteral("Senha do usuário %1 em %2:").arg(login.user, login.database));
+    prompt.setTextEchoMode(QLineEdit::Password);
+    prompt.setOkButtonText(QStringLiteral("OK"));
+    prompt.setCancelButtonText(QStringLiteral("Cancelar"));
+    return prompt.exec() == QDialog::Accepted ? prompt.textValue() : QString();
 }
 
 int createDatabase(const HostOptions& options)
@@ -96,6 +102,12 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("frota"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FROTA_VERSION));
     applyHostLocale();
+    // Qt's own dialogs (the file chooser) in Portuguese, where the
+    // translations are installed.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
 
     const HostOptions options = parseHostOptions(QCoreApplication::arguments());
     if (!options.error.isEmpty()) {

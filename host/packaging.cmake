@@ -16,6 +16,8 @@ endif()
 # Runtime packages only: the module opens local databases with the embedded engine.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libc6, libstdc++6, libqt6widgets6, libqt6gui6, libqt6core6, libfbclient2, firebird3.0-server-core, libjpeg62-turbo")
+# Qt's own dialogs in Portuguese.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Aplicação que abre o módulo de veículos: placas, documentos, motoristas e fotos, guardados num banco de dados Firebird.")
