@@ -267,6 +267,8 @@ void setUpGrid(const Component& c, QTableView* grid, VehicleGridModel* dataSourc
     if (c.titleFont)
         titles->setFont(fontOf(*c.titleFont));
     titles->setSectionResizeMode(QHeaderView::Interactive);
+    // The style's minimum would widen the narrow "UF" column.
+    titles->setMinimumSectionSize(8);
     titles->setStretchLastSection(false);
     // A click on a title neither sorts nor selects a column.
     titles->setSectionsClickable(false);

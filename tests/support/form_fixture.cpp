@@ -47,9 +47,11 @@ TFormPrincipal& FormFixture::open()
     TFormPrincipal& form = *form_;
     form.setGeometry(parent_->rect());
     parent_->show();
-    QTest::qWaitForWindowExposed(parent_.get());
+    if (!QTest::qWaitForWindowExposed(parent_.get()))
+        qWarning("FormFixture: the window was never exposed");
     parent_->activateWindow();
-    QTest::qWaitForWindowActive(parent_.get());
+    if (!QTest::qWaitForWindowActive(parent_.get()))
+        qWarning("FormFixture: the window never became active");
 
     form.AIBDUV->setDatabaseName(database_.path());
     form.AIBDUV->params().clear();
