@@ -65,7 +65,7 @@ void TCoreRes::ScaleToScreen()
     // A scaler outside an owner would scale nothing and say nothing of it.
     const auto* owner = dynamic_cast<const ComponentOwner*>(parent());
     if (!owner)
-        throw EInvalidResolution(QStringLiteral("%1 não pertence a um formulário").arg(objectName()));
+        throw EComponentError(QStringLiteral("%1 não pertence a um formulário").arg(objectName()));
 
     const double factor = scalingFactor(screen->geometry().size());
     const QList<QObject*> components = owner->components();
@@ -88,7 +88,7 @@ bool TCoreRes::isException(const QObject* component) const
 void TCoreRes::keepParentFonts(const QList<QObject*>& components) const
 {
     for (QObject* component : components) {
-        if (!publishes(component, "ParentFont") || isException(component) || !component->isWidgetType())
+        if (!publishes(component, "ParentFont") || isException(component) || !isControl(component))
             continue;
         if (keepParentFont_ == pfDisable)
             writeBool(component, "ParentFont", false);
@@ -100,7 +100,7 @@ void TCoreRes::keepParentFonts(const QList<QObject*>& components) const
 void TCoreRes::scale(const QList<QObject*>& components, double factor) const
 {
     for (QObject* component : components) {
-        if (isException(component) || !component->isWidgetType())
+        if (isException(component) || !isControl(component))
             continue;
         if (publishes(component, "Font")) {
             QFont font = readFont(component, "Font");

@@ -13,12 +13,15 @@ enum TKeepParentFont : quint8 {
     pfDisable = 2, // set it false
 };
 
-// A base resolution that no factor can be taken from.
+// A base resolution that no factor can be taken from, or no screen at all.
 FROTA_DECLARE_EXCEPTION(EInvalidResolution, Exception)
+// A scaler whose owner does not list its components.
+FROTA_DECLARE_EXCEPTION(EComponentError, Exception)
 
 // Scales the controls of its owner from the resolution they were laid out for
-// to the primary screen's, when told to. The owner must be a ComponentOwner;
-// the scaler is one of the owner's components itself, like any other.
+// to the primary screen's, when told to. The owner must be a ComponentOwner
+// (EComponentError otherwise); the scaler is one of the owner's components
+// itself, like any other.
 class TCoreRes : public QObject {
     Q_OBJECT
     Q_PROPERTY(int CorrectFactor READ correctFactor WRITE setCorrectFactor)

@@ -51,7 +51,7 @@ unsigned propertyOf(const char* name)
 
 unsigned publishedBy(const QObject* component)
 {
-    if (!component || !component->isWidgetType())
+    if (!isControl(component))
         return 0;
     for (const QMetaObject* meta = component->metaObject(); meta; meta = meta->superClass()) {
         for (const ControlKind& kind : kControlKinds) {
@@ -88,6 +88,11 @@ QFont ownFont(QFont font)
 }
 
 } // namespace
+
+bool isControl(const QObject* component)
+{
+    return component && component->isWidgetType() && !static_cast<const QWidget*>(component)->isWindow();
+}
 
 bool publishes(const QObject* component, const char* name)
 {

@@ -8,8 +8,8 @@ class QObject;
 
 // The properties that a component publishes by name, as the scaling reads and
 // writes them: "ParentFont", "Font", "Width", "Height", "Top" and "Left".
-// Controls (QWidgets) publish them, each kind of control unless it opts out;
-// other components publish none.
+// Controls publish them, each kind of control unless it opts out; other
+// components publish none.
 //
 // Width, Height, Top and Left are the geometry within the parent. ParentFont
 // is true while the control shows its parent's font and follows it. Writing a
@@ -18,6 +18,10 @@ class QObject;
 // Reading or writing a property that the component does not publish, or
 // through the wrong type.
 FROTA_DECLARE_EXCEPTION(EPropertyError, Exception)
+
+// A control is a widget placed inside its parent. A dialog is a widget too,
+// but a window of its own, and no control.
+bool isControl(const QObject* component);
 
 bool publishes(const QObject* component, const char* name);
 
