@@ -1,0 +1,116 @@
+#include "module/start_up.h"
+
+#include "module/host_calls.h"
+#include "module/module_state.h"
+#include "platform/file_version.h"
+#include "platform/message_box.h"
+#include "platform/win1252.h"
+#include "registry/db/connection.h"
+#include "registry/db/query.h"
+#include "registry/db/transaction.h"
+#include "registry/drop_down_list.h"
+#include "registry/form_principal.h"
+#include "shell/core_res.h"
+#include "shell/parent_fit.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <cstring>
+
+namespace {
+
+void openFixedQuery(Transaction& transaction, Query& query)
+{
+    transaction.setActive(false);
+    transaction.setActive(true);
+    query.close();
+    query.open();
+    query.first();
+}
+
+void fillDriverList(TFormPrincipal& form)
+{
+    Query& drivers = *form.Qry_Motorista;
+    DropDownList& list = *form.CMotorista;
+    list.clear();
+    while (!drivers.eof()) {
+        list.addItem(drivers.fieldByName(QStringLiteral("NOME")).asString());
+        drivers.next();
+    }
+    list.insertItem(0, QString::fromUtf8(StartUp::driverSeparator));
+    list.setCurrentIndex(-1);
+}
+
+// Steps 2 to 15, on a window that exists and is shown.
+void fill(TFormPrincipal& form, const OpeningArguments& args)
+{
+    ModuleState::window() = &form;
+    ModuleState::moduleId() = args.moduleId;
+    HostCalls::SetLibOpen();
+
+    form.setWindowTitle(args.caption);
+    form.FCaption->setText(args.caption);
+    form.FCaption->adjustSize();
+
+    Connection& db = *form.AIBDUV;
+    db.close();
+    db.setDatabaseName(args.databasePath);
+    db.params().clear();
+    db.params().append(QStringLiteral("user_name=") + args.userName);
+    db.params().append(QStringLiteral("password=") + args.password);
+    db.open();
+
+    form.LVersao->setText(QStringLiteral("Versão: ") + ReadFileVersion(args.versionFile));
+
+    openFixedQuery(*form.Tr_Motorista, *form.Qry_Motorista);
+    openFixedQuery(*form.Tr_Veiculos, *form.Qry_Veiculos);
+    fillDriverList(form);
+
+    form.CoreRes1->ScaleToScreen();
+
+    QTabWidget& content = *form.PageControl2;
+    content.move(form.width() / 2 - content.width() / 2, content.y());
+    content.setVisible(true);
+
+    form.ShowExpiryNotice();
+    form.LoadVehicleControls();
+    form.raise();
+}
+
+} // namespace
+
+namespace StartUp {
+
+QString hostText(const char* text)
+{
+    return text ? Win1252::decode(text, static_cast<qsizetype>(std::strlen(text))) : QString();
+}
+
+void open(const OpeningArguments& args) noexcept
+{
+    QWidget* parent = nullptr;
+    TFormPrincipal* form = nullptr;
+    try {
+        if (!qApp)
+            return;
+        parent = args.parentWindow ? QWidget::find(args.parentWindow) : nullptr;
+        if (!parent)
+            throw std::runtime_error("no parent window");
+        form = new TFormPrincipal(parent);
+        if (form->objectName().isEmpty())
+            form->setObjectName(QStringLiteral("FormPrincipal"));
+        // The window is maximised inside its parent and shown as it is created.
+        new ParentFit(form, parent);
+        form->show();
+        fill(*form, args);
+    } catch (...) {
+        try {
+            MessageBox::information(form ? static_cast<QWidget*>(form) : parent,
+                                    QString::fromUtf8(limitedResourcesMessage));
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace StartUp

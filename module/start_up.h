@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QtGui/qwindowdefs.h>
+#include <cstdint>
+
+// What the host passes when it opens the module, already decoded.
+struct OpeningArguments {
+    QString caption;
+    WId parentWindow = 0;
+    std::int32_t moduleId = 0;
+    QString databasePath;
+    QString userName;
+    QString password;
+    QString versionFile;
+};
+
+namespace StartUp {
+
+// One opening: creates the window inside the host's window, connects and
+// fills it. Any failure ends with one fixed message; nothing escapes.
+void open(const OpeningArguments& arguments) noexcept;
+
+// A host text: NUL-terminated Windows-1252, null being the empty text.
+QString hostText(const char* text);
+
+inline constexpr const char* limitedResourcesMessage = "Módulo iniciando com recursos limitados.";
+inline constexpr const char* driverSeparator = "------------------------";
+
+} // namespace StartUp

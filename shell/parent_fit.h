@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class TFormPrincipal;
+
+// Keeps the module's window filling its parent's client area, as a maximised
+// child window does, whenever the parent is resized.
+class ParentFit : public QObject {
+    Q_OBJECT
+
+public:
+    ParentFit(TFormPrincipal* form, QWidget* parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<TFormPrincipal> form_;
+};
