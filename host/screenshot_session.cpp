@@ -1,12 +1,12 @@
 #include "screenshot_session.h"
 
 #include "host_messages.h"
-#include "platform/message_box.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -17,6 +17,15 @@ constexpr int PollMs = 100;
 constexpr int SettleMs = 500;
 // A run that never settles still ends, with what the window shows by then.
 constexpr int WatchdogMs = 120000;
+
+QString boxText(QWidget* box)
+{
+    if (auto* message = qobject_cast<QMessageBox*>(box))
+        return message->text();
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("MessageText")))
+        return label->text();
+    return QString();
+}
 
 void acceptBox(QWidget* box)
 {
@@ -117,8 +126,7 @@ void ScreenshotSession::poll()
 
 void ScreenshotSession::answer(QWidget* box)
 {
-    if (auto* message = qobject_cast<QMessageBox*>(box))
-        HostMessages::print(QStringLiteral("mensagem \"%1\": %2").arg(message->windowTitle(), MessageBox::displayText(message->text())));
+    HostMessages::print(QStringLiteral("mensagem \"%1\": %2").arg(box->windowTitle(), boxText(box)));
     if (window_) {
         const QString path = boxPicturePath(file_, ++boxes_);
         if (!compose(window_, box).save(path, "PNG"))

@@ -171,6 +171,9 @@ void TestHostCli::screenshotOfOpenedModule()
     QVERIFY2(!image.isNull(), qPrintable(run.err));
     QVERIFY(image.width() >= 640 && image.height() >= 480);
     QVERIFY2(!run.err.contains(QStringLiteral("Nenhum módulo")), qPrintable(run.err));
+    // The demo fleet has documents due, so the module's notice was drawn and answered.
+    QVERIFY2(run.err.contains(QStringLiteral("PARA VENCER ESSE MÊS")), qPrintable(run.err));
+    QVERIFY(!QImage(dir_->filePath("tela-mensagem1.png")).isNull());
 }
 
 void TestHostCli::handsOverOpening_data()
