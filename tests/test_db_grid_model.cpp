@@ -25,6 +25,7 @@ private slots:
     void showsFetchedRowsOnly();
     void followsRowsTheQueryFetches();
     void resetsWhenTheQueryClosesAndOpens();
+    void rowsFetchedWhileAnnouncingAreCaughtUp();
     void titlesAndReadOnlyCells();
     void viewScrollsInBatches();
 
@@ -113,6 +114,28 @@ void TestDbGridModel::resetsWhenTheQueryClosesAndOpens()
     query_->open();
     QCOMPARE(model_->rowCount(), 1);
     QCOMPARE(reset.count(), 2);
+}
+
+void TestDbGridModel::rowsFetchedWhileAnnouncingAreCaughtUp()
+{
+    // A view that moves the query as rows arrive makes the query fetch again
+    // before the first insertion is over.
+    query_->open();
+    QAbstractItemModelTester tester(model_.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    int moves = 0;
+    const auto mover = connect(model_.get(), &QAbstractItemModel::rowsInserted, query_.get(), [&] {
+        if (++moves < 3)
+            query_->setRecNo(query_->recordCount());
+    });
+    query_->next();
+    QCOMPARE(model_->rowCount(), query_->recordCount());
+    QCOMPARE(model_->index(query_->recNo(), 0).data().toString(), query_->fieldByName(QStringLiteral("PLACA")).asString());
+    disconnect(mover);
+    // Closing the query from there used to leave last() on a freed cursor.
+    connect(model_.get(), &QAbstractItemModel::rowsInserted, transaction_.get(), [&] { transaction_->rollback(); });
+    query_->last();
+    QVERIFY(!query_->isOpen());
+    QCOMPARE(model_->rowCount(), 0);
 }
 
 void TestDbGridModel::titlesAndReadOnlyCells()

@@ -38,25 +38,44 @@ void VehicleGridModel::mapColumns()
 
 void VehicleGridModel::resetFromQuery()
 {
+    if (announcing_) {
+        pendingReset_ = true;
+        return;
+    }
     announcing_ = true;
     beginResetModel();
     mapColumns();
     rows_ = query_ && query_->isOpen() ? query_->recordCount() : 0;
     endResetModel();
     announcing_ = false;
+    catchUp();
 }
 
-void VehicleGridModel::queryFetched(int firstRow, int lastRow)
+void VehicleGridModel::queryFetched(int, int)
 {
-    // Rows the query fetched on its own (last(), locate) or for fetchMore().
-    if (lastRow < rows_)
+    catchUp();
+}
+
+// Rows the query fetched on its own (last(), locate) or for fetchMore(),
+// also those that came while another change was being announced.
+void VehicleGridModel::catchUp()
+{
+    if (announcing_)
         return;
-    const int first = qMax(firstRow, rows_);
+    if (pendingReset_) {
+        pendingReset_ = false;
+        resetFromQuery();
+        return;
+    }
+    const int fetched = query_ && query_->isOpen() ? query_->recordCount() : 0;
+    if (fetched <= rows_)
+        return;
     announcing_ = true;
-    beginInsertRows(QModelIndex(), first, lastRow);
-    rows_ = lastRow + 1;
+    beginInsertRows(QModelIndex(), rows_, fetched - 1);
+    rows_ = fetched;
     endInsertRows();
     announcing_ = false;
+    catchUp();
 }
 
 int VehicleGridModel::rowCount(const QModelIndex& parent) const

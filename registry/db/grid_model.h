@@ -34,6 +34,7 @@ public:
 private:
     void resetFromQuery();
     void queryFetched(int firstRow, int lastRow);
+    void catchUp();
     void mapColumns();
 
     Query* query_;
@@ -42,4 +43,5 @@ private:
     int rows_ = 0;
     // No rows come in while a change is being announced.
     bool announcing_ = false;
+    bool pendingReset_ = false;
 };

@@ -274,7 +274,7 @@ int Query::fetchBatch(int maxRows)
     }
     const int fetched = cursor.rowCount() - firstNew;
     if (fetched > 0)
-        emit rowsFetched(firstNew, cursor.rowCount() - 1);
+        emit rowsFetched(firstNew, firstNew + fetched - 1); // may close the query
     return fetched;
 }
 
@@ -283,7 +283,8 @@ bool Query::fetchUpTo(int row)
     const int missing = row - d_->cursor->rowCount() + 1;
     if (missing > 0)
         fetchBatch(missing);
-    return row < d_->cursor->rowCount();
+    // A slot of rowsFetched may have closed the query.
+    return isOpen() && row < d_->cursor->rowCount();
 }
 
 void Query::setCurrent(int row)
@@ -331,6 +332,8 @@ void Query::last()
 {
     requireOpen("last");
     fetchBatch(std::numeric_limits<int>::max());
+    if (!isOpen())
+        return;
     const int count = d_->cursor->rowCount();
     d_->bof = count <= 1;
     d_->eof = count == 0;
