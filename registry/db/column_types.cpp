@@ -1,5 +1,6 @@
 #include "registry/db/column_types.h"
 
+#include "registry/db/date_time.h"
 #include "registry/db/status.h"
 
 #include <cmath>
@@ -35,20 +36,13 @@ int varyingUsed(const char* data, short) { return int(sizeof(short)) + load<shor
 
 double daysOf(ISC_DATE date, ISC_TIME time)
 {
-    const double day = double(date - kEpochOffset);
-    const double fraction = double(time) / kTimeUnitsPerDay;
-    return day >= 0 ? day + fraction : day - fraction;
+    return DateTime::join(date - kEpochOffset, double(time) / kTimeUnitsPerDay);
 }
 
 ISC_TIMESTAMP timestampOf(double days)
 {
-    double whole = std::trunc(days);
-    double units = std::round(std::fabs(days - whole) * kTimeUnitsPerDay);
-    if (units >= kTimeUnitsPerDay) {
-        units -= kTimeUnitsPerDay;
-        whole += days >= 0 ? 1 : -1;
-    }
-    return ISC_TIMESTAMP{ISC_DATE(whole) + kEpochOffset, ISC_TIME(units)};
+    const DateTime::DayAndTime parts = DateTime::split(days, qint64(kTimeUnitsPerDay));
+    return ISC_TIMESTAMP{ISC_DATE(parts.day + kEpochOffset), ISC_TIME(parts.time)};
 }
 
 Value withType(Value value, Value::Type type)

@@ -12,24 +12,31 @@ constexpr qint64 kMsecsPerDay = 86400000;
 
 namespace DateTime {
 
-// Before the epoch the whole part counts days back and the fraction is still
-// the time of day, so -1.25 is 29/12/1899 06:00.
+double join(qint64 day, double fraction)
+{
+    return day >= 0 ? double(day) + fraction : double(day) - fraction;
+}
+
+DayAndTime split(double value, qint64 unitsPerDay)
+{
+    double whole = std::trunc(value);
+    qint64 time = std::llround(std::fabs(value - whole) * double(unitsPerDay));
+    if (time >= unitsPerDay) {
+        time -= unitsPerDay;
+        whole += value >= 0 ? 1 : -1;
+    }
+    return {qint64(whole), time};
+}
+
 double fromQDateTime(const QDateTime& value)
 {
-    const qint64 days = kEpoch.daysTo(value.date());
-    const double fraction = double(value.time().msecsSinceStartOfDay()) / kMsecsPerDay;
-    return days >= 0 ? double(days) + fraction : double(days) - fraction;
+    return join(kEpoch.daysTo(value.date()), double(value.time().msecsSinceStartOfDay()) / kMsecsPerDay);
 }
 
 QDateTime toQDateTime(double value)
 {
-    double whole = std::trunc(value);
-    qint64 msecs = std::llround(std::fabs(value - whole) * kMsecsPerDay);
-    if (msecs >= kMsecsPerDay) {
-        msecs -= kMsecsPerDay;
-        whole += value >= 0 ? 1 : -1;
-    }
-    return QDateTime(kEpoch.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(msecs)));
+    const DayAndTime parts = split(value, kMsecsPerDay);
+    return QDateTime(kEpoch.addDays(parts.day), QTime::fromMSecsSinceStartOfDay(int(parts.time)));
 }
 
 double fromQDate(const QDate& value)

@@ -12,4 +12,14 @@ QDateTime toQDateTime(double value);
 double fromQDate(const QDate& value);
 QDate toQDate(double value);
 
+// Before the epoch the whole part counts days back and the fraction is still
+// the time of day, so -1.25 is 29/12/1899 06:00.
+double join(qint64 day, double fraction);
+// The day and the time of day, rounded to units of 1/unitsPerDay.
+struct DayAndTime {
+    qint64 day;
+    qint64 time;
+};
+DayAndTime split(double value, qint64 unitsPerDay);
+
 } // namespace DateTime
