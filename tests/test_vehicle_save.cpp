@@ -46,6 +46,14 @@ int rowCount(TempDatabase& db, const QString& where = QStringLiteral("1 = 1"))
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS WHERE ") + where).toInt();
 }
 
+// Years and tank that convert, so that only the case at hand can fail.
+void typeValidNumbers(TFormPrincipal& form)
+{
+    form.EAnoFab->setText(QStringLiteral("2015"));
+    form.EAnoMod->setText(QStringLiteral("2016"));
+    form.ETanque->setText(QStringLiteral("48"));
+}
+
 QString randomBase64(int bytes)
 {
     QByteArray data(bytes, Qt::Uninitialized);
@@ -318,10 +326,7 @@ void TestVehicleSave::conversionFailureWritesNothing()
 
     // The transaction left open by the failure does not stand in the way of
     // the next save.
-    edit->setText(QStringLiteral("7"));
-    form.EAnoFab->setText(QStringLiteral("2015"));
-    form.EAnoMod->setText(QStringLiteral("2016"));
-    form.ETanque->setText(QStringLiteral("48"));
+    typeValidNumbers(form);
     form.Button5->click();
     QCOMPARE(fixture.errors().size(), 1);
     QCOMPARE(column(db, "COR"), QStringLiteral("VERDE"));
@@ -355,9 +360,7 @@ void TestVehicleSave::serverRefusalWritesNothing()
         db.insertVehicle(storedVehicle());
 
     form.EPlaca->setText(kPlate);
-    form.EAnoFab->setText(QStringLiteral("2020"));
-    form.EAnoMod->setText(QStringLiteral("2020"));
-    form.ETanque->setText(QStringLiteral("50"));
+    typeValidNumbers(form);
     form.ECor->setText(QStringLiteral("AMARELA"));
     form.EUF->setText(refusal == "too long" ? QStringLiteral("SPX") : QStringLiteral("SP"));
     form.Button5->click();
@@ -412,9 +415,7 @@ void TestVehicleSave::photo()
     fixture.recordErrors();
 
     form.EPlaca->setText(kPlate);
-    form.EAnoFab->setText(QStringLiteral("2015"));
-    form.EAnoMod->setText(QStringLiteral("2016"));
-    form.ETanque->setText(QStringLiteral("48"));
+    typeValidNumbers(form);
     form.ECor->setText(QStringLiteral("CINZA"));
     if (pending != "none")
         PendingPhoto::set(filePath);
