@@ -15,7 +15,7 @@ public:
     struct Column {
         QString name;
         QString title;
-        int width = 0; // characters
+        int width = 0; // pixels, for the window to apply
     };
 
     VehicleGridModel(Query* query, QList<Column> columns, QObject* parent = nullptr);
