@@ -1,0 +1,80 @@
+#include "fleet.h"
+#include "workloads.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdio>
+#include <stdexcept>
+
+namespace bench {
+
+Sizes Sizes::full()
+{
+    Sizes s;
+    s.browse = {10000, 100000};
+    s.save = 100000;
+    s.grid = 100000;
+    s.startup = {10, 10000, 100000};
+    s.photoBytes = 200 * 1024;
+    s.base64Bytes = 10 * 1024 * 1024;
+    s.largePhoto = QSize(4000, 3000);
+    s.rounds = 7;
+    s.fastRounds = 21;
+    return s;
+}
+
+Sizes Sizes::tiny()
+{
+    Sizes s;
+    s.smoke = true;
+    s.browse = {100};
+    s.save = 100;
+    s.grid = 300;
+    s.startup = {10, 100};
+    s.photoBytes = 8 * 1024;
+    s.base64Bytes = 64 * 1024;
+    s.largePhoto = QSize(640, 480);
+    s.rounds = 1;
+    s.fastRounds = 2;
+    return s;
+}
+
+Fleets::Fleets(const Sizes& sizes, const QString& keepFolder) : sizes_(sizes)
+{
+    if (keepFolder.isEmpty()) {
+        temporary_ = std::make_unique<QTemporaryDir>();
+        if (!temporary_->isValid())
+            throw std::runtime_error("no temporary folder for the databases");
+        folder_ = temporary_->path();
+    } else {
+        if (!QDir().mkpath(keepFolder))
+            throw std::runtime_error("cannot make the database folder");
+        folder_ = QFileInfo(keepFolder).absoluteFilePath();
+    }
+    photo_ = photoJpeg(sizes.photoBytes);
+}
+
+QString Fleets::database(int vehicles)
+{
+    if (made_.contains(vehicles))
+        return made_.value(vehicles);
+    // The name says what is inside, so a kept database is reused only when
+    // it holds the same fleet.
+    const QString path = QDir(folder_).filePath(
+        QStringLiteral("fleet-%1-photo%2k.fdb").arg(vehicles).arg(photo_.size() / 1024));
+    if (!QFileInfo::exists(path)) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString partial = path + QStringLiteral(".part");
+        QFile::remove(partial);
+        createFleet(partial, FleetSpec{vehicles, 10, photo_, 8});
+        if (!QFile::rename(partial, path))
+            throw std::runtime_error("cannot name the database");
+        std::fprintf(stderr, "filled %d vehicles in %.1f s\n", vehicles, double(timer.elapsed()) / 1000);
+    }
+    made_.insert(vehicles, path);
+    return path;
+}
+
+} // namespace bench

@@ -1,0 +1,97 @@
+// frota_bench: the module's workloads against Qt's own code and the bare
+// client library, written as a Markdown report. See docs/performance.md.
+
+#include "report.h"
+#include "workloads.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+using namespace bench;
+
+struct Workload {
+    const char* name;
+    void (*run)(const Sizes&, Fleets&, Report&);
+};
+
+const Workload kWorkloads[] = {
+    {"browse", browseWorkload}, {"save", saveWorkload}, {"startup", startupWorkload},
+    {"photo", photoWorkload},   {"grid", gridWorkload},
+};
+
+QString header(const Sizes& sizes, const QStringList& argv)
+{
+    return QStringLiteral("Run of %1, %2.\n\nMachine: %3.\n\nCommand: `%4`%5\n")
+        .arg(QDateTime::currentDateTime().toString(Qt::ISODate),
+             sizes.smoke ? QStringLiteral("smoke sizes (figures mean nothing)") : QStringLiteral("full sizes"),
+             machineDescription(), argv.join(QLatin1Char(' ')),
+#ifdef NDEBUG
+             QString()
+#else
+             QStringLiteral(" (an unoptimised build: figures are not representative)")
+#endif
+        );
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The memory probe runs before any widget exists, in a process of its own.
+    if (argc == 4 && QByteArrayView(argv[1]) == "--memory-probe") {
+        QCoreApplication app(argc, argv);
+        return memoryProbe(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Benchmarks of the vehicle module"));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("smoke"), QStringLiteral("Tiny sizes; checks that every workload still runs.")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Write the results (Markdown) to <file>."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("doc"), QStringLiteral("Put the results between the markers of <file>."),
+                      QStringLiteral("file")});
+    parser.addOption({QStringLiteral("keep-db"), QStringLiteral("Keep the filled databases in <folder> and reuse them."),
+                      QStringLiteral("folder")});
+    parser.addOption({QStringLiteral("only"), QStringLiteral("Comma-separated workloads (browse,save,startup,photo,grid)."),
+                      QStringLiteral("list")});
+    parser.process(app);
+
+    const Sizes sizes = parser.isSet(QStringLiteral("smoke")) ? Sizes::tiny() : Sizes::full();
+    const QStringList only = parser.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+
+    try {
+        Fleets fleets(sizes, parser.value(QStringLiteral("keep-db")));
+        Report report;
+        for (const Workload& w : kWorkloads) {
+            if (!only.isEmpty() && !only.contains(QLatin1String(w.name)))
+                continue;
+            std::fprintf(stderr, "== %s\n", w.name);
+            w.run(sizes, fleets, report);
+            std::fprintf(stderr, "%s", report.markdown().section(QStringLiteral("\n### "), -1).toLocal8Bit().constData());
+        }
+        const QString results = header(sizes, app.arguments()) + report.markdown();
+        if (parser.isSet(QStringLiteral("out"))) {
+            QFile out(parser.value(QStringLiteral("out")));
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw std::runtime_error("cannot write the results file");
+            out.write(results.toUtf8());
+        }
+        if (parser.isSet(QStringLiteral("doc")))
+            spliceIntoDocument(parser.value(QStringLiteral("doc")), results);
+        if (!parser.isSet(QStringLiteral("out")) && !parser.isSet(QStringLiteral("doc")))
+            std::printf("%s", results.toUtf8().constData());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "frota_bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

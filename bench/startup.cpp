@@ -1,0 +1,146 @@
+#include "fleet.h"
+#include "runner.h"
+#include "workloads.h"
+
+#include "platform/win1252.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+#include <dlfcn.h>
+#include <memory>
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+
+using CallProcFn = void (*)(const char*, uintptr_t, int32_t, int32_t, const char*, const char*, const char*,
+                            const char*);
+
+QString pluginPath()
+{
+    return QStringLiteral(FROTA_BIN_DIR "/libveiculos.so");
+}
+
+// The host: one parent window per opening, the plug-in loaded once.
+class Host {
+public:
+    Host()
+    {
+        handle_ = dlopen(pluginPath().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle_)
+            throw std::runtime_error(std::string("cannot load the plug-in: ") + dlerror());
+        callProc_ = reinterpret_cast<CallProcFn>(dlsym(handle_, "CallProc"));
+        if (!callProc_)
+            throw std::runtime_error("the plug-in exports no CallProc");
+        // A box during start-up would wait for a user: answer it and remember
+        // it, since any box here means the opening did not go as planned.
+        connect(&boxWatch_);
+    }
+    // The module stays loaded, as the host keeps it.
+
+    void open(const QString& database)
+    {
+        parent_ = std::make_unique<QWidget>();
+        parent_->resize(1024, 768);
+        parent_->show();
+        QCoreApplication::processEvents();
+        const QByteArray caption = Win1252::encode(QStringLiteral("Veículos"));
+        const QByteArray path = Win1252::encode(database);
+        const QByteArray user = Win1252::encode(benchUser());
+        const QByteArray version = pluginPath().toLocal8Bit();
+        callProc_(caption.constData(), uintptr_t(parent_->winId()), 1, 0, path.constData(), user.constData(), "",
+                  version.constData());
+        // The first paint of the window with its first vehicle.
+        QCoreApplication::processEvents();
+    }
+
+    // The plate the window shows; empty when the opening failed.
+    QString shownPlate() const
+    {
+        auto* plate = parent_ ? parent_->findChild<QLineEdit*>(QStringLiteral("EPlaca")) : nullptr;
+        return plate ? plate->text() : QString();
+    }
+
+    void close()
+    {
+        if (!parent_)
+            return;
+        for (QWidget* child : parent_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (QByteArrayView(child->metaObject()->className()) == "TFormPrincipal")
+                child->close();
+        parent_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    QStringList boxes;
+
+private:
+    void connect(QTimer* timer)
+    {
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                auto* text = box->findChild<QLabel*>(QStringLiteral("MessageText"));
+                boxes << (text ? text->text() : box->windowTitle());
+                box->accept();
+            }
+        });
+        timer->start();
+    }
+
+    void* handle_ = nullptr;
+    CallProcFn callProc_ = nullptr;
+    std::unique_ptr<QWidget> parent_;
+    QTimer boxWatch_;
+};
+
+} // namespace
+
+void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
+{
+    Host host;
+    QList<Contender> contenders;
+    for (int vehicles : sizes.startup) {
+        const QString path = fleets.database(vehicles);
+        contenders << Contender{QStringLiteral("%1 vehicles").arg(vehicles),
+                                [&host, path] {
+                                    host.open(path);
+                                    if (host.shownPlate() != plateOf(0))
+                                        throw std::runtime_error("the window does not show the first vehicle");
+                                },
+                                [&host] { host.close(); }};
+    }
+    const QList<Timing> t = alternate(contenders, sizes.rounds * 2);
+    host.close();
+    if (!host.boxes.isEmpty())
+        throw std::runtime_error("start-up showed a box: " + host.boxes.first().toStdString());
+
+    report.heading(QStringLiteral("3. Start-up: CallProc until the window shows its first vehicle"));
+    report.paragraph(QStringLiteral(
+        "The benchmark plays the host: a QApplication, a shown 1024 × 768 parent widget, libveiculos.so loaded "
+        "with dlopen once, CallProc called with the parent's window id and an embedded database. Timed from the "
+        "call until it returns and one pass of the event loop has painted the window (the window shows the "
+        "first vehicle, whose photo is a %1 KB JPEG). No vehicle's document falls due this month or the next, "
+        "so no notice box opens; the notice's two queries still scan the whole table. The window is closed "
+        "after each opening, outside the timing. Medians of %2 alternating rounds.")
+                         .arg(fleets.photo().size() / 1024)
+                         .arg(sizes.rounds * 2));
+    const double smallest = t.first().median();
+    QList<QStringList> rows;
+    for (const Timing& timing : t)
+        rows << QStringList{timing.name, ms(timing.median()), ms(timing.min()), ratio(timing.median() / smallest)};
+    report.table({QStringLiteral("database"), QStringLiteral("median ms"), QStringLiteral("min ms"),
+                  QStringLiteral("vs %1").arg(t.first().name)},
+                 rows);
+    const double largest = t.last().median();
+    report.goal(QStringLiteral("start-up at %1 at most 1.5x start-up at %2").arg(t.last().name, t.first().name),
+                largest <= 1.5 * smallest, ratio(largest / smallest));
+}
+
+} // namespace bench

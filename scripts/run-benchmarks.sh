@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the benchmarks as the module ships (RelWithDebInfo: -O2, NDEBUG) and
+# runs every workload at full size, writing the results into
+# docs/performance.md. Takes about ten minutes and some 3.5 GB of disk for the
+# databases, which go to a temporary folder unless --keep-db DIR is given.
+#
+#   scripts/run-benchmarks.sh                      # everything, full size
+#   scripts/run-benchmarks.sh --only browse,save   # some workloads
+#   scripts/run-benchmarks.sh --keep-db /tmp/fleets  # reuse filled databases
+#   scripts/run-benchmarks.sh --smoke              # tiny sizes, a few seconds
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${FROTA_BENCH_BUILD:-"$root/build-bench"}
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target frota_bench veiculos >/dev/null
+
+target=(--doc "$root/docs/performance.md")
+for arg in "$@"; do
+  # Smoke figures mean nothing: they never overwrite the document.
+  if [[ $arg == --smoke ]]; then target=(--out "$build/bench/smoke.md"); fi
+done
+
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/frota_bench" "${target[@]}" "$@"
+echo "results: ${target[1]}"
