@@ -1,0 +1,94 @@
+// The host window driven through the plug-in interface, with a stand-in
+// module: the list follows EnabledL1, an open module is re-fitted with
+// NewPosition, and ResetLibOpen gives the list back.
+#include "host_callbacks.h"
+#include "host_window.h"
+#include "support/modal_boxes.h"
+
+#include <QFile>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+class TestHostWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void listsModulesUnderCategories();
+    void followsTheModule();
+    void unknownModule();
+
+private:
+    QStringList logLines() const;
+
+    QTemporaryDir dir_;
+};
+
+QStringList TestHostWindow::logLines() const
+{
+    QFile file(dir_.filePath("modulo.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void TestHostWindow::listsModulesUnderCategories()
+{
+    HostWindow window;
+    window.loadModules(FROTA_FIXTURE_PLUGIN_DIR);
+    QCOMPARE(window.moduleCount(), 1);
+    QTreeWidget* list = window.moduleList();
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Ensaios"));
+    QCOMPARE(list->topLevelItem(0)->childCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->child(0)->text(0), QStringLiteral("Módulo de ensaio"));
+    QVERIFY(window.windowTitle().startsWith(QStringLiteral("Frota ")));
+}
+
+void TestHostWindow::followsTheModule()
+{
+    QVERIFY(dir_.isValid());
+    qputenv("FROTA_FIXTURE_LOG", QFile::encodeName(dir_.filePath("modulo.log")));
+    HostWindow window;
+    window.setLogin({dir_.filePath("frota.fdb"), "SYSDBA", QString()});
+    window.loadModules(FROTA_FIXTURE_PLUGIN_DIR);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    ModalBoxes boxes;
+    QVERIFY(window.openModule(QStringLiteral("Módulo de ensaio")));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(logLines().contains("parent=found"));
+    // The stand-in sends EnabledL1 false (with garbage above the low byte).
+    QVERIFY(!window.moduleList()->isEnabled());
+
+    // Minimised: the user gets the list back.
+    HostCallbacks::instance().enabledL1(1);
+    QVERIFY(window.moduleList()->isEnabled());
+
+    // Opening it again re-fits the open window instead of a second CallProc.
+    window.openModule(0);
+    QCOMPARE(logLines().count(QStringLiteral("NewPosition")), 1);
+    QCOMPARE(logLines().count(QStringLiteral("box closed")), 1);
+
+    HostCallbacks::instance().enabledL1(0);
+    HostCallbacks::instance().resetLibOpen(1);
+    QVERIFY(window.moduleList()->isEnabled());
+    QVERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("ResetLibOpen(1)")));
+
+    // Closed: the next activation opens it anew.
+    window.openModule(0);
+    QCOMPARE(logLines().count(QStringLiteral("box closed")), 2);
+}
+
+void TestHostWindow::unknownModule()
+{
+    HostWindow window;
+    window.loadModules(FROTA_FIXTURE_PLUGIN_DIR);
+    QVERIFY(!window.openModule(QStringLiteral("Almoxarifado")));
+}
+
+QTEST_MAIN(TestHostWindow)
+#include "test_host_window.moc"
