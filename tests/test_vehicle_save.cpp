@@ -9,6 +9,7 @@
 #include "registry/vehicle_statements.h"
 #include "shell/edit_currency_xp.h"
 #include "support/form_fixture.h"
+#include "support/modal_boxes.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -82,6 +83,7 @@ private slots:
     void conversionFailureWritesNothing();
     void serverRefusalWritesNothing_data();
     void serverRefusalWritesNothing();
+    void emptyRequiredColumnAsTheUserSeesIt();
     void photo_data();
     void photo();
 };
@@ -370,6 +372,22 @@ void TestVehicleSave::serverRefusalWritesNothing()
     QCOMPARE(rowCount(db), refusal == "duplicate" ? 1 : 0);
     if (refusal == "duplicate")
         QCOMPARE(column(db, "COR"), QStringLiteral("BRANCA"));
+}
+
+void TestVehicleSave::emptyRequiredColumnAsTheUserSeesIt()
+{
+    FormFixture fixture;
+    fixture.database().execute(QStringLiteral("ALTER TABLE VEICULOS ADD CODIGO INTEGER NOT NULL"));
+    TFormPrincipal& form = fixture.open();
+
+    form.EPlaca->setText(kPlate);
+    typeValidNumbers(form);
+    ModalBoxes boxes;
+    form.Button5->click();
+
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Erro")});
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("O campo \"VEICULOS\".\"CODIGO\" não pode ficar nulo.")});
+    QCOMPARE(rowCount(fixture.database()), 0);
 }
 
 void TestVehicleSave::photo_data()
