@@ -10,7 +10,7 @@
 namespace {
 
 // The vehicles whose document falls due in `month`, read through the general
-// query. The transaction stays open, as every reader of that query leaves it.
+// query. Its transaction stays open; the next user of the query restarts it.
 QList<ExpiryNoticeRow> vehiclesDueIn(Transaction& transaction, Query& query, const QString& month)
 {
     VehicleStatements::begin(transaction, query, VehicleStatements::expiryNotice());
