@@ -1,0 +1,50 @@
+#pragma once
+
+#include "driver_client.h"
+#include "firebird_server.h"
+
+#include <QtTest>
+
+// A vehicle typed into a window: the controls that a save reads and the
+// server checks.
+struct TypedVehicle {
+    QString plate;
+    QString make;
+    QString year = QStringLiteral("2010");
+};
+
+// Fails the test (and returns false) unless the command went through.
+inline bool succeeded(const DriverClient::Reply& reply, const char* what)
+{
+    if (reply.timedOut || !reply.ok) {
+        qWarning("%s: %s", what, qPrintable(reply.value));
+        return false;
+    }
+    return true;
+}
+
+inline bool typeVehicle(DriverClient& driver, const TypedVehicle& vehicle)
+{
+    return succeeded(driver.command({QStringLiteral("click"), QStringLiteral("Button3")}), "Novo")
+           && succeeded(driver.command({QStringLiteral("set"), QStringLiteral("EPlaca"), vehicle.plate}), "EPlaca")
+           && succeeded(driver.command({QStringLiteral("set"), QStringLiteral("EMarca"), vehicle.make}), "EMarca")
+           && succeeded(driver.command({QStringLiteral("set"), QStringLiteral("EAnoFab"), vehicle.year}), "EAnoFab")
+           && succeeded(driver.command({QStringLiteral("set"), QStringLiteral("EAnoMod"), vehicle.year}), "EAnoMod")
+           && succeeded(driver.command({QStringLiteral("set"), QStringLiteral("ETanque"), QStringLiteral("50")}),
+                        "ETanque");
+}
+
+inline QStringList clickSave()
+{
+    return {QStringLiteral("click"), QStringLiteral("Button5")};
+}
+
+// An open window on the server's database, or a failed test.
+#define OPEN_WINDOW(driver, server)                                                                  \
+    do {                                                                                             \
+        const DriverClient::Reply opened_ = (driver).open((server).databaseUrl(), (server).user());   \
+        QVERIFY2(opened_.ok && opened_.value == QLatin1String("open"), qPrintable(opened_.value));   \
+        /* the expiry notice may show; the limited-resources message may not */                   \
+        QVERIFY2(!opened_.boxes.join(QLatin1Char('\n')).contains(QLatin1String("limitados")),          \
+                 qPrintable(opened_.boxes.join(QLatin1Char('\n'))));                                  \
+    } while (false)
