@@ -67,7 +67,11 @@ void TCoreRes::ScaleToScreen()
     if (!owner)
         throw EComponentError(QStringLiteral("%1 não pertence a um formulário").arg(objectName()));
 
-    const double factor = scalingFactor(screen->geometry().size());
+    const QSize size = screen->geometry().size();
+    // A factor of 0 would fold every control away.
+    if (size.isEmpty())
+        throw EInvalidResolution(QStringLiteral("Tela sem tamanho: %1 x %2").arg(size.width()).arg(size.height()));
+    const double factor = scalingFactor(size);
     const QList<QObject*> components = owner->components();
     keepParentFonts(components);
     if (factor == 1.0)

@@ -180,6 +180,12 @@ void TestCoreRes::construction()
     QVERIFY(scaler.exceptions().isEmpty());
     QCOMPARE(scaler.keepParentFont(), pfDefault);
     QCOMPARE(sizeof(TKeepParentFont), size_t(1));
+
+    // The description sets them by name.
+    QVERIFY(scaler.setProperty("KeepParentFont", QVariant::fromValue(pfDisable)));
+    QVERIFY(scaler.setProperty("CorrectFactor", 0));
+    QCOMPARE(scaler.keepParentFont(), pfDisable);
+    QCOMPARE(scaler.correctFactor(), 0);
 }
 
 void TestCoreRes::scalingFactor_data()
