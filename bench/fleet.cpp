@@ -180,6 +180,13 @@ void createFleet(const QString& path, const FleetSpec& spec)
     insertDrivers(connection, transaction, spec.drivers);
     insertVehicles(connection, transaction, spec);
     transaction.commit();
+    if (spec.monthIndex) {
+        transaction.start();
+        fbdb::Cursor(connection.handle(), transaction.handle(),
+                     QStringLiteral("CREATE INDEX VEICULOS_MES_VENCIMENTO ON VEICULOS (MES_VENCIMENTO_DOCUMENTO)"))
+            .execute({});
+        transaction.commit();
+    }
     connection.close();
 }
 

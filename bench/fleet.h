@@ -20,6 +20,9 @@ struct FleetSpec {
     int photoEvery = 10;   // one vehicle in this many carries the photo
     QByteArray photo;      // file bytes; stored as Base64 text in FOTO
     int drivers = 8;
+    // An index on MES_VENCIMENTO_DOCUMENTO, which the module's schema lacks:
+    // with it the expiry notice reads only the vehicles it lists.
+    bool monthIndex = false;
 };
 
 // A fresh database under `path` (created with the module's schema, written

@@ -55,25 +55,29 @@ Fleets::Fleets(const Sizes& sizes, const QString& keepFolder) : sizes_(sizes)
     photo_ = photoJpeg(sizes.photoBytes);
 }
 
-QString Fleets::database(int vehicles)
+QString Fleets::database(int vehicles, bool monthIndex)
 {
-    if (made_.contains(vehicles))
-        return made_.value(vehicles);
+    const QPair<int, bool> key(vehicles, monthIndex);
+    if (made_.contains(key))
+        return made_.value(key);
     // The name says what is inside, so a kept database is reused only when
     // it holds the same fleet.
     const QString path = QDir(folder_).filePath(
-        QStringLiteral("fleet-%1-photo%2k.fdb").arg(vehicles).arg(photo_.size() / 1024));
+        QStringLiteral("fleet-%1-photo%2k%3.fdb")
+            .arg(vehicles)
+            .arg(photo_.size() / 1024)
+            .arg(monthIndex ? QStringLiteral("-month-index") : QString()));
     if (!QFileInfo::exists(path)) {
         QElapsedTimer timer;
         timer.start();
         const QString partial = path + QStringLiteral(".part");
         QFile::remove(partial);
-        createFleet(partial, FleetSpec{vehicles, 10, photo_, 8});
+        createFleet(partial, FleetSpec{vehicles, 10, photo_, 8, monthIndex});
         if (!QFile::rename(partial, path))
             throw std::runtime_error("cannot name the database");
         std::fprintf(stderr, "filled %d vehicles in %.1f s\n", vehicles, double(timer.elapsed()) / 1000);
     }
-    made_.insert(vehicles, path);
+    made_.insert(key, path);
     return path;
 }
 

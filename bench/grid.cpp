@@ -67,18 +67,21 @@ void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 
     // One frame: a page down, the synchronous repaint, then what the event
     // loop does with it (the layout of rows fetched on the way).
-    std::vector<double> frames;
+    std::vector<double> frames, fetching, plain;
     const int limit = sizes.grid * 4 + 1000;
     for (int i = 0; i < limit; ++i) {
         const bool atBottom = bar.value() == bar.maximum() && !model.canFetchMore(QModelIndex());
         if (atBottom)
             break;
+        const int rowsBefore = model.rowCount();
         QElapsedTimer timer;
         timer.start();
         bar.setValue(std::min(bar.value() + bar.pageStep(), bar.maximum()));
         grid.viewport()->repaint();
         QCoreApplication::processEvents();
-        frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const double frame = double(timer.nsecsElapsed()) / 1e6;
+        frames.push_back(frame);
+        (model.rowCount() != rowsBefore ? fetching : plain).push_back(frame);
     }
     if (model.rowCount() != sizes.grid)
         throw std::runtime_error("the grid did not reach its last row");
@@ -113,6 +116,12 @@ void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                      {QStringLiteral("median frame"), ms(percentile(frames, 0.5)) + QStringLiteral(" ms")},
                      {QStringLiteral("99th percentile frame"), ms(percentile(frames, 0.99)) + QStringLiteral(" ms")},
                      {QStringLiteral("worst frame"), ms(worst) + QStringLiteral(" ms")},
+                     {QStringLiteral("frames that fetched rows: count, median, worst"),
+                      QStringLiteral("%1, %2 ms, %3 ms").arg(fetching.size()).arg(ms(percentile(fetching, 0.5)),
+                                                                                   ms(percentile(fetching, 1)))},
+                     {QStringLiteral("other frames: count, median, worst"),
+                      QStringLiteral("%1, %2 ms, %3 ms").arg(plain.size()).arg(ms(percentile(plain, 0.5)),
+                                                                               ms(percentile(plain, 1)))},
                      {QStringLiteral("frames over 16 ms"), QString::number(over)},
                      {QStringLiteral("data() per cell"), QString::number(perCell, 'f', 0) + QStringLiteral(" ns")},
                  });

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <exception>
 
@@ -51,6 +52,13 @@ int main(int argc, char** argv)
     }
 
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // The photo temp file lives in the user's runtime folder; a machine
+    // without one (CI, a container) gets a private one for the run.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid()) {
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    }
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Benchmarks of the vehicle module"));

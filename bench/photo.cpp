@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <cstdio>
 #include <cstring>
+#include <jpeglib.h>
 #include <stdexcept>
 
 namespace bench {
@@ -90,6 +92,22 @@ void base64Part(const Sizes& sizes, Report& report)
                 QStringLiteral("encode %1, decode %2").arg(ratio(ourEncode / encodeFloor), ratio(ourDecode / decodeFloor)));
 }
 
+// What any DCT-scaled decode must still do: read every Huffman-coded
+// coefficient of the picture. No IDCT, no colour conversion.
+int entropyDecodeOnly(const QByteArray& jpeg)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()), (unsigned long)jpeg.size());
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_read_coefficients(&cinfo);
+    const int width = int(cinfo.image_width);
+    jpeg_destroy_decompress(&cinfo);
+    return width;
+}
+
 void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
 {
     const QByteArray jpeg = largeJpeg(sizes.largePhoto);
@@ -110,6 +128,8 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
             {QStringLiteral("ours, decodeJpeg(file, 334×324)"), [&] { ourSize = decodeJpeg(path, kImageSize).size(); }},
             {QStringLiteral("Qt, QImage(file).scaled(334×324)"),
              [&] { qtSize = QImage(path).scaled(kImageSize).size(); }},
+            {QStringLiteral("libjpeg, entropy decoding alone (jpeg_read_coefficients)"),
+             [&] { entropyDecodeOnly(jpeg); }},
         },
         sizes.fastRounds);
     if (ourSize.isEmpty() || qtSize != kImageSize)
@@ -122,7 +142,9 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
         "The picture (%1 KB, made with QImage at set-up) as the photo step gets it: Base64 text from FOTO, "
         "decoded into the photo temp file and read at the smallest DCT scale not below 334 × 324 (here %2 × %3; "
         "the image widget stretches it). Qt's contender loads the same file at full size and scales it "
-        "(QImage::scaled, its default fast transformation). Medians of %4 alternating rounds.")
+        "(QImage::scaled, its default fast transformation). The last row is the floor of every DCT-scaled "
+        "decode: libjpeg reading the picture's Huffman-coded coefficients and nothing else. "
+        "Medians of %4 alternating rounds.")
                          .arg(jpeg.size() / 1024)
                          .arg(ourSize.width())
                          .arg(ourSize.height())

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
@@ -34,7 +35,7 @@ struct Sizes {
 class Fleets {
 public:
     Fleets(const Sizes& sizes, const QString& keepFolder);
-    QString database(int vehicles);
+    QString database(int vehicles, bool monthIndex = false);
     const QByteArray& photo() const { return photo_; }
     QString folder() const { return folder_; }
 
@@ -43,7 +44,7 @@ private:
     std::unique_ptr<QTemporaryDir> temporary_;
     QString folder_;
     QByteArray photo_;
-    QMap<int, QString> made_;
+    QMap<QPair<int, bool>, QString> made_;
 };
 
 void browseWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
