@@ -148,15 +148,26 @@ bool Cursor::fetch()
 
 QByteArray Cursor::packRow() const
 {
-    QByteArray row;
-    for (int i = 0; i < output_.count(); ++i) {
+    // Sized first: one allocation per row, which a walk over many rows feels.
+    const int n = output_.count();
+    qsizetype size = n;
+    for (int i = 0; i < n; ++i) {
+        const XSQLVAR& var = output_.var(i);
+        if (!((var.sqltype & 1) && *var.sqlind == -1))
+            size += columns_[size_t(i)].type->usedSize(var.sqldata, var.sqllen);
+    }
+    QByteArray row(size, Qt::Uninitialized);
+    char* p = row.data();
+    for (int i = 0; i < n; ++i) {
         const XSQLVAR& var = output_.var(i);
         const bool null = (var.sqltype & 1) && *var.sqlind == -1;
-        row.append(char(null ? 0 : 1));
-        if (!null)
-            row.append(var.sqldata, columns_[size_t(i)].type->usedSize(var.sqldata, var.sqllen));
+        *p++ = char(null ? 0 : 1);
+        if (!null) {
+            const int used = columns_[size_t(i)].type->usedSize(var.sqldata, var.sqllen);
+            std::memcpy(p, var.sqldata, size_t(used));
+            p += used;
+        }
     }
-    row.squeeze();
     return row;
 }
 
