@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of the host with the vehicle module open, under a
+# real X server (Xvfb): the form page, the expiry notice and the grid page.
+#   scripts/screenshots.sh            (after ./setup.sh build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+for tool in Xvfb xdotool import; do command -v "$tool" >/dev/null || need+=("$tool"); done
+if [ ${#need[@]} -gt 0 ]; then
+  sudo_cmd=""; [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
+  $sudo_cmd apt-get install -y -qq --no-install-recommends xvfb xauth xdotool imagemagick
+fi
+
+out=docs/screenshots
+work=$(mktemp -d)
+trap 'kill "${host_pid:-0}" "${xvfb_pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p "$out"
+
+db="$work/frota.fdb"
+./build/bin/frota --create-database "$db" --demo
+
+display=:77
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display QT_QPA_PLATFORM=xcb ISC_USER=SYSDBA ISC_PASSWORD=
+sleep 1
+
+# The form page and the notice, as the host itself renders them.
+./build/bin/frota --database "$db" --open "Veículos" --screenshot "$work/cadastro.png"
+cp "$work/cadastro.png" "$out/cadastro.png"
+[ -f "$work/cadastro-mensagem1.png" ] && cp "$work/cadastro-mensagem1.png" "$out/aviso.png"
+
+# The grid page: open the host, answer the notice, switch pages with the keyboard.
+./build/bin/frota --database "$db" --open "Veículos" &
+host_pid=$!
+for _ in $(seq 50); do
+  xdotool search --name "Informação" >/dev/null 2>&1 && break
+  sleep 0.2
+done
+xdotool key --clearmodifiers Return
+sleep 1
+window=$(xdotool search --name "^Frota" | head -n 1)
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+# Into the form's first field, then Ctrl+Tab to the next page of the content area.
+xdotool key --clearmodifiers ctrl+Tab
+sleep 1
+import -window root "$out/consulta.png"
+echo "Imagens em $out/"

@@ -1,0 +1,125 @@
+// The Portuguese message boxes, and a long text that must not push the OK
+// button off the screen.
+#include "platform/message_box.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Runs `inspect` on the box once it is shown, then lets `answer` close it.
+void whenShown(std::function<void(QDialog&)> inspect, std::function<void(QDialog&)> answer)
+{
+    QTimer::singleShot(0, [inspect, answer] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        inspect(*box);
+        answer(*box);
+    });
+}
+
+void press(QDialog& box, Qt::Key key)
+{
+    QTest::keyClick(&box, key);
+}
+
+} // namespace
+
+class MessageBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void kindsHaveTheirTitlesAndButtons_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("information") << 0 << "Informação" << QStringList{"OK"};
+        QTest::newRow("error") << 1 << "Erro" << QStringList{"OK"};
+        QTest::newRow("confirmation") << 2 << "Confirmação" << QStringList{"&Sim", "&Não"};
+    }
+
+    void kindsHaveTheirTitlesAndButtons()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(QStringList, buttons);
+        QString seenTitle;
+        QStringList seenButtons;
+        whenShown(
+            [&](QDialog& box) {
+                seenTitle = box.windowTitle();
+                for (auto* b : box.findChildren<QAbstractButton*>())
+                    seenButtons << b->text();
+            },
+            [](QDialog& box) { box.reject(); });
+        if (kind == 0)
+            MessageBox::information(nullptr, "x");
+        else if (kind == 1)
+            MessageBox::error(nullptr, "x");
+        else
+            MessageBox::confirm(nullptr, "x");
+        QCOMPARE(seenTitle, title);
+        QCOMPARE(seenButtons, buttons);
+    }
+
+    void confirmationAnswers_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("Enter takes the default Sim") << int(Qt::Key_Return) << true;
+        QTest::newRow("Escape answers Não") << int(Qt::Key_Escape) << false;
+    }
+
+    void confirmationAnswers()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, answer);
+        whenShown([](QDialog&) {}, [key](QDialog& box) { press(box, Qt::Key(key)); });
+        QCOMPARE(MessageBox::confirm(nullptr, "Deseja?"), answer);
+    }
+
+    void carriageReturnsBreakLines()
+    {
+        QCOMPARE(MessageBox::displayText("a\rb\r\nc\nd\r\re"), QStringLiteral("a\nb\nc\nd\n\ne"));
+    }
+
+    void longTextScrollsInsideTheScreen()
+    {
+        QStringList lines;
+        for (int i = 0; i < 2000; ++i)
+            lines << QStringLiteral("ABC-%1 - VEICULO %1 - MOTORISTA").arg(i, 4, 10, QLatin1Char('0'));
+        const QString text = lines.join(QLatin1Char('\r'));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        bool closedByEnter = false;
+        whenShown(
+            [&](QDialog& box) {
+                QVERIFY(box.frameGeometry().height() <= screen.height());
+                auto* label = box.findChild<QLabel*>("MessageText");
+                QCOMPARE(label->text(), MessageBox::displayText(text));
+                auto* scroll = box.findChild<QScrollArea*>("MessageScroll");
+                QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+                auto* ok = box.findChild<QAbstractButton*>("ButtonOk");
+                QVERIFY(ok->isVisible());
+                QVERIFY(box.rect().contains(QRect(ok->mapTo(&box, QPoint(0, 0)), ok->size())));
+            },
+            [&](QDialog& box) {
+                press(box, Qt::Key_Return);
+                closedByEnter = !box.isVisible();
+            });
+        MessageBox::information(nullptr, text);
+        QVERIFY(closedByEnter);
+    }
+};
+
+QTEST_MAIN(MessageBoxTest)
+#include "test_message_box.moc"
