@@ -367,67 +367,76 @@ void TFormPrincipal::buildFromDescription()
         components_.append(object);
         assignMember(this, c.member, object);
 
-        for (const EventBinding& binding : c.events) {
-            const FormBindings::Handler* handler = FormBindings::find(QLatin1StringView(binding.handler));
-            if (!handler) {
-                qWarning("%s: no handler named %s", c.name, binding.handler);
-                Q_ASSERT_X(false, "buildFromDescription", binding.handler);
-                continue;
+        bindEvents(c, object);
+    }
+    orderTabs(byName);
+}
+
+void TFormPrincipal::bindEvents(const Component& c, QObject* object)
+{
+    for (const EventBinding& binding : c.events) {
+        const FormBindings::Handler* handler = FormBindings::find(QLatin1StringView(binding.handler));
+        if (!handler) {
+            qWarning("%s: no handler named %s", c.name, binding.handler);
+            Q_ASSERT_X(false, "bindEvents", binding.handler);
+            continue;
+        }
+        const auto* plain = std::get_if<FormBindings::PlainHandler>(handler);
+        switch (binding.event) {
+        case Event::Click:
+            if (auto* button = qobject_cast<QAbstractButton*>(object); button && plain)
+                bindGuarded(button, &QAbstractButton::clicked, this, [this, h = *plain](bool) { (this->*h)(); });
+            break;
+        case Event::Paint:
+            if (auto* paintHandler = std::get_if<FormBindings::PaintHandler>(handler))
+                bindGuarded(static_cast<PaintBox*>(object), &PaintBox::paint, this,
+                            [this, h = *paintHandler](QPainter& painter) { (this->*h)(painter); });
+            break;
+        case Event::KeyPress:
+            if (auto* keyHandler = std::get_if<FormBindings::KeyPressHandler>(handler)) {
+                keyPressHandlers_.insert(object, *keyHandler);
+                object->installEventFilter(this);
             }
-            const auto* plain = std::get_if<FormBindings::PlainHandler>(handler);
-            switch (binding.event) {
-            case Event::Click:
-                if (auto* button = qobject_cast<QAbstractButton*>(object); button && plain)
-                    bindGuarded(button, &QAbstractButton::clicked, this, [this, h = *plain](bool) { (this->*h)(); });
-                break;
-            case Event::Paint:
-                if (auto* paintHandler = std::get_if<FormBindings::PaintHandler>(handler))
-                    bindGuarded(static_cast<PaintBox*>(object), &PaintBox::paint, this,
-                                [this, h = *paintHandler](QPainter& painter) { (this->*h)(painter); });
-                break;
-            case Event::KeyPress:
-                if (auto* keyHandler = std::get_if<FormBindings::KeyPressHandler>(handler)) {
-                    keyPressHandlers_.insert(object, *keyHandler);
-                    object->installEventFilter(this);
-                }
-                break;
-            case Event::DblClick:
-                if (auto* grid = qobject_cast<QTableView*>(object); grid && plain) {
-                    // Anywhere in the grid: its cells and the blank below them,
-                    // and the title row.
-                    doubleClickHandlers_.insert(grid->viewport(), {grid, *plain});
-                    grid->viewport()->installEventFilter(this);
-                    bindGuarded(grid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
-                                [this, h = *plain](int) { (this->*h)(); });
-                }
-                break;
-            case Event::ChoosePhoto:
-                if (plain)
-                    bindGuarded(static_cast<PhotoImage*>(object), &PhotoImage::chooseRequested, this,
-                                [this, h = *plain] { (this->*h)(); });
-                break;
-            case Event::ClearPhoto:
-                if (plain)
-                    bindGuarded(static_cast<PhotoImage*>(object), &PhotoImage::clearRequested, this,
-                                [this, h = *plain] { (this->*h)(); });
-                break;
-            case Event::Create:
-            case Event::Resize:
-            case Event::Close:
-                // The window's own events: the constructor, resizeEvent and
-                // closeEvent call their handlers.
-                break;
+            break;
+        case Event::DblClick:
+            if (auto* grid = qobject_cast<QTableView*>(object); grid && plain) {
+                // Anywhere in the grid: its cells and the blank below them,
+                // and the title row.
+                doubleClickHandlers_.insert(grid->viewport(), {grid, *plain});
+                grid->viewport()->installEventFilter(this);
+                bindGuarded(grid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+                            [this, h = *plain](int) { (this->*h)(); });
             }
+            break;
+        case Event::ChoosePhoto:
+            if (plain)
+                bindGuarded(static_cast<PhotoImage*>(object), &PhotoImage::chooseRequested, this,
+                            [this, h = *plain] { (this->*h)(); });
+            break;
+        case Event::ClearPhoto:
+            if (plain)
+                bindGuarded(static_cast<PhotoImage*>(object), &PhotoImage::clearRequested, this,
+                            [this, h = *plain] { (this->*h)(); });
+            break;
+        case Event::Create:
+        case Event::Resize:
+        case Event::Close:
+            // The window's own events: the constructor, resizeEvent and
+            // closeEvent call their handlers.
+            break;
         }
     }
+}
 
-    // Tab order: each container's controls by their tab order, a container's
-    // own controls right after it.
+void TFormPrincipal::orderTabs(const QHash<QString, QObject*>& byName)
+{
+    // Each container's controls by their tab order, a container's own
+    // controls right after it.
     const auto& all = FormDescription::components();
     const std::function<void(const char*)> collect = [&](const char* parentName) {
         std::vector<const Component*> children;
         for (const Component& c : all) {
-            if ((parentName == nullptr) == (c.parent == nullptr) && (!parentName || qstrcmp(c.parent, parentName) == 0))
+            if (qstrcmp(c.parent, parentName) == 0) // null for the window's own
                 children.push_back(&c);
         }
         std::stable_sort(children.begin(), children.end(), [](const Component* a, const Component* b) {

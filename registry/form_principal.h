@@ -35,6 +35,10 @@ class TitleButton;
 class Transaction;
 class VehicleGridModel;
 
+namespace FormDescription {
+struct Component;
+}
+
 // The module's window: one per opening. It owns every component of the
 // opening; the members are named after the components they hold. The window
 // is built from its description in the constructor, which also runs
@@ -154,6 +158,8 @@ protected:
 
 private:
     void buildFromDescription();
+    void bindEvents(const FormDescription::Component& component, QObject* object);
+    void orderTabs(const QHash<QString, QObject*>& byName);
     void fitToParent();
     // Moves the focus to the control after `sender` in tab order that can
     // take it, wrapping from the last to the first.
