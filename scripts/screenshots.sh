@@ -40,10 +40,9 @@ for _ in $(seq 50); do
 done
 xdotool key --clearmodifiers Return
 sleep 1
-window=$(xdotool search --name "^Frota" | head -n 1)
-xdotool windowactivate --sync "$window" 2>/dev/null || true
-# Into the form's first field, then Ctrl+Tab to the next page of the content area.
-xdotool key --clearmodifiers ctrl+Tab
+# Without a window manager the host sits at the screen's top left, so the
+# "Consulta" tab is where the form page's picture shows it.
+xdotool mousemove "${CONSULTA_X:-402}" "${CONSULTA_Y:-73}" click 1
 sleep 1
 import -window root "$out/consulta.png"
 echo "Imagens em $out/"
