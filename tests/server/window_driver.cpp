@@ -137,8 +137,11 @@ private:
         if (command == QLatin1String("close")) {
             if (QWidget* form = window())
                 form->close();
+            // The window frees itself later; let it.
             QCoreApplication::processEvents();
-            return window() ? QStringLiteral("\topen") : QStringLiteral("\tclosed");
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QWidget* form = window();
+            return !form ? QStringLiteral("\tclosed") : form->isVisible() ? QStringLiteral("\topen") : QStringLiteral("\thidden");
         }
         if (command == QLatin1String("alive"))
             return window() ? QStringLiteral("\topen") : QStringLiteral("\tclosed");
