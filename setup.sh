@@ -9,6 +9,7 @@ PACKAGES=(g++ make cmake pkg-config ninja-build git
   qt6-base-dev libgl-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libjpeg62-turbo-dev
+  fonts-liberation
   xvfb xauth
   clang libclang-rt-14-dev
   libqt6sql6-ibase)

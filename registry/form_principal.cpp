@@ -1,6 +1,9 @@
 #include "registry/form_principal.h"
 
+#include <QApplication>
+
 #include "platform/guarded_event.h"
+#include "registry/auto_size_label.h"
 #include "registry/date_picker.h"
 #include "registry/db/connection.h"
 #include "registry/db/grid_model.h"
@@ -144,7 +147,8 @@ QWidget* createControl(const Component& c, QWidget* parent)
         return button;
     }
     case Kind::Label: {
-        auto* label = new QLabel(textOf(c.caption), parent);
+        QLabel* label = c.autoSize ? new AutoSizeLabel(textOf(c.caption), parent)
+                                   : new QLabel(textOf(c.caption), parent);
         if (c.textAlignment)
             label->setAlignment(c.textAlignment);
         return label;
@@ -343,6 +347,10 @@ void TFormPrincipal::buildFromDescription()
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setWindowTitle(textOf(form.caption));
     setFont(fontOf(form.font));
+    // The desktop's window colour, whatever colour the host gives its own area.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    setPalette(palette);
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
     resize(form.clientSize);
