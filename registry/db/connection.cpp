@@ -1,5 +1,7 @@
 #include "registry/db/connection.h"
 
+#include <exception>
+
 #include "registry/db/handles.h"
 #include "registry/db/status.h"
 #include "registry/db/transaction.h"
@@ -92,10 +94,35 @@ void Connection::close()
 {
     if (!connected())
         return;
+    // A lost server fails every step: the first failure is raised, but the
+    // connection is closed all the same, so a second close does not meet the
+    // same dead handles again and the window can still be closed.
+    std::exception_ptr firstFailure;
+    for (Transaction* transaction : std::as_const(transactions_)) {
+        if (!transaction->active())
+            continue;
+        try {
+            transaction->commit();
+        } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+            try {
+                transaction->rollback();
+            } catch (...) {
+            }
+        }
+    }
     for (Transaction* transaction : std::as_const(transactions_))
         if (transaction->active())
-            transaction->commit();
-    handle_->detach();
+            transaction->connectionClosing();
+    try {
+        handle_->detach();
+    } catch (...) {
+        if (!firstFailure)
+            firstFailure = std::current_exception();
+    }
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
 }
 
 bool Connection::connected() const

@@ -52,9 +52,8 @@ void ServerFaultsTest::serverStoppedUnderAnOpenWindow()
     if (closed.ok && closed.value != QLatin1String("closed"))
         closed = driver.command({QStringLiteral("close")});
     QVERIFY2(closed.ok, qPrintable(closed.value));
-    // Known fault: the failed commit of the close keeps the connection, so
-    // every later close fails the same way and the user cannot leave.
-    QEXPECT_FAIL("", "a window whose server has gone cannot be closed", Continue);
+    // A failed close used to keep the dead connection, so every later close
+    // failed the same way and the user could not leave the window.
     QVERIFY2(closed.value == QLatin1String("closed"), qPrintable(closed.value + closed.boxes.join(QLatin1Char('\n'))));
     QVERIFY(driver.running());
     QVERIFY(driver.command({QStringLiteral("alive")}).ok);
