@@ -378,7 +378,16 @@ bool Query::locate(const QString& column, const QString& value)
     if (d_->defs[field].kind == FieldKind::Blob)
         raiseError(QStringLiteral("%1: não é possível localizar pela coluna %2").arg(describe(), column));
     const int resultColumn = d_->resultColumn[field];
-    for (int row = 0; fetchUpTo(row); ++row) {
+    // Missing rows come a batch at a time, so the grid hears of them once a
+    // batch: told once a row, it made a search over a large fleet a quarter
+    // slower.
+    constexpr int kLocateBatch = 256;
+    const auto available = [this](int row) {
+        if (isOpen() && row >= d_->cursor->rowCount())
+            fetchBatch(kLocateBatch);
+        return isOpen() && row < d_->cursor->rowCount();
+    };
+    for (int row = 0; available(row); ++row) {
         const Value cell = d_->cursor->value(row, resultColumn);
         if (!cell.isNull() && fbdb::valueToString(cell) == value) {
             d_->bof = row == 0;
