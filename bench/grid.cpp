@@ -1,4 +1,5 @@
 #include "fleet.h"
+#include "open_window.h"
 #include "workloads.h"
 
 #include "registry/db/connection.h"
@@ -29,38 +30,13 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
 }
 
-// The real window, opened on the database as start-up opens it, showing its
-// grid page.
-struct GridWindow {
-    explicit GridWindow(const QString& path)
-    {
-        parent = std::make_unique<QWidget>();
-        parent->resize(1024, 768);
-        form = new TFormPrincipal(parent.get());
-        form->setGeometry(parent->rect());
-        parent->show();
-        form->AIBDUV->setDatabaseName(path);
-        form->AIBDUV->params() = QStringList{QStringLiteral("user_name=") + benchUser(), QStringLiteral("password=")};
-        form->AIBDUV->open();
-        form->Tr_Veiculos->restart();
-        form->Qry_Veiculos->close();
-        form->Qry_Veiculos->open();
-        form->Qry_Veiculos->first();
-        form->PageControl2->setVisible(true);
-        form->PageControl2->setCurrentWidget(form->TabConsulta);
-        QCoreApplication::processEvents();
-    }
-    ~GridWindow() { parent.reset(); }
-
-    std::unique_ptr<QWidget> parent;
-    TFormPrincipal* form = nullptr;
-};
-
 } // namespace
 
 void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 {
-    GridWindow window(fleets.database(sizes.grid));
+    OpenWindow window(fleets.database(sizes.grid));
+    window.form->PageControl2->setCurrentWidget(window.form->TabConsulta);
+    QCoreApplication::processEvents();
     QTableView& grid = *window.form->DBGrid1;
     QAbstractItemModel& model = *grid.model();
     QScrollBar& bar = *grid.verticalScrollBar();

@@ -1,5 +1,6 @@
 #include "bare_client.h"
 #include "fleet.h"
+#include "open_window.h"
 #include "runner.h"
 #include "workloads.h"
 
@@ -9,6 +10,7 @@
 #include "registry/db/sql_params.h"
 #include "registry/db/transaction.h"
 #include "registry/db/vehicle_fields.h"
+#include "registry/form_principal.h"
 #include "registry/vehicle_statements.h"
 
 #include <stdexcept>
@@ -73,12 +75,41 @@ struct OurSave {
     QStringList controls;
 };
 
+// The same save through the window: its controls loaded with the last
+// vehicle, "Salvar" pressed. The browse query feeds the grid's model, so
+// every row that locate fetches reaches the grid as well.
+struct WindowSave {
+    WindowSave(const QString& path, const QString& plate) : window(path)
+    {
+        TFormPrincipal& form = *window.form;
+        if (!form.Qry_Veiculos->locate(QStringLiteral("PLACA"), plate))
+            throw std::runtime_error("the last plate was not found");
+        form.LoadVehicleControls();
+        VehicleStatements::refreshBrowse(*form.Tr_Veiculos, *form.Qry_Veiculos);
+    }
+
+    void save()
+    {
+        TFormPrincipal& form = *window.form;
+        form.Button5Click();
+        // A save that left the browse query where locate put it gets the
+        // refresh here, so both contenders do the same work.
+        refreshedBySave = form.Qry_Veiculos->recordCount() <= 1;
+        if (!refreshedBySave)
+            VehicleStatements::refreshBrowse(*form.Tr_Veiculos, *form.Qry_Veiculos);
+    }
+
+    OpenWindow window;
+    bool refreshedBySave = true;
+};
+
 } // namespace
 
 void saveWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 {
     const QString path = fleets.database(sizes.save);
     OurSave ours(path);
+    WindowSave window(path, ours.plate);
     BareSession bare(path);
     bare.openBrowse();
     const QByteArray plate = Win1252::encode(ours.plate);
@@ -87,6 +118,7 @@ void saveWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     const QList<Timing> t = alternate(
         {
             {QStringLiteral("ours"), [&] { ours.save(); }},
+            {QStringLiteral("window, Button5Click"), [&] { window.save(); }},
             {QStringLiteral("bare"),
              [&] {
                  if (!bare.save(plate, updateSql.constData()))
@@ -104,8 +136,9 @@ void saveWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
         "row's stored FOTO sent back by its blob id, so no photo travels), commit, and the refresh (restart "
         "Tr_Veiculos, reopen, first). Locate reads PLACA only, never a blob. *bare*: the same scan comparing "
         "PLACA bytes in the fetch buffer, the same UPDATE prepared and run with the fetched row's own buffers as "
-        "its parameters, commit, restart and reopen. The window's Button5Click is not used: it needs the form's "
-        "controls, and this measures the data layer under it. Medians of %2 alternating rounds.")
+        "its parameters, commit, restart and reopen. *window, Button5Click*: the real window with the last vehicle "
+        "in its controls and \"Salvar\" pressed; there the browse query feeds the grid's model, which hears of "
+        "every row locate fetches. Medians of %2 alternating rounds.")
                          .arg(ours.plate)
                          .arg(sizes.rounds));
     QList<QStringList> rows;
@@ -114,6 +147,10 @@ void saveWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     report.table({QStringLiteral("contender"), QStringLiteral("median ms"), QStringLiteral("min ms"),
                   QStringLiteral("vs bare")},
                  rows);
+    if (!window.refreshedBySave)
+        report.paragraph(QStringLiteral(
+            "Note: Button5Click left the browse query unrefreshed (still on the located row, all rows fetched); "
+            "the benchmark ran the refresh after it."));
     report.goal(QStringLiteral("within 1.5x of the bare scan plus statement"), ourMs <= 1.5 * bareMs,
                 ratio(ourMs / bareMs));
 }

@@ -14,7 +14,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FROTA_BENCH_BUILD:-"$root/build-bench"}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target frota_bench veiculos >/dev/null
+if ! cmake --build "$build" --target frota_bench veiculos >"$build/build.log" 2>&1; then
+  tail -30 "$build/build.log" >&2
+  exit 1
+fi
 
 target=(--doc "$root/docs/performance.md")
 for arg in "$@"; do
