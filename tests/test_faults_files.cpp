@@ -104,18 +104,15 @@ void FaultsFilesTest::readOnlyDatabaseRefusesTheSaveAndKeepsTheRow()
     ModalBoxes boxes;
     Opening opening(db.path());
     TFormPrincipal* form = ModuleState::window().data();
-    if (boxes.texts().contains(limitedResources())) {
-        // Refused at start-up: a clear message, and still a window to close.
-        QVERIFY(form == nullptr || form->isVisible() || !form->isVisible());
-    } else {
-        QVERIFY(form);
-        boxes.clear();
-        form->EPlaca->setText(kPlate);
-        form->ECor->setText(QStringLiteral("PRETA"));
-        form->Button5->click();
-        QCOMPARE(boxes.count(), 1);
-        QVERIFY2(boxes.texts().constFirst().contains(QLatin1String("read-only")), qPrintable(boxes.texts().join('\n')));
-    }
+    QVERIFY(form);
+    QCOMPARE(boxes.texts(), QStringList{});
+    // A read-only database used to open on an empty fleet: the engine gave the
+    // browse transaction an empty snapshot while the driver list's was open.
+    QCOMPARE(form->EPlaca->text(), kPlate);
+    form->ECor->setText(QStringLiteral("PRETA"));
+    form->Button5->click();
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.texts().constFirst().contains(QLatin1String("read-only")), qPrintable(boxes.texts().join('\n')));
     QCOMPARE(db.scalar(QStringLiteral("SELECT COR FROM VEICULOS")).toString(), QStringLiteral("BRANCA"));
 }
 

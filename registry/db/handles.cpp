@@ -21,6 +21,7 @@ void DatabaseHandle::attach(const QByteArray& path, const QByteArray& dpb)
     if (status.failed())
         handle_ = 0;
     status.check();
+    readOnly_ = askReadOnly();
 }
 
 void DatabaseHandle::detach()
@@ -52,10 +53,28 @@ TransactionHandle::~TransactionHandle()
     }
 }
 
+bool DatabaseHandle::askReadOnly()
+{
+    const char items[] = {isc_info_db_read_only, isc_info_end};
+    char answer[16] = {};
+    Status status;
+    isc_database_info(status.get(), &handle_, sizeof items, items, sizeof answer, answer);
+    if (status.failed() || answer[0] != isc_info_db_read_only)
+        return false;
+    const short length = short(isc_vax_integer(answer + 1, 2));
+    return isc_vax_integer(answer + 3, length) != 0;
+}
+
 void TransactionHandle::start(DatabaseHandle& database)
 {
+    // Nothing changes in a read-only database, so reading committed data is
+    // the same view a snapshot would give.
+    static const char readOnlyTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                       isc_tpb_wait};
+    const bool readOnly = database.readOnly();
     Status status;
-    isc_start_transaction(status.get(), &handle_, 1, database.get(), 0, nullptr);
+    isc_start_transaction(status.get(), &handle_, 1, database.get(), readOnly ? short(sizeof readOnlyTpb) : 0,
+                          readOnly ? readOnlyTpb : nullptr);
     if (status.failed())
         handle_ = 0;
     status.check();

@@ -24,9 +24,15 @@ public:
     void drop();
     bool attached() const { return handle_ != 0; }
     isc_db_handle* get() { return &handle_; }
+    // Whether the attached database is marked read-only (e.g. with gfix),
+    // as the server said at attachment.
+    bool readOnly() const { return readOnly_; }
 
 private:
+    bool askReadOnly();
+
     isc_db_handle handle_ = 0;
+    bool readOnly_ = false;
 };
 
 class TransactionHandle {
@@ -36,7 +42,9 @@ public:
     TransactionHandle(const TransactionHandle&) = delete;
     TransactionHandle& operator=(const TransactionHandle&) = delete;
 
-    // Server defaults: snapshot, wait, read-write.
+    // Server defaults: snapshot, wait, read-write. On a read-only database the
+    // engine gives a snapshot started after another transaction has read an
+    // empty view, so there transactions read committed data, read-only.
     void start(DatabaseHandle& database);
     void commit();
     void rollback();
