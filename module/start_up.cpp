@@ -20,6 +20,48 @@
 
 namespace {
 
+// Everything after the window exists and is shown.
+void fill(TFormPrincipal& form, const OpeningArguments& args)
+{
+    ModuleState::window() = &form;
+    ModuleState::moduleId() = args.moduleId;
+    HostCalls::SetLibOpen();
+
+    form.setWindowTitle(args.caption);
+    form.FCaption->setText(args.caption);
+    form.FCaption->adjustSize();
+
+    StartUp::connect(form, args.databasePath, args.userName, args.password);
+
+    form.LVersao->setText(QStringLiteral("Versão: ") + ReadFileVersion(args.versionFile));
+
+    StartUp::openFixedQuery(*form.Tr_Motorista, *form.Qry_Motorista);
+    StartUp::openFixedQuery(*form.Tr_Veiculos, *form.Qry_Veiculos);
+    StartUp::fillDriverList(form);
+
+    form.CoreRes1->ScaleToScreen();
+    StartUp::centreContent(form);
+
+    form.ShowExpiryNotice();
+    form.LoadVehicleControls();
+    form.raise();
+}
+
+} // namespace
+
+namespace StartUp {
+
+void connect(TFormPrincipal& form, const QString& databasePath, const QString& userName, const QString& password)
+{
+    Connection& db = *form.AIBDUV;
+    db.close();
+    db.setDatabaseName(databasePath);
+    db.params().clear();
+    db.params().append(QStringLiteral("user_name=") + userName);
+    db.params().append(QStringLiteral("password=") + password);
+    db.open();
+}
+
 void openFixedQuery(Transaction& transaction, Query& query)
 {
     transaction.setActive(false);
@@ -38,49 +80,16 @@ void fillDriverList(TFormPrincipal& form)
         list.addItem(drivers.fieldByName(QStringLiteral("NOME")).asString());
         drivers.next();
     }
-    list.insertItem(0, QString::fromUtf8(StartUp::driverSeparator));
+    list.insertItem(0, QString::fromUtf8(driverSeparator));
     list.setCurrentIndex(-1);
 }
 
-// Steps 2 to 15, on a window that exists and is shown.
-void fill(TFormPrincipal& form, const OpeningArguments& args)
+void centreContent(TFormPrincipal& form)
 {
-    ModuleState::window() = &form;
-    ModuleState::moduleId() = args.moduleId;
-    HostCalls::SetLibOpen();
-
-    form.setWindowTitle(args.caption);
-    form.FCaption->setText(args.caption);
-    form.FCaption->adjustSize();
-
-    Connection& db = *form.AIBDUV;
-    db.close();
-    db.setDatabaseName(args.databasePath);
-    db.params().clear();
-    db.params().append(QStringLiteral("user_name=") + args.userName);
-    db.params().append(QStringLiteral("password=") + args.password);
-    db.open();
-
-    form.LVersao->setText(QStringLiteral("Versão: ") + ReadFileVersion(args.versionFile));
-
-    openFixedQuery(*form.Tr_Motorista, *form.Qry_Motorista);
-    openFixedQuery(*form.Tr_Veiculos, *form.Qry_Veiculos);
-    fillDriverList(form);
-
-    form.CoreRes1->ScaleToScreen();
-
     QTabWidget& content = *form.PageControl2;
     content.move(form.width() / 2 - content.width() / 2, content.y());
     content.setVisible(true);
-
-    form.ShowExpiryNotice();
-    form.LoadVehicleControls();
-    form.raise();
 }
-
-} // namespace
-
-namespace StartUp {
 
 QString hostText(const char* text)
 {

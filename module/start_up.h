@@ -5,6 +5,10 @@
 #include <cstdint>
 
 // What the host passes when it opens the module, already decoded.
+class Query;
+class TFormPrincipal;
+class Transaction;
+
 struct OpeningArguments {
     QString caption;
     WId parentWindow = 0;
@@ -20,6 +24,12 @@ namespace StartUp {
 // One opening: creates the window inside the host's window, connects and
 // fills it. Any failure ends with one fixed message; nothing escapes.
 void open(const OpeningArguments& arguments) noexcept;
+
+// Steps of an opening that tests set up a window with, the way start-up does.
+void connect(TFormPrincipal& form, const QString& databasePath, const QString& userName, const QString& password);
+void openFixedQuery(Transaction& transaction, Query& query);
+void fillDriverList(TFormPrincipal& form);
+void centreContent(TFormPrincipal& form);
 
 // A host text: NUL-terminated Windows-1252, null being the empty text.
 QString hostText(const char* text);

@@ -43,13 +43,22 @@ Connection::Connection(QObject* parent) : QObject(parent), handle_(std::make_uni
 
 Connection::~Connection()
 {
-    // Nothing may escape a destructor: what cannot be committed is rolled back.
+    // Nothing may escape a destructor; the handle detaches on its own.
+    endTransactions();
+}
+
+std::exception_ptr Connection::endTransactions() noexcept
+{
+    // What cannot be committed is rolled back; the first failure is kept.
+    std::exception_ptr firstFailure;
     for (Transaction* transaction : std::as_const(transactions_)) {
         if (!transaction->active())
             continue;
         try {
             transaction->commit();
         } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
             try {
                 transaction->rollback();
             } catch (...) {
@@ -58,7 +67,7 @@ Connection::~Connection()
     }
     for (Transaction* transaction : std::as_const(transactions_))
         transaction->connectionClosing();
-    // The handle detaches on its own.
+    return firstFailure;
 }
 
 void Connection::setDatabaseName(const QString& name)
@@ -97,24 +106,7 @@ void Connection::close()
     // A lost server fails every step: the first failure is raised, but the
     // connection is closed all the same, so a second close does not meet the
     // same dead handles again and the window can still be closed.
-    std::exception_ptr firstFailure;
-    for (Transaction* transaction : std::as_const(transactions_)) {
-        if (!transaction->active())
-            continue;
-        try {
-            transaction->commit();
-        } catch (...) {
-            if (!firstFailure)
-                firstFailure = std::current_exception();
-            try {
-                transaction->rollback();
-            } catch (...) {
-            }
-        }
-    }
-    for (Transaction* transaction : std::as_const(transactions_))
-        if (transaction->active())
-            transaction->connectionClosing();
+    std::exception_ptr firstFailure = endTransactions();
     try {
         handle_->detach();
     } catch (...) {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <memory>
 
 class Query;
@@ -38,6 +39,7 @@ public:
     void unregisterTransaction(Transaction* transaction);
 
 private:
+    std::exception_ptr endTransactions() noexcept;
     QString databaseName_;
     QStringList params_;
     std::unique_ptr<fbdb::DatabaseHandle> handle_;

@@ -1,5 +1,6 @@
 #include "form_fixture.h"
 
+#include "module/start_up.h"
 #include "platform/exception.h"
 #include "platform/guarded_event.h"
 #include "registry/db/connection.h"
@@ -10,19 +11,6 @@
 
 #include <QTabWidget>
 #include <QTest>
-
-namespace {
-
-void openFixedQuery(Transaction& transaction, Query& query)
-{
-    transaction.setActive(false);
-    transaction.setActive(true);
-    query.close();
-    query.open();
-    query.first();
-}
-
-} // namespace
 
 FormFixture::FormFixture() = default;
 
@@ -53,26 +41,11 @@ TFormPrincipal& FormFixture::open()
     if (!QTest::qWaitForWindowActive(parent_.get()))
         qWarning("FormFixture: the window never became active");
 
-    form.AIBDUV->setDatabaseName(database_.path());
-    form.AIBDUV->params().clear();
-    form.AIBDUV->params().append(QStringLiteral("user_name=") + database_.user());
-    form.AIBDUV->params().append(QStringLiteral("password="));
-    form.AIBDUV->open();
-
-    openFixedQuery(*form.Tr_Motorista, *form.Qry_Motorista);
-    openFixedQuery(*form.Tr_Veiculos, *form.Qry_Veiculos);
-
-    DropDownList& drivers = *form.CMotorista;
-    drivers.clear();
-    while (!form.Qry_Motorista->eof()) {
-        drivers.addItem(form.Qry_Motorista->fieldByName(QStringLiteral("NOME")).asString());
-        form.Qry_Motorista->next();
-    }
-    drivers.insertItem(0, QString(24, u'-'));
-    drivers.setCurrentIndex(-1);
-
-    form.PageControl2->move(form.width() / 2 - form.PageControl2->width() / 2, form.PageControl2->y());
-    form.PageControl2->setVisible(true);
+    StartUp::connect(form, database_.path(), database_.user(), QString());
+    StartUp::openFixedQuery(*form.Tr_Motorista, *form.Qry_Motorista);
+    StartUp::openFixedQuery(*form.Tr_Veiculos, *form.Qry_Veiculos);
+    StartUp::fillDriverList(form);
+    StartUp::centreContent(form);
     form.LoadVehicleControls();
     return form;
 }
