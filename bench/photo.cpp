@@ -128,7 +128,7 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
             {QStringLiteral("ours, decodeJpeg(file, 334×324)"), [&] { ourSize = decodeJpeg(path, kImageSize).size(); }},
             {QStringLiteral("Qt, QImage(file).scaled(334×324)"),
              [&] { qtSize = QImage(path).scaled(kImageSize).size(); }},
-            {QStringLiteral("libjpeg, entropy decoding alone (jpeg_read_coefficients)"),
+            {QStringLiteral("libjpeg, Huffman decoding only, into a coefficient buffer (jpeg_read_coefficients)"),
              [&] { entropyDecodeOnly(jpeg); }},
         },
         sizes.fastRounds);
