@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -224,6 +225,32 @@ private slots:
         QCOMPARE(boxes.count(), 1);
         QVERIFY(boxes.texts().first().endsWith("ABC-1234 - VW GOL - 2010 - "));
         closeModule(host.module());
+    }
+
+    void handlerErrorsAreLoggedAndShown()
+    {
+        TempDatabase db;
+        db.insertVehicle({{"PLACA", "ABC-1234"}, {"ANO_FABRICACAO", 2010}, {"ANO_MODELO", 2010}, {"TANQUE", 50}});
+        const QString log = QCoreApplication::applicationDirPath() + QStringLiteral("/DUVError.log");
+        QFile::remove(log);
+
+        HostWindow host;
+        ModalBoxes boxes;
+        open(host, db.path().toLocal8Bit(), 2);
+        QWidget* module = host.module();
+        module->findChild<QLineEdit*>("ETanque")->setText(QStringLiteral("12a"));
+        QTest::mouseClick(module->findChild<QAbstractButton*>("Button5"), Qt::LeftButton);
+
+        QCOMPARE(boxes.texts(), QStringList{"'12a' is not a valid integer value\n\n"
+                                            "Para mais informações fale com o Administrador do Sistema"});
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith(QByteArray(62, '=') + "\r\n\r\nDATA/HORA............: "));
+        QVERIFY(bytes.contains("\r\nTipo de Erro.........: EConvertError\r\n"));
+        QVERIFY(bytes.contains("\r\nDescri\xE7\xE3o............: '12a' is not a valid integer value\r\n"));
+        QVERIFY(bytes.endsWith("\r\nM\xF3" "dulo...............: Ve\xED" "culos\r\n\r\n"));
+        closeModule(module);
     }
 
     void newestOpeningOwnsTheModuleState()
