@@ -39,7 +39,7 @@ public:
             throw std::runtime_error("the plug-in exports no CallProc");
         // A box during start-up would wait for a user: answer it and remember
         // it, since any box here means the opening did not go as planned.
-        connect(&boxWatch_);
+        watchBoxes(&boxWatch_);
     }
     // The module stays loaded, as the host keeps it.
 
@@ -81,7 +81,7 @@ public:
     QStringList boxes;
 
 private:
-    void connect(QTimer* timer)
+    void watchBoxes(QTimer* timer)
     {
         timer->setInterval(20);
         QObject::connect(timer, &QTimer::timeout, [this] {
