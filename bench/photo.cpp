@@ -14,6 +14,7 @@
 #include <cstring>
 #include <jpeglib.h>
 #include <stdexcept>
+#include <vector>
 
 namespace bench {
 
@@ -108,6 +109,31 @@ int entropyDecodeOnly(const QByteArray& jpeg)
     return width;
 }
 
+// libjpeg at its fastest for this size: 1/8 scale, the fast integer IDCT, no
+// smoothing of the chroma, each row decoded into the same buffer.
+int fastestScaledDecode(const QByteArray& jpeg)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()), (unsigned long)jpeg.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 8;
+    cinfo.dct_method = JDCT_IFAST;
+    cinfo.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&cinfo);
+    std::vector<JSAMPLE> row(size_t(cinfo.output_width) * size_t(cinfo.output_components));
+    JSAMPROW rows[1] = {row.data()};
+    while (cinfo.output_scanline < cinfo.output_height)
+        jpeg_read_scanlines(&cinfo, rows, 1);
+    const int width = int(cinfo.output_width);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return width;
+}
+
 void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
 {
     const QByteArray jpeg = largeJpeg(sizes.largePhoto);
@@ -130,6 +156,8 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
              [&] { qtSize = QImage(path).scaled(kImageSize).size(); }},
             {QStringLiteral("libjpeg, Huffman decoding only, into a coefficient buffer (jpeg_read_coefficients)"),
              [&] { entropyDecodeOnly(jpeg); }},
+            {QStringLiteral("libjpeg at 1/8, fast IDCT, no fancy upsampling, output thrown away"),
+             [&] { fastestScaledDecode(jpeg); }},
         },
         sizes.fastRounds);
     if (ourSize.isEmpty() || qtSize != kImageSize)
@@ -142,8 +170,9 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
         "The picture (%1 KB, made with QImage at set-up) as the photo step gets it: Base64 text from FOTO, "
         "decoded into the photo temp file and read at the smallest DCT scale not below 334 × 324 (here %2 × %3; "
         "the image widget stretches it). Qt's contender loads the same file at full size and scales it "
-        "(QImage::scaled, its default fast transformation). The last row is the floor of every DCT-scaled "
-        "decode: libjpeg reading the picture's Huffman-coded coefficients and nothing else. "
+        "(QImage::scaled, its default fast transformation). The last two rows are libjpeg alone: reading "
+        "the picture's Huffman-coded coefficients and nothing else (what every DCT-scaled decode must do), and "
+        "decoding at 1/8 tuned for speed, writing nowhere. "
         "Medians of %4 alternating rounds.")
                          .arg(jpeg.size() / 1024)
                          .arg(ourSize.width())
