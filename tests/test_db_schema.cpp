@@ -28,9 +28,10 @@ private slots:
 void TestDbSchema::statementsAreEmbedded()
 {
     const QStringList statements = schemaStatements();
-    QCOMPARE(statements.size(), 2);
+    QCOMPARE(statements.size(), 3);
     QVERIFY(statements[0].startsWith(QLatin1String("CREATE TABLE VEICULOS")));
     QVERIFY(statements[1].startsWith(QLatin1String("CREATE TABLE MOTORISTA")));
+    QVERIFY(statements[2].startsWith(QLatin1String("CREATE INDEX IDX_VEICULOS_MES_VENCIMENTO")));
     for (const QString& statement : statements)
         QVERIFY(!statement.endsWith(QLatin1Char(';')));
 }
