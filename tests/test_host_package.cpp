@@ -86,7 +86,7 @@ int TestHostPackage::run(const QString& program, const QStringList& arguments, Q
         process.kill();
         process.waitForFinished();
         if (output)
-            *output = QStringLiteral("%1 não terminou: %2").arg(program, process.errorString());
+            *output = QStringLiteral("%1 did not finish: %2").arg(program, process.errorString());
         return -1;
     }
     if (output)
@@ -117,11 +117,11 @@ void TestHostPackage::buildPackage()
 {
     const QString cpack = QStringLiteral(FROTA_CPACK_COMMAND);
     if (cpack.isEmpty() || !QFileInfo(cpack).isExecutable()) {
-        skipReason_ = QStringLiteral("cpack não encontrado ao lado do cmake");
+        skipReason_ = QStringLiteral("no cpack beside cmake to build the Debian package");
         return;
     }
     if (QStandardPaths::findExecutable("dpkg-deb").isEmpty()) {
-        skipReason_ = QStringLiteral("dpkg-deb não está instalado");
+        skipReason_ = QStringLiteral("dpkg-deb is not installed; the Debian package is not checked");
         return;
     }
 
