@@ -1,3 +1,4 @@
+#include "platform/guarded_event.h"
 #include "registry/db/grid_model.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
@@ -28,6 +29,7 @@ private slots:
     void rowsFetchedWhileAnnouncingAreCaughtUp();
     void titlesAndReadOnlyCells();
     void viewScrollsInBatches();
+    void failedFetchWhileScrollingIsReported();
 
 private:
     std::unique_ptr<TempDatabase> db_;
@@ -166,6 +168,41 @@ void TestDbGridModel::viewScrollsInBatches()
     }
     QVERIFY(model_->rowCount() > shown);
     QCOMPARE(model_->rowCount(), query_->recordCount());
+}
+
+void TestDbGridModel::failedFetchWhileScrollingIsReported()
+{
+    // Row 300 cannot be computed: the server refuses it when it is fetched,
+    // long after the open, from inside the view's scrolling.
+    query_->setFieldDefs({});
+    query_->clearSql();
+    query_->addSql(QStringLiteral("SELECT PLACA, MARCA_MODELO,"
+                                  " 1 / (2 - IIF(PLACA = 'P0000300', 2, 1)) AS ANO_FABRICACAO"
+                                  " FROM VEICULOS ORDER BY PLACA"));
+    query_->open();
+
+    QObject window;
+    QStringList errors;
+    setApplicationExceptionHandler(&window, [&](QObject*, const std::exception& error) { errors << error.what(); });
+
+    QTableView view;
+    view.setModel(model_.get());
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (int i = 0; i < 20 && model_->canFetchMore(QModelIndex()); ++i) {
+        view.scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+
+    // Reported once; the rows before the bad one are shown, and the grid
+    // stops asking a cursor that can give no more.
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QLatin1String("divide by zero"), Qt::CaseInsensitive), qPrintable(errors.first()));
+    QVERIFY(!model_->canFetchMore(QModelIndex()));
+    QCOMPARE(model_->rowCount(), 300);
+    QCOMPARE(model_->rowCount(), query_->recordCount());
+    QCOMPARE(model_->index(299, 0).data().toString(), QStringLiteral("P0000299"));
 }
 
 QTEST_MAIN(TestDbGridModel)

@@ -141,6 +141,10 @@ bool Cursor::fetch()
         statement_.closeCursor();
         return false;
     }
+    // A cursor that failed gives nothing more; asked again it only reports
+    // a synchronisation error.
+    if (status.failed())
+        atEnd_ = true;
     status.check();
     rows_.push_back(packRow());
     return true;

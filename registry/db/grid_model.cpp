@@ -1,5 +1,6 @@
 #include "registry/db/grid_model.h"
 
+#include "platform/guarded_event.h"
 #include "registry/db/query.h"
 
 namespace {
@@ -119,6 +120,10 @@ bool VehicleGridModel::canFetchMore(const QModelIndex& parent) const
 
 void VehicleGridModel::fetchMore(const QModelIndex& parent)
 {
-    if (!parent.isValid() && !announcing_ && query_)
-        query_->fetchMore(kBatchRows); // rowsFetched adds the rows
+    if (parent.isValid() || announcing_ || !query_)
+        return;
+    // The view calls this from its own events, where nothing may escape: a
+    // failed fetch is reported, and the rows it got before failing are shown.
+    runGuarded(query_, [this] { query_->fetchMore(kBatchRows); }); // rowsFetched adds the rows
+    catchUp();
 }
