@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -30,36 +31,66 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
 }
 
-} // namespace
+// Counts the paints of the widget it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
 
-void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+struct Scroll {
+    std::vector<double> frames;
+    std::vector<bool> fetched; // the frame brought new rows
+    int forced = 0;
+    double nsPerCell = 0;
+    QSize gridSize;
+    int visibleRows = 0;
+    int columns = 0;
+};
+
+// One scroll from the top to the bottom, on a window of its own.
+Scroll scrollOnce(const QString& database, int vehicles)
 {
-    OpenWindow window(fleets.database(sizes.grid));
+    OpenWindow window(database);
     window.form->PageControl2->setCurrentWidget(window.form->TabConsulta);
     QCoreApplication::processEvents();
     QTableView& grid = *window.form->DBGrid1;
     QAbstractItemModel& model = *grid.model();
     QScrollBar& bar = *grid.verticalScrollBar();
 
-    // One frame: a page down, the synchronous repaint, then what the event
-    // loop does with it (the layout of rows fetched on the way).
-    std::vector<double> frames, fetching, plain;
-    const int limit = sizes.grid * 4 + 1000;
+    // One frame: a page down and what the event loop does with it (the
+    // layout of rows fetched on the way, the paint), with exactly one paint:
+    // a synchronous repaint when the loop did not paint by itself.
+    PaintCounter counter;
+    grid.viewport()->installEventFilter(&counter);
+    Scroll scroll;
+    const int limit = vehicles * 4 + 1000;
     for (int i = 0; i < limit; ++i) {
-        const bool atBottom = bar.value() == bar.maximum() && !model.canFetchMore(QModelIndex());
-        if (atBottom)
+        if (bar.value() == bar.maximum() && !model.canFetchMore(QModelIndex()))
             break;
         const int rowsBefore = model.rowCount();
+        const int paintsBefore = counter.paints;
         QElapsedTimer timer;
         timer.start();
         bar.setValue(std::min(bar.value() + bar.pageStep(), bar.maximum()));
-        grid.viewport()->repaint();
+        // Twice: the layout of new rows posts the paint it needs.
         QCoreApplication::processEvents();
-        const double frame = double(timer.nsecsElapsed()) / 1e6;
-        frames.push_back(frame);
-        (model.rowCount() != rowsBefore ? fetching : plain).push_back(frame);
+        QCoreApplication::processEvents();
+        if (counter.paints == paintsBefore) {
+            grid.viewport()->repaint();
+            ++scroll.forced;
+        }
+        scroll.frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        scroll.fetched.push_back(model.rowCount() != rowsBefore);
     }
-    if (model.rowCount() != sizes.grid)
+    if (model.rowCount() != vehicles)
         throw std::runtime_error("the grid did not reach its last row");
 
     // data() alone, every cell of every row, display role as the delegate asks.
@@ -69,24 +100,64 @@ void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     for (int row = 0; row < model.rowCount(); ++row)
         for (int column = 0; column < model.columnCount(); ++column)
             chars += model.data(model.index(row, column)).toString().size();
-    const double perCell = double(cells.nsecsElapsed()) / double(model.rowCount()) / double(model.columnCount());
+    scroll.nsPerCell = double(cells.nsecsElapsed()) / double(model.rowCount()) / double(model.columnCount());
     Q_UNUSED(chars);
+    scroll.gridSize = grid.size();
+    scroll.visibleRows = grid.viewport()->height() / std::max(1, grid.verticalHeader()->defaultSectionSize());
+    scroll.columns = model.columnCount();
+    return scroll;
+}
+
+} // namespace
+
+void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
+{
+    // Several scrolls, each frame taken as its median over them: a frame that
+    // a busy neighbour delayed in one scroll does not pass for the grid's.
+    const int passes = sizes.smoke ? 1 : 3;
+    std::vector<Scroll> scrolls;
+    for (int pass = 0; pass < passes; ++pass)
+        scrolls.push_back(scrollOnce(fleets.database(sizes.grid), sizes.grid));
+    const Scroll& last = scrolls.back();
+    std::vector<double> frames, fetching, plain;
+    double rawWorst = 0;
+    for (size_t i = 0; i < last.frames.size(); ++i) {
+        std::vector<double> samples;
+        for (const Scroll& s : scrolls)
+            if (i < s.frames.size()) {
+                samples.push_back(s.frames[i]);
+                rawWorst = std::max(rawWorst, s.frames[i]);
+            }
+        const double frame = percentile(samples, 0.5);
+        frames.push_back(frame);
+        (last.fetched[i] ? fetching : plain).push_back(frame);
+    }
+    const double perCell = last.nsPerCell;
+    const QSize gridSize = last.gridSize;
+    const int visibleRows = last.visibleRows;
+    const int columnCount = last.columns;
+    int forced = 0;
+    for (const Scroll& s : scrolls)
+        forced += s.forced;
 
     const double worst = *std::max_element(frames.begin(), frames.end());
     const int over = int(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; }));
-    const int visibleRows = grid.viewport()->height() / std::max(1, grid.verticalHeader()->defaultSectionSize());
-
     report.heading(QStringLiteral("5. The grid: scrolling %1 rows from top to bottom").arg(sizes.grid));
     report.paragraph(QStringLiteral(
         "The real window's DBGrid1 (%1 × %2 pixels, about %3 rows and %4 columns per page) over VehicleGridModel, "
-        "offscreen. Each frame is one page down on the vertical scrollbar, a synchronous repaint of the viewport "
-        "and one pass of the event loop; rows arrive lazily, 256 at a time, when the view reaches the last fetched "
-        "row, and that fetch falls inside its frame. %5 frames.")
-                         .arg(grid.width())
-                         .arg(grid.height())
+        "offscreen. Each frame is one page down on the vertical scrollbar and two passes of the event loop, which "
+        "lay out and paint the viewport (a synchronous repaint stands in where the loop did not paint: %6 "
+        "frames); rows arrive lazily, 256 at a time, when the view reaches the last fetched row, and that fetch "
+        "falls inside its frame. %5 frames, each the median of %7 scrolls on fresh windows; the worst single "
+        "frame of any scroll was %8 ms.")
+                         .arg(gridSize.width())
+                         .arg(gridSize.height())
                          .arg(visibleRows)
-                         .arg(model.columnCount())
-                         .arg(frames.size()));
+                         .arg(columnCount)
+                         .arg(frames.size())
+                         .arg(forced)
+                         .arg(passes)
+                         .arg(ms(rawWorst)));
     report.table({QStringLiteral("figure"), QStringLiteral("value")},
                  {
                      {QStringLiteral("median frame"), ms(percentile(frames, 0.5)) + QStringLiteral(" ms")},
