@@ -13,6 +13,20 @@ namespace {
 // Other std::exceptions carry no class name of ours; the log still needs one.
 const char* const ForeignClassName = "Exception";
 
+// The control that holds the focus, by its component name. Some controls hand
+// their focus to an inner part of their own (a page control to its tab bar);
+// such parts carry no name or one of the toolkit's "qt_" names, and the name
+// wanted is that of the control they belong to.
+QString focusNameOf(const QWidget* window)
+{
+    for (const QWidget* w = window ? window->focusWidget() : nullptr; w && w != window; w = w->parentWidget()) {
+        const QString name = w->objectName();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
+            return name;
+    }
+    return {};
+}
+
 } // namespace
 
 void reportException(QWidget* window, const std::exception& error) noexcept
@@ -24,8 +38,7 @@ void reportException(QWidget* window, const std::exception& error) noexcept
         const QString message = own ? own->message() : QString::fromUtf8(error.what());
 
         // Qt keeps the window's last focused control even while it is inactive.
-        const QWidget* focus = window ? window->focusWidget() : nullptr;
-        const QString focusName = focus ? focus->objectName() : QString();
+        const QString focusName = focusNameOf(window);
 
         if (TranslateNullValidation(window, message))
             return;

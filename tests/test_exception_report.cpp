@@ -7,12 +7,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDate>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -208,6 +211,40 @@ private slots:
         QCOMPARE(lines.count(QString(62, QLatin1Char('-'))), 1);
         QVERIFY(lines.contains(QStringLiteral("Descrição............: primeiro")));
         QVERIFY(lines.contains(QStringLiteral("Descrição............: segundo")));
+    }
+
+    // The name logged is the control's, also where Qt gives the focus to an
+    // inner part of it.
+    void focusNameIsTheControls_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("edit") << "ETanque";
+        QTest::newRow("page control, focus on its tab bar") << "PageControl2";
+        QTest::newRow("date picker") << "DCompra";
+        QTest::newRow("editable drop-down list") << "CMotorista";
+    }
+
+    void focusNameIsTheControls()
+    {
+        QFETCH(QString, control);
+        Window window;
+        auto* pages = new QTabWidget(&window.widget);
+        pages->setObjectName(QStringLiteral("PageControl2"));
+        pages->addTab(new QWidget, QStringLiteral("Cadastro"));
+        pages->addTab(new QWidget, QStringLiteral("Consulta"));
+        pages->setGeometry(0, 80, 200, 60);
+        auto* date = new QDateEdit(&window.widget);
+        date->setObjectName(QStringLiteral("DCompra"));
+        date->move(0, 150);
+        auto* drivers = new QComboBox(&window.widget);
+        drivers->setObjectName(QStringLiteral("CMotorista"));
+        drivers->setEditable(true);
+        drivers->move(0, 180);
+
+        QVERIFY(window.showWithFocusOn(window.widget.findChild<QWidget*>(control)));
+        ModalBoxes boxes;
+        reportException(&window.widget, EConvertError(QStringLiteral("x")));
+        QVERIFY(logLines().contains("Objeto com foco......: " + control));
     }
 
     void withoutAWindow()
