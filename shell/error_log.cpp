@@ -88,12 +88,13 @@ void writeErrorLog(const QString& logPath, const QDateTime& now, const QString& 
             return;
         const QByteArray path = QFile::encodeName(logPath);
         // Creating exclusively tells a new file from an existing one without a
-        // race, and neither open can truncate.
+        // race, and neither open can truncate. Non-blocking, so that a pipe in
+        // the log's place fails at once instead of waiting for a reader.
         bool created = true;
-        int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
         if (fd < 0 && errno == EEXIST) {
             created = false;
-            fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
         }
         if (fd < 0)
             return;

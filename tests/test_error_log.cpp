@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -193,6 +194,8 @@ private slots:
         // Root writes into read-only folders; no one creates files in /proc.
         QTest::newRow("folder closed even to root") << "proc";
         QTest::newRow("disk full") << "full";
+        // Opening it for writing would wait for a reader that never comes.
+        QTest::newRow("a pipe with no reader") << "pipe";
     }
 
     void unwritableLogIsDropped()
@@ -211,6 +214,9 @@ private slots:
             if (access(QFile::encodeName(folder).constData(), W_OK) == 0)
                 QSKIP("this user writes into read-only folders");
             path = folder + QStringLiteral("/DUVError.log");
+        } else if (kind == "pipe") {
+            path = logPath_;
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (kind == "proc") {
             path = QStringLiteral("/proc/DUVError.log");
         } else {
@@ -223,6 +229,8 @@ private slots:
 
         if (kind == "folder")
             QVERIFY(QFileInfo(path).isDir());
+        else if (kind == "pipe")
+            QVERIFY(!QFileInfo(path).isFile());
         else if (kind != "full")
             QVERIFY(!QFileInfo::exists(path));
         if (kind == "folder")
