@@ -2,8 +2,12 @@
 #include "shell/title_button.h"
 #include "shell/title_gradient.h"
 #include "shell/title_pictures.h"
+#include "registry/form_principal.h"
+#include "support/form_fixture.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -55,6 +59,9 @@ private slots:
     void magentaIsTransparent_data();
     void magentaIsTransparent();
     void buttonNeverTakesTheFocus();
+
+    void resizeLaysOutTheWindow_data();
+    void resizeLaysOutTheWindow();
 };
 
 void TestTitleBar::initTestCase()
@@ -237,6 +244,40 @@ void TestTitleBar::buttonNeverTakesTheFocus()
     // Nor does the tab order stop at it.
     QTest::keyClick(first, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), second);
+}
+
+void TestTitleBar::resizeLaysOutTheWindow_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("contentWidth");
+    QTest::addColumn<int>("contentLeft");
+
+    // Each half is taken on its own: 512 - 467, not (1024 - 935) / 2 = 44.
+    QTest::newRow("even window, odd content") << 1024 << 935 << 45;
+    QTest::newRow("both even") << 1024 << 934 << 45;
+    QTest::newRow("odd window, odd content") << 1025 << 935 << 45;
+    QTest::newRow("content wider than the window") << 600 << 731 << 300 - 365;
+}
+
+// The title bar's controls keep to the right edge; the content is centred.
+void TestTitleBar::resizeLaysOutTheWindow()
+{
+    QFETCH(int, windowWidth);
+    QFETCH(int, contentWidth);
+    QFETCH(int, contentLeft);
+
+    FormFixture fixture;
+    TFormPrincipal& form = fixture.open();
+    form.PageControl2->resize(contentWidth, form.PageControl2->height());
+    fixture.parent().resize(windowWidth, 600);
+    form.resize(windowWidth, 600);
+    QCOMPARE(form.width(), windowWidth);
+
+    QCOMPARE(form.PaintBox1->geometry(), QRect(0, 0, windowWidth, 25));
+    QCOMPARE(form.btFechar->pos(), QPoint(windowWidth - 26, 2));
+    QCOMPARE(form.btMinimizar->pos(), QPoint(windowWidth - 52, 2));
+    QCOMPARE(form.LVersao->geometry(), QRect(windowWidth - 270, 5, 207, 16));
+    QCOMPARE(form.PageControl2->geometry(), QRect(contentLeft, 29, contentWidth, 442));
 }
 
 QTEST_MAIN(TestTitleBar)
