@@ -25,6 +25,7 @@ private slots:
     void locate_data();
     void locate();
     void locateNotFoundKeepsTheCurrentRow();
+    void locateFetchesInBatches();
     void missingDeclaredColumnKeepsQueryClosed();
     void extraColumnIsIgnored();
     void undeclaredQueryReadsEveryColumn();
@@ -204,6 +205,21 @@ void TestDbQuery::locateNotFoundKeepsTheCurrentRow()
     QVERIFY(query->eof());
     QCOMPARE(query->fieldByName(QStringLiteral("FOTO")).asString(), QStringLiteral("photo of BBB-0002"));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, query->locate(QStringLiteral("NAO_EXISTE"), QStringLiteral("x")));
+}
+
+void TestDbQuery::locateFetchesInBatches()
+{
+    db_->execute(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
+                                "WHILE (I < 1000) DO BEGIN "
+                                "INSERT INTO VEICULOS (PLACA) VALUES ('A' || LPAD(:I, 7, '0')); I = I + 1; "
+                                "END END"));
+    auto query = browse();
+    QSignalSpy fetched(query.get(), &Query::rowsFetched);
+    QVERIFY(query->locate(QStringLiteral("PLACA"), QStringLiteral("A0000999")));
+    QCOMPARE(query->recNo(), 999);
+    // Each row on its own used to be announced to the grid: a thousand
+    // insertions into the view's model for one save.
+    QVERIFY2(fetched.count() <= (1000 + 255) / 256, qPrintable(QString::number(fetched.count())));
 }
 
 void TestDbQuery::missingDeclaredColumnKeepsQueryClosed()
