@@ -106,14 +106,9 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 {
     Host host;
     QList<Contender> contenders;
-    const QString indexed = QStringLiteral(", month indexed");
-    QList<QPair<int, bool>> databases;
-    for (int vehicles : sizes.startup)
-        databases << qMakePair(vehicles, false);
-    databases << qMakePair(sizes.startup.last(), true);
-    for (const auto& [vehicles, monthIndex] : databases) {
-        const QString path = fleets.database(vehicles, monthIndex);
-        contenders << Contender{QStringLiteral("%1 vehicles%2").arg(vehicles).arg(monthIndex ? indexed : QString()),
+    for (int vehicles : sizes.startup) {
+        const QString path = fleets.database(vehicles, false);
+        contenders << Contender{QStringLiteral("%1 vehicles").arg(vehicles),
                                 [&host, path] {
                                     host.open(path);
                                     if (host.shownPlate() != plateOf(0))
@@ -132,10 +127,9 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
         "with dlopen once, CallProc called with the parent's window id and an embedded database. Timed from the "
         "call until it returns and one pass of the event loop has painted the window (the window shows the "
         "first vehicle, whose photo is a %1 KB JPEG). No vehicle's document falls due this month or the next, "
-        "so no notice box opens; the notice's two queries still scan the whole table. The window is closed "
-        "after each opening, outside the timing. The last row is the largest database again with one index "
-        "more, on MES_VENCIMENTO_DOCUMENTO, which the module's schema does not have. Medians of %2 alternating "
-        "rounds.")
+        "so no notice box opens; the notice's two queries still run, through the schema's index on "
+        "MES_VENCIMENTO_DOCUMENTO. The window is closed after each opening, outside the timing. Medians of %2 "
+        "alternating rounds.")
                          .arg(fleets.photo().size() / 1024)
                          .arg(sizes.rounds * 2));
     const double smallest = t.first().median();
@@ -145,11 +139,10 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     report.table({QStringLiteral("database"), QStringLiteral("median ms"), QStringLiteral("min ms"),
                   QStringLiteral("vs %1").arg(t.first().name)},
                  rows);
-    const Timing& largest = t[t.size() - 2];
+    const Timing& largest = t.last();
     report.goal(QStringLiteral("start-up at %1 at most 1.5x start-up at %2").arg(largest.name, t.first().name),
                 largest.median() <= 1.5 * smallest,
-                QStringLiteral("%1; %2 with the month index").arg(ratio(largest.median() / smallest),
-                                                                 ratio(t.last().median() / smallest)));
+                ratio(largest.median() / smallest));
 }
 
 } // namespace bench
