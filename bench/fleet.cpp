@@ -61,7 +61,7 @@ void insertDrivers(Connection& connection, Transaction& transaction, int count)
                         fbdb::Value::fromTimestamp(DateTime::fromQDate(QDate(1970 + i % 30, 3, 15)))});
 }
 
-void insertVehicles(Connection& connection, Transaction& transaction, const FleetSpec& spec)
+void insertVehicles(Connection& connection, Transaction& transaction, const FleetSpec& plan)
 {
     fbdb::Cursor insert(connection.handle(), transaction.handle(),
                         QStringLiteral("INSERT INTO VEICULOS (PLACA, DESCRICAO, OBSERVACAO, FOTO, "
@@ -70,18 +70,18 @@ void insertVehicles(Connection& connection, Transaction& transaction, const Flee
                                        "MES_VENCIMENTO_DOCUMENTO, DATA_COMPRA, VALOR_COMPRA, VALOR_MERCADO) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const QList<int> months = quietMonths();
-    const fbdb::Value photo = spec.photo.isEmpty() ? fbdb::Value::null()
-                                                   : fbdb::Value::fromText(Base64::encode(spec.photo));
+    const fbdb::Value photo = plan.photo.isEmpty() ? fbdb::Value::null()
+                                                   : fbdb::Value::fromText(Base64::encode(plan.photo));
     const double firstPurchase = DateTime::fromQDate(QDate(2010, 1, 1));
-    for (int i = 0; i < spec.vehicles; ++i) {
+    for (int i = 0; i < plan.vehicles; ++i) {
         const int year = 2005 + i % 19;
         const QString model = QString::fromLatin1(kModels[i % 8]);
         std::vector<fbdb::Value> row{
             text(plateOf(i)),
             text(model + QStringLiteral(" - ") + QString::number(year)),
             text(QStringLiteral("Revisão a cada 10.000 km.\r\nPneus trocados em %1.").arg(2015 + i % 9)),
-            spec.photoEvery > 0 && i % spec.photoEvery == 0 ? photo : fbdb::Value::null(),
-            text(spec.drivers > 0 ? driverName(i % spec.drivers) : QString()),
+            plan.photoEvery > 0 && i % plan.photoEvery == 0 ? photo : fbdb::Value::null(),
+            text(plan.drivers > 0 ? driverName(i % plan.drivers) : QString()),
             latin(kStates[i % 8]),
             text(QStringLiteral("%1").arg(10000000000LL + i * 7919LL, 11, 10, QLatin1Char('0'))),
             text(QStringLiteral("TRANSPORTES BANDEIRANTES LTDA")),
@@ -158,7 +158,7 @@ QByteArray largeJpeg(QSize size)
     return jpeg;
 }
 
-void createFleet(const QString& path, const FleetSpec& spec)
+void createFleet(const QString& path, const FleetSpec& plan)
 {
     createDatabase(path, benchUser(), QString());
     {
@@ -177,10 +177,10 @@ void createFleet(const QString& path, const FleetSpec& spec)
     connection.params() << QStringLiteral("user_name=") + benchUser();
     connection.open();
     transaction.start();
-    insertDrivers(connection, transaction, spec.drivers);
-    insertVehicles(connection, transaction, spec);
+    insertDrivers(connection, transaction, plan.drivers);
+    insertVehicles(connection, transaction, plan);
     transaction.commit();
-    if (spec.monthIndex) {
+    if (plan.monthIndex) {
         transaction.start();
         fbdb::Cursor(connection.handle(), transaction.handle(),
                      QStringLiteral("CREATE INDEX VEICULOS_MES_VENCIMENTO ON VEICULOS (MES_VENCIMENTO_DOCUMENTO)"))

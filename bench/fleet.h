@@ -26,10 +26,10 @@ struct FleetSpec {
 };
 
 // A fresh database under `path` (created with the module's schema, written
-// without synchronous writes) holding `spec`'s fleet. Every document month
+// without synchronous writes) holding `plan`'s fleet. Every document month
 // is one that is not due this month or the next, so opening the module
 // shows no notice. Filled in one transaction through one prepared INSERT.
-void createFleet(const QString& path, const FleetSpec& spec);
+void createFleet(const QString& path, const FleetSpec& plan);
 
 // The user the embedded engine is attached with.
 inline QString benchUser() { return QStringLiteral("SYSDBA"); }
