@@ -16,7 +16,36 @@ private slots:
     void agreesWithQtOverManyLengths();
     void refusesBadText_data();
     void refusesBadText();
+    void longTextsOfEveryLength();
+    void namesTheBadCharacterAtEachPosition_data();
+    void namesTheBadCharacterAtEachPosition();
+    void everyByteValueIsClassifiedInsideLongText();
+    void refusesFillInsideLongText_data();
+    void refusesFillInsideLongText();
+    void largeRandomTextsAgreeWithQt();
 };
+
+namespace {
+
+QByteArray randomBytes(QRandomGenerator& random, qsizetype length)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+QString decodeError(const QByteArray& text)
+{
+    try {
+        Base64::decode(text);
+    } catch (const EBase64Error& error) {
+        return error.message();
+    }
+    return {};
+}
+
+} // namespace
 
 void TestBase64::encodesAndDecodes_data()
 {
@@ -114,6 +143,105 @@ void TestBase64::refusesBadText()
     } catch (const Exception& error) {
         QCOMPARE(error.className(), "EBase64Error");
         QVERIFY(!error.message().isEmpty());
+    }
+}
+
+// Long enough for the 32-character steps, with every remainder left over for
+// the bytewise tail, with and without fill.
+void TestBase64::longTextsOfEveryLength()
+{
+    QRandomGenerator random(7);
+    for (qsizetype length = 300; length < 300 + 3 * 32; ++length) {
+        const QByteArray bytes = randomBytes(random, length);
+        const QByteArray text = bytes.toBase64();
+        QCOMPARE(Base64::encode(bytes), text);
+        QCOMPARE(Base64::decode(text), bytes);
+    }
+}
+
+// Every byte that is not in the alphabet must be caught wherever it sits in a
+// block, and named as the first one, exactly as the bytewise check words it.
+void TestBase64::namesTheBadCharacterAtEachPosition_data()
+{
+    QTest::addColumn<char>("bad");
+    QTest::addColumn<bool>("withFill");
+
+    for (const char bad : {'*', '-', '_', '\n', ' ', ':', '@', '[', '`', '{', '\x7f', '\x80', '\xff', '\0', '.', ','})
+        for (const bool withFill : {false, true})
+            QTest::addRow("code %d%s", int(uint8_t(bad)), withFill ? ", with fill" : "") << bad << withFill;
+}
+
+void TestBase64::namesTheBadCharacterAtEachPosition()
+{
+    QFETCH(char, bad);
+    QFETCH(bool, withFill);
+
+    QRandomGenerator random(11);
+    QByteArray text = randomBytes(random, 3 * 64 + (withFill ? 1 : 0)).toBase64();
+    const QByteArray good = text;
+    const qsizetype blockStart = 64;
+    for (qsizetype at = blockStart; at < blockStart + 64; ++at) {
+        text = good;
+        text[at] = bad;
+        QCOMPARE(decodeError(text), QStringLiteral("Invalid Base64 text: character code %1 at position %2 is outside the alphabet")
+                                        .arg(int(uint8_t(bad)))
+                                        .arg(at + 1));
+        // A second bad character later on must not change which one is named.
+        text[at + 70] = '!';
+        QCOMPARE(decodeError(text), QStringLiteral("Invalid Base64 text: character code %1 at position %2 is outside the alphabet")
+                                        .arg(int(uint8_t(bad)))
+                                        .arg(at + 1));
+    }
+}
+
+void TestBase64::everyByteValueIsClassifiedInsideLongText()
+{
+    const QByteArray alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    const QByteArray good(256, 'Q');
+    for (int value = 0; value < 256; ++value) {
+        if (value == '=')
+            continue;
+        QByteArray text = good;
+        text[40] = char(value);
+        const QString expected = alphabet.contains(char(value))
+            ? QString()
+            : QStringLiteral("Invalid Base64 text: character code %1 at position 41 is outside the alphabet").arg(value);
+        QCOMPARE(decodeError(text), expected);
+    }
+}
+
+void TestBase64::refusesFillInsideLongText_data()
+{
+    QTest::addColumn<qsizetype>("at");
+    QTest::addColumn<int>("fills");
+
+    for (const qsizetype at : {0, 1, 31, 32, 100, 254, 255})
+        for (const int fills : {1, 2})
+            QTest::addRow("%d at %lld", fills, qlonglong(at)) << at << fills;
+}
+
+void TestBase64::refusesFillInsideLongText()
+{
+    QFETCH(qsizetype, at);
+    QFETCH(int, fills);
+
+    QRandomGenerator random(13);
+    QByteArray text = randomBytes(random, 3 * 96).toBase64();
+    for (int k = 0; k < fills; ++k)
+        text[at + k] = '=';
+    QCOMPARE(decodeError(text), QStringLiteral("Invalid Base64 text: misplaced \"=\" at position %1").arg(at + 1));
+}
+
+void TestBase64::largeRandomTextsAgreeWithQt()
+{
+    QRandomGenerator random(17);
+    for (const qsizetype length : {qsizetype(3) << 20, (qsizetype(3) << 20) + 1, (qsizetype(2) << 20) + 2}) {
+        const QByteArray bytes = randomBytes(random, length);
+        const QByteArray text = bytes.toBase64();
+        QCOMPARE(Base64::encode(bytes), text);
+        const QByteArray decoded = Base64::decode(text);
+        QCOMPARE(decoded.size(), bytes.size());
+        QVERIFY(decoded == QByteArray::fromBase64(text));
     }
 }
 

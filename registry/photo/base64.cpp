@@ -6,6 +6,11 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define FROTA_BASE64_AVX2 1
+#endif
+
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -83,6 +88,62 @@ inline uint32_t group(const uint8_t* in)
     fail(QStringLiteral("misplaced \"=\""));
 }
 
+#ifdef FROTA_BASE64_AVX2
+// Decodes 32 characters into 24 bytes per step: classify each character by
+// its nibbles, add the offset its range needs, then pack the sextets. Stops
+// short of the end (each store writes 32 bytes) and leaves the rest, and the
+// reporting of any bad character, to the scalar loop. Returns the characters
+// consumed, or -1 once a character outside the alphabet is seen.
+__attribute__((target("avx2"))) qsizetype decodeAvx2(const uint8_t* in, qsizetype length, uint8_t* out,
+                                                     qsizetype room)
+{
+    // Bit sets by low and high nibble: a character is bad when they meet.
+    const __m256i lutLo = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                           0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                           0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i lutHi = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    // Offset from character to sextet by high nibble; "/" shares the high
+    // nibble of "+" and is moved to slot 1.
+    const __m256i lutRoll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4,
+                                             -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i slash = _mm256_set1_epi8(0x2F);
+    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    const __m256i mergePairs = _mm256_set1_epi32(0x01400140);
+    const __m256i mergeQuads = _mm256_set1_epi32(0x00011000);
+    const __m256i packLanes = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6,
+                                               5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i joinLanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+
+    qsizetype i = 0;
+    qsizetype o = 0;
+    for (; i + 32 <= length && o + 32 <= room; i += 32, o += 24) {
+        const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i hiNibbles = _mm256_and_si256(_mm256_srli_epi32(chars, 4), lowNibble);
+        const __m256i loNibbles = _mm256_and_si256(chars, lowNibble);
+        const __m256i hi = _mm256_shuffle_epi8(lutHi, hiNibbles);
+        const __m256i lo = _mm256_shuffle_epi8(lutLo, loNibbles);
+        if (!_mm256_testz_si256(lo, hi))
+            return -1;
+        const __m256i isSlash = _mm256_cmpeq_epi8(chars, slash);
+        const __m256i roll = _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(isSlash, hiNibbles));
+        const __m256i sextets = _mm256_add_epi8(chars, roll);
+        const __m256i pairs = _mm256_maddubs_epi16(sextets, mergePairs);
+        const __m256i quads = _mm256_madd_epi16(pairs, mergeQuads);
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(quads, packLanes), joinLanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), packed);
+    }
+    return i;
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 } // namespace
 
 namespace Base64 {
@@ -143,6 +204,15 @@ QByteArray decode(QByteArrayView text)
     const qsizetype full = fill ? n - 4 : n;
     uint32_t bad = 0;
     qsizetype i = 0;
+#ifdef FROTA_BASE64_AVX2
+    if (hasAvx2()) {
+        const qsizetype done = decodeAvx2(in, full, out, bytes.size());
+        if (done < 0)
+            failAtBadCharacter(text);
+        i = done;
+        out += done / 4 * 3;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         // Two groups give six bytes, stored with one eight-byte write; a
         // third group must follow, so the two extra bytes land inside.
