@@ -50,7 +50,7 @@ run() {
   # The embedded engine checks no password; a server user sets ISC_PASSWORD.
   export ISC_PASSWORD="${ISC_PASSWORD-}"
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "Sem tela disponível: a imagem do módulo aberto foi salva em frota-screenshot.png."
+    echo "Sem tela disponível: a imagem do módulo aberto vai para frota-screenshot.png."
     QT_QPA_PLATFORM=offscreen ./build/bin/frota --database "$db" --open "Veículos" --screenshot frota-screenshot.png
   else
     exec ./build/bin/frota --database "$db" --open "Veículos"
