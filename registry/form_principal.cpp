@@ -409,11 +409,11 @@ void TFormPrincipal::bindEvents(const Component& c, QObject* object)
         case Event::DblClick:
             if (auto* grid = qobject_cast<QTableView*>(object); grid && plain) {
                 // Anywhere in the grid: its cells and the blank below them,
-                // and the title row.
-                doubleClickHandlers_.insert(grid->viewport(), {grid, *plain});
-                grid->viewport()->installEventFilter(this);
-                bindGuarded(grid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
-                            [this, h = *plain](int) { (this->*h)(); });
+                // and the whole title row, the blank right of the last title too.
+                for (QWidget* area : {grid->viewport(), grid->horizontalHeader()->viewport()}) {
+                    doubleClickHandlers_.insert(area, {grid, *plain});
+                    area->installEventFilter(this);
+                }
             }
             break;
         case Event::ChoosePhoto:

@@ -358,6 +358,7 @@ void FormBindingTest::doubleClickLoadsAndShowsCadastro_data()
     QTest::newRow("cell") << "cell";
     QTest::newRow("title row") << "title";
     QTest::newRow("blank below the rows") << "blank";
+    QTest::newRow("title row right of the last title") << "title blank";
 }
 
 void FormBindingTest::doubleClickLoadsAndShowsCadastro()
@@ -379,11 +380,16 @@ void FormBindingTest::doubleClickLoadsAndShowsCadastro()
         QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
     } else {
         grid.setCurrentIndex(grid.model()->index(1, 0));
+        QHeaderView* titles = grid.horizontalHeader();
         if (where == "title") {
-            QHeaderView* titles = grid.horizontalHeader();
             const QPoint middle(titles->sectionViewportPosition(2) + titles->sectionSize(2) / 2,
                                 titles->height() / 2);
             QTest::mouseDClick(titles->viewport(), Qt::LeftButton, {}, middle);
+        } else if (where == "title blank") {
+            const int last = titles->count() - 1;
+            const int end = titles->sectionViewportPosition(last) + titles->sectionSize(last);
+            QVERIFY(end + 5 < titles->viewport()->width());
+            QTest::mouseDClick(titles->viewport(), Qt::LeftButton, {}, QPoint(end + 5, titles->height() / 2));
         } else {
             QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, QPoint(5, grid.viewport()->height() - 5));
         }
