@@ -1,5 +1,7 @@
 #include "firebird_server.h"
 
+#include "support/db_session.h"
+
 #include "registry/db/connection.h"
 #include "registry/db/database_creation.h"
 #include "registry/db/handles.h"
@@ -80,28 +82,11 @@ QString sqlQuoted(const QString& text)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-struct Client {
-    explicit Client(const FirebirdServer& server) : transaction(&connection), query(&connection, &transaction)
+struct Client : DbSession {
+    explicit Client(const FirebirdServer& server)
+        : DbSession(server.databaseUrl(), server.user(), server.password())
     {
-        connection.setDatabaseName(server.databaseUrl());
-        connection.params() << QStringLiteral("user_name=%1").arg(server.user())
-                            << QStringLiteral("password=%1").arg(server.password());
-        connection.open();
-        transaction.start();
     }
-    ~Client()
-    {
-        try {
-            if (transaction.active())
-                transaction.rollback();
-            connection.close();
-        } catch (...) {
-        }
-    }
-
-    Connection connection;
-    Transaction transaction;
-    Query query;
 };
 
 } // namespace

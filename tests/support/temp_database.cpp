@@ -1,5 +1,7 @@
 #include "temp_database.h"
 
+#include "support/db_session.h"
+
 #include "registry/db/connection.h"
 #include "registry/db/database_creation.h"
 #include "registry/db/date_time.h"
@@ -18,27 +20,8 @@
 namespace {
 
 // An attachment with one transaction, committed when the work is done.
-struct Session {
-    explicit Session(const TempDatabase& database) : transaction(&connection), query(&connection, &transaction)
-    {
-        connection.setDatabaseName(database.path());
-        connection.params() << QStringLiteral("user_name=%1").arg(database.user());
-        connection.open();
-        transaction.start();
-    }
-    ~Session()
-    {
-        try {
-            if (transaction.active())
-                transaction.rollback();
-            connection.close();
-        } catch (...) {
-        }
-    }
-
-    Connection connection;
-    Transaction transaction;
-    Query query;
+struct Session : DbSession {
+    explicit Session(const TempDatabase& database) : DbSession(database.path(), database.user()) {}
 };
 
 void bind(Query& query, int index, const QVariant& value)
