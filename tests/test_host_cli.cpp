@@ -1,7 +1,5 @@
 // The host executable end to end: database creation, screenshots, plug-ins.
-#include "registry/db/connection.h"
-#include "registry/db/query.h"
-#include "registry/db/transaction.h"
+#include "support/db_session.h"
 
 #include <QFile>
 #include <QImage>
@@ -82,20 +80,10 @@ Run TestHostCli::frota(const QStringList& arguments, const QMap<QString, QString
 
 int TestHostCli::count(const QString& database, const QString& sql)
 {
-    Connection connection;
-    connection.setDatabaseName(database);
-    connection.params() = {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=")};
-    connection.open();
-    Transaction transaction(&connection);
-    Query query(&connection, &transaction);
-    transaction.start();
-    query.addSql(sql);
-    query.open();
-    const int result = query.field(0).asInteger();
-    query.close();
-    transaction.commit();
-    connection.close();
-    return result;
+    DbSession session(database, QStringLiteral("SYSDBA"));
+    session.query.addSql(sql);
+    session.query.open();
+    return session.query.field(0).asInteger();
 }
 
 QString TestHostCli::demoDatabase()

@@ -2,9 +2,7 @@
 // database on request, and remembers everything but the password.
 #include "connection_dialog.h"
 #include "host_settings.h"
-#include "registry/db/connection.h"
-#include "registry/db/query.h"
-#include "registry/db/transaction.h"
+#include "support/db_session.h"
 #include "support/modal_boxes.h"
 
 #include <QFile>
@@ -48,19 +46,10 @@ void TestHostDialog::init()
 
 int TestHostDialog::vehicles(const QString& database)
 {
-    Connection connection;
-    connection.setDatabaseName(database);
-    connection.params() = {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=")};
-    connection.open();
-    Transaction transaction(&connection);
-    Query query(&connection, &transaction);
-    transaction.start();
-    query.addSql(QStringLiteral("SELECT COUNT(*) FROM VEICULOS"));
-    query.open();
-    const int count = query.field(0).asInteger();
-    transaction.commit();
-    connection.close();
-    return count;
+    DbSession session(database, QStringLiteral("SYSDBA"));
+    session.query.addSql(QStringLiteral("SELECT COUNT(*) FROM VEICULOS"));
+    session.query.open();
+    return session.query.field(0).asInteger();
 }
 
 void TestHostDialog::fill(ConnectionDialog& dialog, const QString& database, const QString& user,
