@@ -1,4 +1,4 @@
-#include "bare_client.h"
+#include "bench/bare_client.h"
 
 #include <QFile>
 #include <cstring>

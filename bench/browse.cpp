@@ -1,12 +1,12 @@
-#include "bare_client.h"
-#include "fleet.h"
-#include "runner.h"
-#include "workloads.h"
+#include "bench/bare_client.h"
+#include "bench/fleet.h"
+#include "bench/runner.h"
+#include "bench/workloads.h"
 
 #include "registry/db/connection.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-#include "registry/db/vehicle_fields.h"
+#include "registry/fleet/vehicle_fields.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,12 +1,14 @@
-#include "fleet.h"
+#include "bench/fleet.h"
 
 #include "platform/win1252.h"
 #include "registry/db/connection.h"
 #include "registry/db/cursor.h"
-#include "registry/db/database_creation.h"
+#include "registry/fleet/fleet_database.h"
 #include "registry/db/date_time.h"
 #include "registry/db/handles.h"
+#include "registry/db/parameter_block.h"
 #include "registry/db/transaction.h"
+#include "registry/fleet/month_names.h"
 #include "registry/photo/base64.h"
 
 #include <QBuffer>
@@ -21,8 +23,6 @@ namespace bench {
 
 namespace {
 
-const char* const kMonths[] = {"JANEIRO", "FEVEREIRO", "MAR\xC7O", "ABRIL", "MAIO", "JUNHO",
-                               "JULHO", "AGOSTO", "SETEMBRO", "OUTUBRO", "NOVEMBRO", "DEZEMBRO"};
 const char* const kFuels[] = {"DIESEL", "GASOLINA", "ALCOOL", "GNV", "GASOLINA/ALCOOL", "GASOLINA/GAS"};
 const char* const kModels[] = {"VW GOL 1.0", "FIAT UNO MILLE", "FORD RANGER XLT", "M.BENZ ATEGO 2426",
                                "CHEVROLET S10 LTZ", "VW CONSTELLATION", "RENAULT MASTER", "TOYOTA HILUX SRV"};
@@ -92,7 +92,7 @@ void insertVehicles(Connection& connection, Transaction& transaction, const Flee
             latin(kFuels[i % 6]),
             fbdb::Value::fromInteger(45 + i % 300),
             latin(kColours[i % 6]),
-            latin(kMonths[months[i % months.size()]]),
+            text(monthName(months[i % months.size()] + 1)),
             fbdb::Value::fromTimestamp(firstPurchase + i % 5000),
             fbdb::Value::fromFloat(35000.0 + (i % 1000) * 125.5),
             fbdb::Value::fromFloat(30000.0 + (i % 900) * 110.25),
@@ -160,17 +160,8 @@ QByteArray largeJpeg(QSize size)
 
 void createFleet(const QString& path, const FleetSpec& plan)
 {
-    createDatabase(path, benchUser(), QString());
-    {
-        QByteArray dpb;
-        const QByteArray user = benchUser().toUtf8();
-        dpb.append(char(isc_dpb_version1));
-        dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
-        dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(0));
-        fbdb::DatabaseHandle database;
-        database.attach(QFile::encodeName(path), dpb);
-        database.detach();
-    }
+    createFleetDatabase(path, benchUser(), QString());
+    fbdb::turnOffForcedWrites(path, benchUser());
     Connection connection;
     Transaction transaction(&connection);
     connection.setDatabaseName(path);

@@ -1,5 +1,5 @@
-#include "fleet.h"
-#include "workloads.h"
+#include "bench/fleet.h"
+#include "bench/workloads.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "fleet.h"
-#include "open_window.h"
-#include "workloads.h"
+#include "bench/fleet.h"
+#include "bench/open_window.h"
+#include "bench/workloads.h"
 
 #include "registry/db/connection.h"
 #include "registry/db/grid_model.h"
@@ -144,7 +144,7 @@ void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     const int over = int(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; }));
     report.heading(QStringLiteral("5. The grid: scrolling %1 rows from top to bottom").arg(sizes.grid));
     report.paragraph(QStringLiteral(
-        "The real window's DBGrid1 (%1 × %2 pixels, about %3 rows and %4 columns per page) over VehicleGridModel, "
+        "The real window's DBGrid1 (%1 × %2 pixels, about %3 rows and %4 columns per page) over QueryGridModel, "
         "offscreen. Each frame is one page down on the vertical scrollbar and two passes of the event loop, which "
         "lay out and paint the viewport (a synchronous repaint stands in where the loop did not paint: %6 "
         "frames); rows arrive lazily, 256 at a time, when the view reaches the last fetched row, and that fetch "

@@ -1,8 +1,8 @@
 // frota_bench: the module's workloads against Qt's own code and the bare
 // client library, written as a Markdown report. See docs/performance.md.
 
-#include "report.h"
-#include "workloads.h"
+#include "bench/report.h"
+#include "bench/workloads.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

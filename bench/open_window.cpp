@@ -1,6 +1,6 @@
-#include "open_window.h"
+#include "bench/open_window.h"
 
-#include "fleet.h"
+#include "bench/fleet.h"
 
 #include "registry/db/connection.h"
 #include "registry/db/query.h"

@@ -1,6 +1,6 @@
-#include "fleet.h"
-#include "runner.h"
-#include "workloads.h"
+#include "bench/fleet.h"
+#include "bench/runner.h"
+#include "bench/workloads.h"
 
 #include "registry/photo/base64.h"
 #include "registry/photo/jpeg_decoder.h"

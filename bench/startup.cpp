@@ -1,6 +1,6 @@
-#include "fleet.h"
-#include "runner.h"
-#include "workloads.h"
+#include "bench/fleet.h"
+#include "bench/runner.h"
+#include "bench/workloads.h"
 
 #include "platform/win1252.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report.h"
+#include "bench/report.h"
 
 #include <QByteArray>
 #include <QList>

@@ -29,4 +29,4 @@ add_custom_command(
   DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/db/schema.sql" "${CMAKE_CURRENT_LIST_FILE}"
   COMMENT "Embedding db/schema.sql"
   VERBATIM)
-target_sources(frota_core PRIVATE "${FROTA_SCHEMA_HEADER}")
+target_sources(frota_fleet PRIVATE "${FROTA_SCHEMA_HEADER}")

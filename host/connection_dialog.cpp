@@ -1,8 +1,8 @@
-#include "connection_dialog.h"
+#include "host/connection_dialog.h"
 
-#include "database_setup.h"
-#include "host_messages.h"
-#include "host_settings.h"
+#include "host/database_setup.h"
+#include "host/host_messages.h"
+#include "host/host_settings.h"
 #include "platform/win1252.h"
 
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database_location.h"
+#include "host/database_location.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "database_location.h"
+#include "host/database_location.h"
 
 #include <QDir>
 #include <QFileInfo>

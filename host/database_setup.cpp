@@ -1,8 +1,8 @@
-#include "database_setup.h"
+#include "host/database_setup.h"
 
-#include "database_location.h"
-#include "demo_fleet.h"
-#include "registry/db/database_creation.h"
+#include "host/database_location.h"
+#include "host/demo_fleet.h"
+#include "registry/fleet/fleet_database.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +42,7 @@ Result create(const QString& database, const QString& user, const QString& passw
         prepareLocalFile(result.database);
 
     try {
-        createDatabase(result.database, user, password);
+        createFleetDatabase(result.database, user, password);
     } catch (const std::exception& error) {
         // The file was not there before; whatever a failed creation left is ours.
         if (local)

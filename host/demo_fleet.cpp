@@ -1,9 +1,10 @@
-#include "demo_fleet.h"
+#include "host/demo_fleet.h"
 
 #include "registry/db/connection.h"
 #include "registry/db/date_time.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
+#include "registry/fleet/month_names.h"
 #include "registry/photo/base64.h"
 
 #include <QBuffer>
@@ -82,10 +83,6 @@ constexpr std::array<DriverRow, 8> driverRows{{
     {"LUIZ FERNANDO GONÇALVES", "AD", 95, 1979, 12, 5},
     {"SEBASTIÃO PEREIRA COSTA", "E", 600, 1965, 4, 26},
 }};
-
-constexpr std::array<const char*, 12> monthNames{
-    "JANEIRO", "FEVEREIRO", "MARÇO", "ABRIL", "MAIO", "JUNHO",
-    "JULHO", "AGOSTO", "SETEMBRO", "OUTUBRO", "NOVEMBRO", "DEZEMBRO"};
 
 constexpr std::array<const char*, 6> owners{
     "TRANSPORTADORA RIO DOCE LTDA",
@@ -255,13 +252,6 @@ void drawPlate(QPainter& p, const QString& plate, const QString& state)
 QString Vehicle::description() const
 {
     return makeModel + QStringLiteral(" - ") + QString::number(yearMade);
-}
-
-QString monthName(int month)
-{
-    if (month < 1 || month > 12)
-        return QString();
-    return QString::fromUtf8(monthNames[month - 1]);
 }
 
 QList<Driver> drivers(const QDate& today)

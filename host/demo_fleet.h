@@ -42,9 +42,6 @@ struct Vehicle {
     QString description() const;
 };
 
-// "JANEIRO" .. "DEZEMBRO" for 1 to 12, empty otherwise.
-QString monthName(int month);
-
 QList<Driver> drivers(const QDate& today);
 // Four vehicles fall due in today's month and four in the next one.
 QList<Vehicle> vehicles(const QDate& today);

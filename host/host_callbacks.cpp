@@ -1,4 +1,4 @@
-#include "host_callbacks.h"
+#include "host/host_callbacks.h"
 
 HostCallbacks& HostCallbacks::instance()
 {

@@ -1,5 +1,5 @@
 // The functions the module calls back, found with dlopen(nullptr)/dlsym.
-#include "host_callbacks.h"
+#include "host/host_callbacks.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "host_icons.h"
+#include "host/host_icons.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "host_locale.h"
+#include "host/host_locale.h"
 
 QLocale hostLocale(const QLocale& system)
 {

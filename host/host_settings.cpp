@@ -1,4 +1,4 @@
-#include "host_settings.h"
+#include "host/host_settings.h"
 
 #include <QSettings>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database_location.h"
+#include "host/database_location.h"
 
 // What the host remembers between runs: the database and the user name.
 // The password is never stored.

@@ -1,9 +1,9 @@
-#include "host_window.h"
+#include "host/host_window.h"
 
-#include "connection_dialog.h"
-#include "host_callbacks.h"
-#include "host_icons.h"
-#include "host_messages.h"
+#include "host/connection_dialog.h"
+#include "host/host_callbacks.h"
+#include "host/host_icons.h"
+#include "host/host_messages.h"
 
 #include <QApplication>
 #include <QCloseEvent>

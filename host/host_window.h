@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database_location.h"
-#include "module_library.h"
+#include "host/database_location.h"
+#include "host/module_library.h"
 
 #include <QMainWindow>
 #include <QSet>

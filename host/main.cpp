@@ -1,12 +1,12 @@
-#include "database_location.h"
-#include "database_setup.h"
-#include "host_locale.h"
-#include "host_messages.h"
-#include "host_options.h"
-#include "host_settings.h"
-#include "host_window.h"
-#include "plugin_folder.h"
-#include "screenshot_session.h"
+#include "host/database_location.h"
+#include "host/database_setup.h"
+#include "host/host_locale.h"
+#include "host/host_messages.h"
+#include "host/host_options.h"
+#include "host/host_settings.h"
+#include "host/host_window.h"
+#include "host/plugin_folder.h"
+#include "host/screenshot_session.h"
 
 #include <QApplication>
 #include <QInputDialog>

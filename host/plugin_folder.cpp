@@ -1,4 +1,4 @@
-#include "plugin_folder.h"
+#include "host/plugin_folder.h"
 
 #include <QDir>
 #include <QFileInfo>

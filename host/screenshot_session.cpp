@@ -1,6 +1,6 @@
-#include "screenshot_session.h"
+#include "host/screenshot_session.h"
 
-#include "host_messages.h"
+#include "host/host_messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "module/start_up.h"
 
 #include "module/host_calls.h"
+#include "module/module_host_link.h"
 #include "module/module_state.h"
 #include "platform/file_version.h"
 #include "platform/message_box.h"
@@ -8,10 +9,10 @@
 #include "registry/db/connection.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-#include "registry/drop_down_list.h"
+#include "registry/controls/drop_down_list.h"
 #include "registry/form_principal.h"
-#include "shell/core_res.h"
-#include "shell/parent_fit.h"
+#include "shell/scaling/core_res.h"
+#include "shell/chrome/parent_fit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -107,10 +108,11 @@ void open(const OpeningArguments& args) noexcept
         if (!parent)
             throw std::runtime_error("no parent window");
         form = new TFormPrincipal(parent);
+        form->setHostLink(moduleHostLink());
         if (form->objectName().isEmpty())
             form->setObjectName(QStringLiteral("FormPrincipal"));
         // The window is maximised inside its parent and shown as it is created.
-        new ParentFit(form, parent);
+        new ParentFit(&form->chrome(), form, parent);
         form->show();
         fill(*form, args);
     } catch (...) {

@@ -3,9 +3,8 @@
 #include "platform/message_box.h"
 #include "registry/db/query.h"
 #include "registry/expiry_notice_text.h"
+#include "registry/fleet/month_names.h"
 #include "registry/vehicle_statements.h"
-
-#include <array>
 
 namespace {
 
@@ -52,12 +51,5 @@ void TFormPrincipal::ShowExpiryNotice(const QDate& today)
 
 QString TFormPrincipal::MonthName(int number) const
 {
-    static const std::array<const char16_t*, 12> names = {
-        u"JANEIRO", u"FEVEREIRO", u"MARÇO", u"ABRIL", u"MAIO", u"JUNHO",
-        u"JULHO", u"AGOSTO", u"SETEMBRO", u"OUTUBRO", u"NOVEMBRO", u"DEZEMBRO",
-    };
-    // No caller passes another number; an empty name matches no stored month.
-    if (number < 1 || number > 12)
-        return QString();
-    return QString::fromUtf16(names[number - 1]);
+    return monthName(number);
 }

@@ -2,6 +2,8 @@
 
 #include "registry/form_principal.h"
 
+#include "registry/fleet/month_names.h"
+
 namespace FormDescription {
 
 namespace {
@@ -27,8 +29,11 @@ Component field(Kind kind, const char* name, Member member, QRect bounds, int ta
 
 const std::vector<const char*> fuels{"DIESEL", "GASOLINA", "ALCOOL", "GNV", "GASOLINA/ALCOOL", "GASOLINA/GAS"};
 // The twelve months, then an empty item for no month.
-const std::vector<const char*> months{"JANEIRO", "FEVEREIRO", "MARÇO", "ABRIL", "MAIO", "JUNHO", "JULHO",
-                                      "AGOSTO", "SETEMBRO", "OUTUBRO", "NOVEMBRO", "DEZEMBRO", ""};
+const std::vector<const char*> months = [] {
+    std::vector<const char*> items(kMonthNames.begin(), kMonthNames.end());
+    items.push_back("");
+    return items;
+}();
 
 Component button(const char* name, MemberOf<QPushButton> member, const char* caption, int left, int width,
                  int tabOrder, const char* handler)

@@ -29,7 +29,7 @@ class TEditCurrencyXP;
 class TFormPrincipal;
 class TitleButton;
 class Transaction;
-class VehicleGridModel;
+class QueryGridModel;
 
 // The window as it is created, before start-up changes anything: every
 // component with its kind, name, parent, place, look and settings, and the
@@ -65,7 +65,7 @@ enum class Picture { None, Door, MinimizeBar };
 template <class T>
 using MemberOf = T* TFormPrincipal::*;
 using Member = std::variant<std::monostate, MemberOf<Connection>, MemberOf<Transaction>, MemberOf<Query>,
-                            MemberOf<VehicleGridModel>, MemberOf<TCoreRes>, MemberOf<PictureOpenDialog>,
+                            MemberOf<QueryGridModel>, MemberOf<TCoreRes>, MemberOf<PictureOpenDialog>,
                             MemberOf<PaintBox>, MemberOf<TitleButton>, MemberOf<QLabel>, MemberOf<QTabWidget>,
                             MemberOf<QWidget>, MemberOf<QGroupBox>, MemberOf<DropDownList>, MemberOf<PlateEdit>,
                             MemberOf<QLineEdit>, MemberOf<DatePicker>, MemberOf<TEditCurrencyXP>,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/component_owner.h"
+#include "shell/scaling/component_owner.h"
 
 #include <QDate>
 #include <QHash>
@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <exception>
+#include <memory>
 
 class QCloseEvent;
 class QGroupBox;
@@ -21,6 +22,8 @@ class QTabWidget;
 class QTableView;
 
 class Connection;
+class HostLink;
+class WindowChrome;
 class DatePicker;
 class DropDownList;
 class NotesMemo;
@@ -33,7 +36,7 @@ class TCoreRes;
 class TEditCurrencyXP;
 class TitleButton;
 class Transaction;
-class VehicleGridModel;
+class QueryGridModel;
 
 namespace FormDescription {
 struct Component;
@@ -61,7 +64,7 @@ public:
     Query* Qry_Motorista = nullptr;
     Query* Qry_Veiculos = nullptr;
     Query* Qry_Geral = nullptr;
-    VehicleGridModel* DS_Veiculos = nullptr;
+    QueryGridModel* DS_Veiculos = nullptr;
     TCoreRes* CoreRes1 = nullptr;
     PictureOpenDialog* OpenDialog1 = nullptr;
 
@@ -107,13 +110,13 @@ public:
     QPushButton* BtUltimo = nullptr;
     QTableView* DBGrid1 = nullptr;
 
-    // Errors (shell/form_errors.cpp).
+    // Errors (registry/form_errors.cpp).
     void FormCreate();
     void ReportException(QObject* sender, const std::exception& error);
     void WriteErrorLog(const QString& message, const QString& className, const QString& caption,
                        const QString& focusName) noexcept;
 
-    // Chrome (shell/form_chrome.cpp).
+    // Chrome (registry/form_chrome.cpp).
     void PaintBox1Paint(QPainter& painter);
     void FormResize();
     void btMinimizarClick2();
@@ -147,9 +150,12 @@ public:
     QString MonthName(int number) const;
 
     // True while the window shows itself minimised (hidden) inside its parent.
-    bool isMinimisedInParent() const { return minimisedInParent_; }
+    bool isMinimisedInParent() const;
     // Shows the window again filling its parent; raises the resize event.
     void restoreInParent();
+    // The module's calls into the host; until it is set, nobody is called.
+    void setHostLink(HostLink& hostLink);
+    WindowChrome& chrome() const { return *chrome_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -160,7 +166,6 @@ private:
     void buildFromDescription();
     void bindEvents(const FormDescription::Component& component, QObject* object);
     void orderTabs(const QHash<QString, QObject*>& byName);
-    void fitToParent();
     // Moves the focus to the control after `sender` in tab order that can
     // take it, wrapping from the last to the first.
     void focusNextControl(QObject* sender);
@@ -179,6 +184,7 @@ private:
     QList<QWidget*> tabOrder_;
 
     QList<QObject*> components_;
-    bool minimisedInParent_ = false;
+    std::unique_ptr<HostLink> silentHostLink_;
+    WindowChrome* chrome_;
     bool closing_ = false;
 };

@@ -1,37 +1,22 @@
 #include "registry/form_principal.h"
 
 #include "platform/exception.h"
-#include "registry/date_picker.h"
+#include "registry/controls/date_picker.h"
 #include "registry/db/date_time.h"
 #include "registry/db/query.h"
-#include "registry/drop_down_list.h"
-#include "registry/notes_memo.h"
+#include "registry/controls/drop_down_list.h"
+#include "registry/controls/notes_memo.h"
 #include "registry/photo/pending_photo.h"
 #include "registry/photo/photo_image.h"
 #include "registry/photo/photo_storage.h"
-#include "registry/plate_edit.h"
-#include "shell/edit_currency_xp.h"
+#include "registry/controls/plate_edit.h"
+#include "shell/currency/edit_currency_xp.h"
+#include "shell/currency/money.h"
 
 #include <QDate>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <cmath>
-
-namespace {
-
-// The column holds the amount itself; the edit counts ten-thousandths,
-// rounded to the nearest with halves to even.
-qint64 moneyOf(double amount)
-{
-    const double scaled = std::nearbyint(amount * 10000.0);
-    // 2^63 itself does not fit; the cast of anything outside is undefined.
-    if (!(std::fabs(scaled) < 9223372036854775808.0))
-        throw EConvertError(QStringLiteral("Valor fora do intervalo: %1").arg(amount));
-    return qint64(scaled);
-}
-
-} // namespace
 
 void TFormPrincipal::LoadVehicleControls()
 {
@@ -56,8 +41,8 @@ void TFormPrincipal::LoadVehicleControls()
     ECor->setText(text("COR"));
     CMesDoc->selectByText(text("MES_VENCIMENTO_DOCUMENTO"));
     DCompra->setDate(vehicle.fieldByName(QStringLiteral("DATA_COMPRA")).asDateTime());
-    ECompra->setValue(moneyOf(vehicle.fieldByName(QStringLiteral("VALOR_COMPRA")).asFloat()));
-    EMercado->setValue(moneyOf(vehicle.fieldByName(QStringLiteral("VALOR_MERCADO")).asFloat()));
+    ECompra->setValue(Money::fromAmount(vehicle.fieldByName(QStringLiteral("VALOR_COMPRA")).asFloat()));
+    EMercado->setValue(Money::fromAmount(vehicle.fieldByName(QStringLiteral("VALOR_MERCADO")).asFloat()));
     MObs->setText(text("OBSERVACAO"));
     Img1->clearPicture();
 

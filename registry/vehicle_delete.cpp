@@ -3,7 +3,7 @@
 #include "platform/message_box.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-#include "registry/plate_edit.h"
+#include "registry/controls/plate_edit.h"
 #include "registry/vehicle_statements.h"
 
 void TFormPrincipal::Button4Click()

@@ -1,16 +1,17 @@
 #include "registry/form_principal.h"
 
 #include "platform/str_to_int.h"
-#include "registry/date_picker.h"
+#include "registry/controls/date_picker.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-#include "registry/drop_down_list.h"
-#include "registry/notes_memo.h"
+#include "registry/controls/drop_down_list.h"
+#include "registry/controls/notes_memo.h"
 #include "registry/photo/pending_photo.h"
 #include "registry/photo/photo_storage.h"
-#include "registry/plate_edit.h"
+#include "registry/controls/plate_edit.h"
 #include "registry/vehicle_statements.h"
-#include "shell/edit_currency_xp.h"
+#include "shell/currency/edit_currency_xp.h"
+#include "shell/currency/money.h"
 
 #include <QLineEdit>
 
@@ -23,12 +24,6 @@ enum Param {
     xTANQUE, xCOR, xMES_VENCIMENTO_DOCUMENTO, xDATA_COMPRA, xVALOR_COMPRA, xVALOR_MERCADO,
     yPLACA, // UPDATE only
 };
-
-// Money is a count of ten-thousandths; the column holds the amount itself.
-double amountOf(qint64 value)
-{
-    return double(value) / 10000.0;
-}
 
 // A new vehicle's empty year or tank is stored, and shown, as 0.
 void zeroIfEmpty(QLineEdit* edit)
@@ -87,8 +82,8 @@ void TFormPrincipal::Button5Click()
     q.setParamText(xCOR, ECor->text());
     q.setParamText(xMES_VENCIMENTO_DOCUMENTO, CMesDoc->text());
     q.setParamDateTime(xDATA_COMPRA, DCompra->dateTime());
-    q.setParamFloat(xVALOR_COMPRA, amountOf(ECompra->value()));
-    q.setParamFloat(xVALOR_MERCADO, amountOf(EMercado->value()));
+    q.setParamFloat(xVALOR_COMPRA, Money::toAmount(ECompra->value()));
+    q.setParamFloat(xVALOR_MERCADO, Money::toAmount(EMercado->value()));
     if (exists)
         q.setParamText(yPLACA, plate);
 

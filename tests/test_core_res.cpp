@@ -1,8 +1,8 @@
 #include "registry/photo/photo_image.h"
-#include "shell/component_owner.h"
-#include "shell/core_res.h"
-#include "shell/published_properties.h"
-#include "shell/title_button.h"
+#include "shell/scaling/component_owner.h"
+#include "shell/scaling/core_res.h"
+#include "shell/scaling/published_properties.h"
+#include "shell/chrome/title_button.h"
 
 #include <QApplication>
 #include <QDialog>

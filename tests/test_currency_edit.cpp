@@ -1,4 +1,4 @@
-#include "shell/edit_currency_xp.h"
+#include "shell/currency/edit_currency_xp.h"
 
 #include <QApplication>
 #include <QClipboard>

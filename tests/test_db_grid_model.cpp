@@ -2,7 +2,7 @@
 #include "registry/db/grid_model.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-#include "registry/db/vehicle_fields.h"
+#include "registry/fleet/vehicle_fields.h"
 #include "support/temp_database.h"
 
 #include <QAbstractItemModelTester>
@@ -36,7 +36,7 @@ private:
     std::unique_ptr<TempConnection> connection_;
     std::unique_ptr<Transaction> transaction_;
     std::unique_ptr<Query> query_;
-    std::unique_ptr<VehicleGridModel> model_;
+    std::unique_ptr<QueryGridModel> model_;
 };
 
 void TestDbGridModel::initTestCase()
@@ -60,9 +60,9 @@ void TestDbGridModel::init()
     query_ = std::make_unique<Query>(connection_->get(), transaction_.get());
     query_->setFieldDefs(vehicleFieldDefs());
     query_->addSql(QStringLiteral("SELECT * FROM VEICULOS ORDER BY PLACA"));
-    model_ = std::make_unique<VehicleGridModel>(
+    model_ = std::make_unique<QueryGridModel>(
         query_.get(),
-        QList<VehicleGridModel::Column>{{QStringLiteral("PLACA"), QStringLiteral("Placa"), 8},
+        QList<QueryGridModel::Column>{{QStringLiteral("PLACA"), QStringLiteral("Placa"), 8},
                                         {QStringLiteral("MARCA_MODELO"), QStringLiteral("Marca/Modelo"), 20},
                                         {QStringLiteral("ANO_FABRICACAO"), QStringLiteral("Ano Fabricação"), 10}});
 }

@@ -1,7 +1,7 @@
 #include "registry/db/database_error.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-#include "registry/db/vehicle_fields.h"
+#include "registry/fleet/vehicle_fields.h"
 #include "support/temp_database.h"
 
 #include <QLocale>

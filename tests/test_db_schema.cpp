@@ -1,8 +1,8 @@
-#include "registry/db/database_creation.h"
+#include "registry/fleet/fleet_database.h"
 #include "registry/db/database_error.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-#include "registry/db/vehicle_fields.h"
+#include "registry/fleet/vehicle_fields.h"
 #include "support/temp_database.h"
 
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The database that createDatabase() makes, against the fields the window declares.
+// The database that createFleetDatabase() makes, against the fields the window declares.
 class TestDbSchema : public QObject {
     Q_OBJECT
 
@@ -86,7 +86,7 @@ void TestDbSchema::pathWithQuoteIsCreated()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("frota d'água.fdb"));
-    createDatabase(path, QStringLiteral("SYSDBA"), QString());
+    createFleetDatabase(path, QStringLiteral("SYSDBA"), QString());
     QVERIFY(QFile::exists(path));
 }
 
@@ -99,7 +99,7 @@ void TestDbSchema::existingFileIsNotOverwritten()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("dados que ficam");
     }
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, createDatabase(path, QStringLiteral("SYSDBA"), QString()));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, createFleetDatabase(path, QStringLiteral("SYSDBA"), QString()));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("dados que ficam"));

@@ -2,7 +2,7 @@
 #include "registry/db/date_time.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-#include "registry/db/vehicle_fields.h"
+#include "registry/fleet/vehicle_fields.h"
 #include "support/temp_database.h"
 
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "shell/error_log.h"
+#include "shell/diagnostics/error_log.h"
 
 #include <QCoreApplication>
 #include <QDir>

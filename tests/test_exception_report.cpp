@@ -1,8 +1,8 @@
-#include "shell/exception_report.h"
+#include "shell/diagnostics/exception_report.h"
 
 #include "platform/exception.h"
 #include "platform/win1252.h"
-#include "shell/error_log.h"
+#include "shell/diagnostics/error_log.h"
 #include "support/modal_boxes.h"
 
 #include <QAbstractButton>

@@ -5,7 +5,7 @@
 #include "module/start_up.h"
 #include "registry/form_principal.h"
 #include "registry/photo/pending_photo.h"
-#include "registry/plate_edit.h"
+#include "registry/controls/plate_edit.h"
 #include "support/form_fixture.h"
 #include "support/modal_boxes.h"
 

@@ -1,16 +1,16 @@
 // The vehicle form and the current vehicle: load, clear, navigation, the
 // grid's shared cursor and its double click, and the photo step.
-#include "registry/date_picker.h"
+#include "registry/controls/date_picker.h"
 #include "registry/db/date_time.h"
 #include "registry/db/grid_model.h"
 #include "registry/db/query.h"
-#include "registry/drop_down_list.h"
+#include "registry/controls/drop_down_list.h"
 #include "registry/form_principal.h"
-#include "registry/notes_memo.h"
+#include "registry/controls/notes_memo.h"
 #include "registry/photo/pending_photo.h"
 #include "registry/photo/photo_image.h"
-#include "registry/plate_edit.h"
-#include "shell/edit_currency_xp.h"
+#include "registry/controls/plate_edit.h"
+#include "shell/currency/edit_currency_xp.h"
 #include "support/form_fixture.h"
 
 #include <QBuffer>

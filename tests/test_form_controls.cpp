@@ -2,12 +2,12 @@
 // picker, the notes memo and the Windows-1252 filter.
 #include "platform/exception.h"
 #include "platform/guarded_event.h"
-#include "registry/date_picker.h"
+#include "registry/controls/date_picker.h"
 #include "registry/db/date_time.h"
-#include "registry/drop_down_list.h"
-#include "registry/notes_memo.h"
-#include "registry/plate_edit.h"
-#include "registry/win1252_input.h"
+#include "registry/controls/drop_down_list.h"
+#include "registry/controls/notes_memo.h"
+#include "registry/controls/plate_edit.h"
+#include "registry/controls/win1252_input.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // The connection dialog: checks what it is given, creates a missing local
 // database on request, and remembers everything but the password.
-#include "connection_dialog.h"
-#include "host_settings.h"
+#include "host/connection_dialog.h"
+#include "host/host_settings.h"
 #include "support/db_session.h"
 #include "support/modal_boxes.h"
 

@@ -1,14 +1,14 @@
 // The host's pure pieces: icon table, locale, plugin folder, database
 // locations, command line, the demo fleet's data and the module loader.
-#include "database_location.h"
-#include "demo_fleet.h"
-#include "host_callbacks.h"
-#include "host_icons.h"
-#include "host_locale.h"
-#include "host_options.h"
-#include "module_library.h"
-#include "plugin_folder.h"
-#include "screenshot_session.h"
+#include "host/database_location.h"
+#include "host/demo_fleet.h"
+#include "host/host_callbacks.h"
+#include "host/host_icons.h"
+#include "host/host_locale.h"
+#include "host/host_options.h"
+#include "host/module_library.h"
+#include "host/plugin_folder.h"
+#include "host/screenshot_session.h"
 #include "platform/win1252.h"
 #include "registry/photo/base64.h"
 

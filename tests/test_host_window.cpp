@@ -1,8 +1,8 @@
 // The host window driven through the plug-in interface, with a stand-in
 // module: the list follows EnabledL1, an open module is re-fitted with
 // NewPosition, and ResetLibOpen gives the list back.
-#include "host_callbacks.h"
-#include "host_window.h"
+#include "host/host_callbacks.h"
+#include "host/host_window.h"
 #include "support/modal_boxes.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // database verbatim through the form's save: the values travel as
 // parameters, never inside the statement text.
 #include "registry/form_principal.h"
-#include "registry/notes_memo.h"
-#include "registry/plate_edit.h"
+#include "registry/controls/notes_memo.h"
+#include "registry/controls/plate_edit.h"
 #include "support/form_fixture.h"
 
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "shell/null_validation.h"
+#include "shell/diagnostics/null_validation.h"
 
 #include "support/modal_boxes.h"
 

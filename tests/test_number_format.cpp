@@ -1,4 +1,4 @@
-#include "shell/number_format.h"
+#include "shell/currency/number_format.h"
 
 #include <QLocale>
 #include <QTest>

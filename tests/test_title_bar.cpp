@@ -1,7 +1,7 @@
-#include "shell/paint_box.h"
-#include "shell/title_button.h"
-#include "shell/title_gradient.h"
-#include "shell/title_pictures.h"
+#include "shell/chrome/paint_box.h"
+#include "shell/chrome/title_button.h"
+#include "shell/chrome/title_gradient.h"
+#include "shell/chrome/title_pictures.h"
 #include "registry/form_principal.h"
 #include "support/form_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "registry/db/query.h"
 #include "registry/form_principal.h"
-#include "registry/plate_edit.h"
+#include "registry/controls/plate_edit.h"
 #include "registry/vehicle_statements.h"
 #include "support/form_fixture.h"
 #include "support/modal_boxes.h"

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "registry/db/handles.h"
+#include "registry/db/parameter_block.h"
 #include "registry/db/status.h"
 #include "registry/db/transaction.h"
 
@@ -13,28 +14,19 @@ namespace {
 // The attachment parameters: "user_name=X" and "password=Y" only.
 QByteArray buildDpb(const QStringList& params)
 {
-    QByteArray dpb;
-    dpb.append(char(isc_dpb_version1));
+    fbdb::ParameterBlock dpb;
     for (const QString& line : params) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         const QString key = line.left(equals).trimmed().toLower();
-        const QByteArray value = (equals < 0 ? QString() : line.mid(equals + 1)).toUtf8();
-        char tag = 0;
+        const QString value = equals < 0 ? QString() : line.mid(equals + 1);
         if (key == QLatin1String("user_name"))
-            tag = char(isc_dpb_user_name);
+            dpb.userName(value);
         else if (key == QLatin1String("password"))
-            tag = char(isc_dpb_password);
-        else if (key.isEmpty())
-            continue;
-        else
+            dpb.password(value);
+        else if (!key.isEmpty())
             fbdb::raiseError(QStringLiteral("Parâmetro de conexão desconhecido: %1").arg(key));
-        if (value.size() > 255)
-            fbdb::raiseError(QStringLiteral("Parâmetro de conexão longo demais: %1").arg(key));
-        dpb.append(tag);
-        dpb.append(char(value.size()));
-        dpb.append(value);
     }
-    return dpb;
+    return dpb.bytes();
 }
 
 } // namespace

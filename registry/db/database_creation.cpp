@@ -1,6 +1,5 @@
 #include "registry/db/database_creation.h"
 
-#include "frota/schema_sql.h"
 #include "platform/win1252.h"
 #include "registry/db/handles.h"
 #include "registry/db/status.h"
@@ -32,10 +31,9 @@ void executeImmediate(fbdb::DatabaseHandle& database, fbdb::TransactionHandle* t
 
 } // namespace
 
-QStringList schemaStatements()
+QStringList scriptStatements(const QString& text)
 {
     // Statements end with ";" at the end of a line; "--" lines are comments.
-    const QString text = QString::fromUtf8(kSchemaSql);
     QStringList statements;
     QString current;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
@@ -55,7 +53,8 @@ QStringList schemaStatements()
     return statements;
 }
 
-void createDatabase(const QString& path, const QString& user, const QString& password)
+void createDatabase(const QString& path, const QString& user, const QString& password,
+                    const QStringList& statements)
 {
     if (path.trimmed().isEmpty())
         fbdb::raiseError(QStringLiteral("Caminho do banco de dados não informado"));
@@ -73,7 +72,7 @@ void createDatabase(const QString& path, const QString& user, const QString& pas
 
     fbdb::TransactionHandle transaction;
     transaction.start(database);
-    for (const QString& statement : schemaStatements())
+    for (const QString& statement : statements)
         executeImmediate(database, &transaction, Win1252::encode(statement));
     transaction.commit();
     database.detach();

@@ -9,12 +9,12 @@ constexpr int kBatchRows = 256;
 
 } // namespace
 
-VehicleGridModel::VehicleGridModel(Query* query, QList<Column> columns, QObject* parent)
+QueryGridModel::QueryGridModel(Query* query, QList<Column> columns, QObject* parent)
     : QAbstractTableModel(parent), query_(query), columns_(std::move(columns))
 {
-    connect(query_, &Query::opened, this, &VehicleGridModel::resetFromQuery);
-    connect(query_, &Query::closed, this, &VehicleGridModel::resetFromQuery);
-    connect(query_, &Query::rowsFetched, this, &VehicleGridModel::queryFetched);
+    connect(query_, &Query::opened, this, &QueryGridModel::resetFromQuery);
+    connect(query_, &Query::closed, this, &QueryGridModel::resetFromQuery);
+    connect(query_, &Query::rowsFetched, this, &QueryGridModel::queryFetched);
     connect(query_, &QObject::destroyed, this, [this] {
         beginResetModel();
         query_ = nullptr;
@@ -24,7 +24,7 @@ VehicleGridModel::VehicleGridModel(Query* query, QList<Column> columns, QObject*
     resetFromQuery();
 }
 
-void VehicleGridModel::mapColumns()
+void QueryGridModel::mapColumns()
 {
     queryColumn_.clear();
     const QList<FieldDef> defs = query_ ? query_->fieldDefs() : QList<FieldDef>();
@@ -37,7 +37,7 @@ void VehicleGridModel::mapColumns()
     }
 }
 
-void VehicleGridModel::resetFromQuery()
+void QueryGridModel::resetFromQuery()
 {
     if (announcing_) {
         pendingReset_ = true;
@@ -52,14 +52,14 @@ void VehicleGridModel::resetFromQuery()
     catchUp();
 }
 
-void VehicleGridModel::queryFetched(int, int)
+void QueryGridModel::queryFetched(int, int)
 {
     catchUp();
 }
 
 // Rows the query fetched on its own (last(), locate) or for fetchMore(),
 // also those that came while another change was being announced.
-void VehicleGridModel::catchUp()
+void QueryGridModel::catchUp()
 {
     if (announcing_)
         return;
@@ -79,17 +79,17 @@ void VehicleGridModel::catchUp()
     catchUp();
 }
 
-int VehicleGridModel::rowCount(const QModelIndex& parent) const
+int QueryGridModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : rows_;
 }
 
-int VehicleGridModel::columnCount(const QModelIndex& parent) const
+int QueryGridModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(columns_.size());
 }
 
-QVariant VehicleGridModel::data(const QModelIndex& index, int role) const
+QVariant QueryGridModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !query_ || !index.isValid() || index.row() >= rows_)
         return QVariant();
@@ -99,7 +99,7 @@ QVariant VehicleGridModel::data(const QModelIndex& index, int role) const
     return query_->textAt(index.row(), column);
 }
 
-QVariant VehicleGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant QueryGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size())
         return QAbstractTableModel::headerData(section, orientation, role);
@@ -108,17 +108,17 @@ QVariant VehicleGridModel::headerData(int section, Qt::Orientation orientation, 
     return QVariant();
 }
 
-Qt::ItemFlags VehicleGridModel::flags(const QModelIndex& index) const
+Qt::ItemFlags QueryGridModel::flags(const QModelIndex& index) const
 {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-bool VehicleGridModel::canFetchMore(const QModelIndex& parent) const
+bool QueryGridModel::canFetchMore(const QModelIndex& parent) const
 {
     return !parent.isValid() && !announcing_ && query_ && query_->canFetchMore();
 }
 
-void VehicleGridModel::fetchMore(const QModelIndex& parent)
+void QueryGridModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid() || announcing_ || !query_)
         return;

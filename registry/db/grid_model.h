@@ -8,7 +8,7 @@ class Query;
 
 // The grid's data source: the query's rows fetched so far, more of them as
 // the view scrolls.
-class VehicleGridModel : public QAbstractTableModel {
+class QueryGridModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
@@ -18,7 +18,7 @@ public:
         int width = 0; // pixels, for the window to apply
     };
 
-    VehicleGridModel(Query* query, QList<Column> columns, QObject* parent = nullptr);
+    QueryGridModel(Query* query, QList<Column> columns, QObject* parent = nullptr);
 
     Query* query() const { return query_; }
     const QList<Column>& columns() const { return columns_; }

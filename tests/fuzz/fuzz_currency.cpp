@@ -1,6 +1,6 @@
 // Money typed into the currency edit and shown through its patterns.
-#include "shell/edit_currency_xp.h"
-#include "shell/number_format.h"
+#include "shell/currency/edit_currency_xp.h"
+#include "shell/currency/number_format.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 // A database message as the error handler receives it.
-#include "shell/null_validation.h"
+#include "shell/diagnostics/null_validation.h"
 
 #include <QString>
 

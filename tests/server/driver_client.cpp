@@ -1,5 +1,5 @@
-#include "driver_client.h"
-#include "driver_protocol.h"
+#include "server/driver_client.h"
+#include "server/driver_protocol.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,10 +1,11 @@
-#include "firebird_server.h"
+#include "server/firebird_server.h"
 
 #include "support/db_session.h"
 
 #include "registry/db/connection.h"
-#include "registry/db/database_creation.h"
+#include "registry/fleet/fleet_database.h"
 #include "registry/db/handles.h"
+#include "registry/db/parameter_block.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 
@@ -213,16 +214,8 @@ void FirebirdServer::createVehicleDatabase()
 {
     // Made locally before the server runs: the server is then the only one
     // that ever opens the file.
-    createDatabase(databaseFile(), user(), QString());
-    QByteArray dpb;
-    const QByteArray name = user().toLatin1();
-    dpb.append(char(isc_dpb_version1));
-    dpb.append(char(isc_dpb_user_name)).append(char(name.size())).append(name);
-    // A throwaway database needs no synchronous writes.
-    dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(0));
-    fbdb::DatabaseHandle database;
-    database.attach(QFile::encodeName(databaseFile()), dpb);
-    database.detach();
+    createFleetDatabase(databaseFile(), user(), QString());
+    fbdb::turnOffForcedWrites(databaseFile(), user());
 }
 
 QProcessEnvironment FirebirdServer::serverEnvironment() const

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "driver_client.h"
-#include "firebird_server.h"
+#include "server/driver_client.h"
+#include "server/firebird_server.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // The server goes away under an open window.
-#include "server_test_helpers.h"
+#include "server/server_test_helpers.h"
 
 #include <QLocale>
 #include <memory>

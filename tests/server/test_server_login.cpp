@@ -1,6 +1,6 @@
 // Logging in over a real Firebird server: a refused password gives the
 // limited-resources start and is never shown, logged or put on a command line.
-#include "server_test_helpers.h"
+#include "server/server_test_helpers.h"
 
 #include "registry/db/connection.h"
 #include "registry/db/database_error.h"

@@ -1,6 +1,6 @@
 // Several module windows, each in a process of its own, on one database over
 // a real Firebird server.
-#include "server_test_helpers.h"
+#include "server/server_test_helpers.h"
 
 #include <QLocale>
 #include <memory>

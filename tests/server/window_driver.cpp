@@ -9,7 +9,7 @@
 //   set NAME TEXT | value NAME AMOUNT | select NAME TEXT | click NAME
 //   text NAME | answer BUTTON | close | alive | quit
 
-#include "driver_protocol.h"
+#include "server/driver_protocol.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "form_fixture.h"
+#include "support/form_fixture.h"
 
 #include "module/start_up.h"
 #include "platform/exception.h"
@@ -6,7 +6,7 @@
 #include "registry/db/connection.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-#include "registry/drop_down_list.h"
+#include "registry/controls/drop_down_list.h"
 #include "registry/form_principal.h"
 
 #include <QTabWidget>

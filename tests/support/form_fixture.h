@@ -1,6 +1,6 @@
 #pragma once
 
-#include "temp_database.h"
+#include "support/temp_database.h"
 
 #include <QPointer>
 #include <QStringList>

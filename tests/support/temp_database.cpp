@@ -1,11 +1,12 @@
-#include "temp_database.h"
+#include "support/temp_database.h"
 
 #include "support/db_session.h"
 
 #include "registry/db/connection.h"
-#include "registry/db/database_creation.h"
+#include "registry/fleet/fleet_database.h"
 #include "registry/db/date_time.h"
 #include "registry/db/handles.h"
+#include "registry/db/parameter_block.h"
 #include "registry/db/status.h"
 #include "platform/win1252.h"
 #include "registry/db/query.h"
@@ -43,15 +44,6 @@ void bind(Query& query, int index, const QVariant& value)
     }
 }
 
-QByteArray userDpb(const QString& user)
-{
-    const QByteArray name = user.toUtf8();
-    QByteArray dpb;
-    dpb.append(char(isc_dpb_version1));
-    dpb.append(char(isc_dpb_user_name)).append(char(name.size())).append(name);
-    return dpb;
-}
-
 QVariant toVariant(const Field& field)
 {
     if (field.isNull())
@@ -70,14 +62,8 @@ TempDatabase::TempDatabase()
 {
     if (!dir_.isValid())
         throw std::runtime_error("no temporary folder for the test database");
-    createDatabase(path(), user(), QString());
-    // A throwaway database needs no synchronous writes; with them a large
-    // blob takes seconds to store.
-    QByteArray dpb = userDpb(user());
-    dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(0));
-    fbdb::DatabaseHandle database;
-    database.attach(QFile::encodeName(path()), dpb);
-    database.detach();
+    createFleetDatabase(path(), user(), QString());
+    fbdb::turnOffForcedWrites(path(), user());
 }
 
 TempDatabase::~TempDatabase() = default; // the folder goes, and the file with it
@@ -91,7 +77,7 @@ void TempDatabase::execute(const QString& sql)
 {
     // Sent as it stands, so an EXECUTE BLOCK keeps its ':variables'.
     fbdb::DatabaseHandle database;
-    database.attach(QFile::encodeName(path()), userDpb(user()));
+    database.attach(QFile::encodeName(path()), fbdb::ParameterBlock().userName(user()).bytes());
     fbdb::TransactionHandle transaction;
     transaction.start(database);
     const QByteArray text = Win1252::encode(sql);

@@ -1,0 +1,48 @@
+#include "registry/db/parameter_block.h"
+
+#include "registry/db/handles.h"
+#include "registry/db/status.h"
+
+#include <ibase.h>
+
+#include <QFile>
+
+namespace fbdb {
+
+ParameterBlock::ParameterBlock()
+{
+    bytes_.append(char(isc_dpb_version1));
+}
+
+ParameterBlock& ParameterBlock::text(char tag, const QString& name, const QByteArray& value)
+{
+    if (value.size() > 255)
+        raiseError(QStringLiteral("Parâmetro de conexão longo demais: %1").arg(name));
+    bytes_.append(tag).append(char(value.size())).append(value);
+    return *this;
+}
+
+ParameterBlock& ParameterBlock::userName(const QString& name)
+{
+    return text(char(isc_dpb_user_name), QStringLiteral("user_name"), name.toUtf8());
+}
+
+ParameterBlock& ParameterBlock::password(const QString& password)
+{
+    return text(char(isc_dpb_password), QStringLiteral("password"), password.toUtf8());
+}
+
+ParameterBlock& ParameterBlock::forcedWrites(bool on)
+{
+    bytes_.append(char(isc_dpb_force_write)).append(char(1)).append(char(on ? 1 : 0));
+    return *this;
+}
+
+void turnOffForcedWrites(const QString& path, const QString& user)
+{
+    DatabaseHandle database;
+    database.attach(QFile::encodeName(path), ParameterBlock().userName(user).forcedWrites(false).bytes());
+    database.detach();
+}
+
+} // namespace fbdb

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// An attachment's parameter block in the client library's tagged form: a
+// version byte, then one tag, length and value per option.
+namespace fbdb {
+
+class ParameterBlock {
+public:
+    ParameterBlock();
+
+    // Values longer than 255 bytes raise EDatabaseError naming the option.
+    ParameterBlock& userName(const QString& name);
+    ParameterBlock& password(const QString& password);
+    ParameterBlock& forcedWrites(bool on);
+    ParameterBlock& text(char tag, const QString& name, const QByteArray& value);
+
+    const QByteArray& bytes() const { return bytes_; }
+
+private:
+    QByteArray bytes_;
+};
+
+// A throwaway database (tests, benchmarks) needs no synchronous writes; with
+// them a large blob takes seconds to store.
+void turnOffForcedWrites(const QString& path, const QString& user);
+
+} // namespace fbdb
