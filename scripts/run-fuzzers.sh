@@ -12,7 +12,8 @@ build="${2:-$root/build-fuzz}"
 shift $(( $# > 2 ? 2 : $# )) || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_str_to_int fuzz_currency fuzz_base64 fuzz_null_validation fuzz_version_info fuzz_jpeg)
+  # Every target has a seed corpus folder of its own name.
+  for corpus in "$root"/tests/fuzz/corpus/*/; do targets+=("$(basename "$corpus")"); done
 fi
 
 clang_version="$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)"
