@@ -1,6 +1,7 @@
 #include "registry/db/cursor.h"
 
 #include "platform/win1252.h"
+#include "registry/db/object_status.h"
 #include "registry/db/status.h"
 
 #include <cstring>
@@ -9,26 +10,42 @@ namespace fbdb {
 
 namespace {
 
-constexpr unsigned short kDialect = 3;
+constexpr unsigned kDialect = 3;
 
-int statementType(StatementHandle& statement)
+void fillName(char* target, short* length, const char* name)
 {
-    const char request[] = {isc_info_sql_stmt_type};
-    char buffer[16] = {};
-    Status status;
-    isc_dsql_sql_info(status.get(), statement.get(), sizeof request, request, sizeof buffer, buffer);
-    status.check();
-    if (buffer[0] != isc_info_sql_stmt_type)
-        return 0;
-    const short length = short(isc_vax_integer(buffer + 1, 2));
-    return int(isc_vax_integer(buffer + 3, length));
+    const size_t n = std::min(std::strlen(name), size_t(31));
+    std::memcpy(target, name, n);
+    target[n] = 0;
+    *length = short(n);
 }
 
-QString nameOf(const XSQLVAR& var)
+// A result set or statement whose close fails (its transaction or
+// attachment went first) is released all the same.
+template <typename T, typename Close>
+void finish(T*& object, Close close)
 {
-    const short length = var.aliasname_length > 0 ? var.aliasname_length : var.sqlname_length;
-    const char* name = var.aliasname_length > 0 ? var.aliasname : var.sqlname;
-    return Win1252::decode(name, length);
+    if (!object)
+        return;
+    ObjectStatus status;
+    (object->*close)(status.get());
+    if (status.failed())
+        object->release();
+    object = nullptr;
+}
+
+Firebird::IAttachment* attachmentOf(DatabaseHandle& database)
+{
+    if (!database.attachment())
+        raiseError(QStringLiteral("Banco de dados não conectado"));
+    return database.attachment();
+}
+
+Firebird::ITransaction* transactionOf(TransactionHandle& transaction)
+{
+    if (!transaction.transaction())
+        raiseError(QStringLiteral("A transação não está ativa"));
+    return transaction.transaction();
 }
 
 } // namespace
@@ -36,41 +53,68 @@ QString nameOf(const XSQLVAR& var)
 Cursor::Cursor(DatabaseHandle& database, TransactionHandle& transaction, const QString& sql)
     : database_(database), transaction_(transaction)
 {
-    statement_.allocate(database_);
     const QByteArray text = Win1252::encode(sql);
-    Status status;
-    isc_dsql_prepare(status.get(), transaction_.get(), statement_.get(), 0, text.constData(), kDialect,
-                     output_.get());
+    ObjectStatus status;
+    statement_ = attachmentOf(database_)->prepare(status.get(), transactionOf(transaction_), unsigned(text.size()),
+                                                  text.constData(), kDialect,
+                                                  Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     status.check();
-    statementType_ = statementType(statement_);
+    statementType_ = int(statement_->getType(status.get()));
+    status.check();
     describeOutput();
     describeInput();
 }
 
+Cursor::~Cursor()
+{
+    closeResult();
+    if (output_)
+        output_->release();
+    if (input_)
+        input_->release();
+    finish(statement_, &Firebird::IStatement::free<Firebird::CheckStatusWrapper>);
+}
+
 void Cursor::describeOutput()
 {
-    Status status;
-    if (output_.grow()) {
-        isc_dsql_describe(status.get(), statement_.get(), kDialect, output_.get());
+    ObjectStatus status;
+    output_ = statement_->getOutputMetadata(status.get());
+    status.check();
+    const unsigned count = output_->getCount(status.get());
+    status.check();
+    columns_.clear();
+    slots_.clear();
+    for (unsigned i = 0; i < count; ++i) {
+        Column column;
+        XSQLVAR& var = column.described;
+        const unsigned type = output_->getType(status.get(), i) & ~1u;
+        const bool nullable = output_->isNullable(status.get(), i);
+        var.sqltype = short(type | (nullable ? 1 : 0));
+        var.sqllen = short(output_->getLength(status.get(), i));
+        var.sqlscale = short(output_->getScale(status.get(), i));
+        var.sqlsubtype = short(type == SQL_BLOB ? output_->getSubType(status.get(), i) : output_->getCharSet(status.get(), i));
+        const char* alias = output_->getAlias(status.get(), i);
+        const char* field = output_->getField(status.get(), i);
+        status.check();
+        fillName(var.sqlname, &var.sqlname_length, field ? field : "");
+        fillName(var.aliasname, &var.aliasname_length, alias ? alias : "");
+        const char* name = alias && *alias ? alias : (field ? field : "");
+        column.name = Win1252::decode(name, qsizetype(std::strlen(name)));
+        column.type = &columnType(var.sqltype);
+        columns_.push_back(std::move(column));
+        slots_.push_back(Slot{output_->getOffset(status.get(), i), output_->getNullOffset(status.get(), i)});
         status.check();
     }
-    output_.allocateBuffers();
-    columns_.clear();
-    for (int i = 0; i < output_.count(); ++i) {
-        const XSQLVAR& var = output_.var(i);
-        columns_.push_back(Column{nameOf(var), &columnType(var.sqltype), var});
-    }
+    const unsigned length = output_->getMessageLength(status.get());
+    status.check();
+    message_.assign(length / 8 + 1, 0);
 }
 
 void Cursor::describeInput()
 {
-    Status status;
-    isc_dsql_describe_bind(status.get(), statement_.get(), kDialect, input_.get());
+    ObjectStatus status;
+    input_ = statement_->getInputMetadata(status.get());
     status.check();
-    if (input_.grow()) {
-        isc_dsql_describe_bind(status.get(), statement_.get(), kDialect, input_.get());
-        status.check();
-    }
 }
 
 bool Cursor::returnsRows() const
@@ -78,114 +122,178 @@ bool Cursor::returnsRows() const
     return statementType_ == isc_info_sql_stmt_select || statementType_ == isc_info_sql_stmt_select_for_upd;
 }
 
-void Cursor::bind(const std::vector<Value>& params)
+Firebird::IMessageMetadata* Cursor::bind(const std::vector<Value>& params)
 {
+    ObjectStatus status;
+    const unsigned count = input_->getCount(status.get());
+    status.check();
+    if (count == 0)
+        return nullptr;
     // Values as they travel: text for a blob column goes in a new blob first.
-    std::vector<Value> wire(size_t(input_.count()));
-    for (int i = 0; i < input_.count(); ++i) {
-        XSQLVAR& var = input_.var(i);
-        Value value = size_t(i) < params.size() ? params[size_t(i)] : Value::null();
-        const bool blobColumn = (var.sqltype & ~1) == SQL_BLOB;
-        if (blobColumn && !value.isNull() && value.type != Value::Type::Blob) {
+    std::vector<Value> wire(count);
+    std::vector<short> wireTypes(count, 0);
+    Firebird::IMetadataBuilder* builder = input_->getBuilder(status.get());
+    status.check();
+    for (unsigned i = 0; i < count; ++i) {
+        Value value = i < params.size() ? params[i] : Value::null();
+        const unsigned described = input_->getType(status.get(), i) & ~1u;
+        if (described == SQL_BLOB && !value.isNull() && value.type != Value::Type::Blob) {
             const QByteArray content = value.type == Value::Type::Text ? value.text : Win1252::encode(valueToString(value));
             value = Value::fromBlob(writeBlob(content));
         }
-        short sqllen = 0;
-        if (const short type = wireType(value, &sqllen)) {
-            var.sqltype = short(type | 1);
-            var.sqllen = sqllen;
-            var.sqlscale = type == SQL_INT64 ? value.scale : 0;
+        short length = 0;
+        if (const short type = wireType(value, &length)) {
+            builder->setType(status.get(), i, unsigned(type) | 1);
+            builder->setLength(status.get(), i, unsigned(length));
+            builder->setScale(status.get(), i, type == SQL_INT64 ? value.scale : 0);
             if (type == SQL_TEXT)
-                var.sqlsubtype = 0; // our bytes are Windows-1252 already
+                builder->setCharSet(status.get(), i, 0); // our bytes are Windows-1252 already
+            wireTypes[i] = type;
         } else {
-            var.sqltype = short(var.sqltype | 1);
+            builder->setType(status.get(), i, described | 1);
         }
-        wire[size_t(i)] = std::move(value);
+        wire[i] = std::move(value);
     }
-    input_.allocateBuffers();
-    for (int i = 0; i < input_.count(); ++i) {
-        XSQLVAR& var = input_.var(i);
-        const Value& value = wire[size_t(i)];
-        *var.sqlind = value.isNull() ? -1 : 0;
-        if (!value.isNull())
-            columnType(var.sqltype).encode(value, var);
+    Firebird::IMessageMetadata* layout = status.failed() ? nullptr : builder->getMetadata(status.get());
+    builder->release();
+    status.check();
+    const unsigned length = layout->getMessageLength(status.get());
+    parameters_.assign(length / 8 + 1, 0);
+    char* base = reinterpret_cast<char*>(parameters_.data());
+    for (unsigned i = 0; i < count; ++i) {
+        const short null = wire[i].isNull() ? -1 : 0;
+        std::memcpy(base + layout->getNullOffset(status.get(), i), &null, sizeof null);
+        if (!wire[i].isNull()) {
+            XSQLVAR var{};
+            var.sqltype = wireTypes[i];
+            var.sqllen = short(layout->getLength(status.get(), i));
+            var.sqldata = base + layout->getOffset(status.get(), i);
+            columnType(var.sqltype).encode(wire[i], var);
+        }
     }
+    if (status.failed())
+        layout->release();
+    status.check();
+    return layout;
 }
 
 void Cursor::execute(const std::vector<Value>& params)
 {
-    bind(params);
-    Status status;
-    XSQLDA* in = input_.count() > 0 ? input_.get() : nullptr;
-    if (statementType_ == isc_info_sql_stmt_exec_procedure && output_.count() > 0) {
-        isc_dsql_execute2(status.get(), transaction_.get(), statement_.get(), kDialect, in, output_.get());
-        status.check();
-        rows_.push_back(packRow());
+    closeResult();
+    Firebird::IMessageMetadata* layout = bind(params);
+    void* in = layout ? parameters_.data() : nullptr;
+    ObjectStatus status;
+    Firebird::ITransaction* transaction = transactionOf(transaction_);
+    if (returnsRows()) {
+        rows_.clear();
+        lastRow_ = -1;
+        result_ = statement_->openCursor(status.get(), transaction, layout, in, output_, 0);
+        atEnd_ = status.failed();
+    } else if (statementType_ == isc_info_sql_stmt_exec_procedure && !columns_.empty()) {
+        statement_->execute(status.get(), transaction, layout, in, output_, message_.data());
+        if (!status.failed())
+            packRow();
         atEnd_ = true;
-        return;
+    } else {
+        statement_->execute(status.get(), transaction, layout, in, nullptr, nullptr);
+        atEnd_ = true;
     }
-    isc_dsql_execute(status.get(), transaction_.get(), statement_.get(), kDialect, in);
+    if (layout)
+        layout->release();
     status.check();
-    rows_.clear();
-    atEnd_ = !returnsRows();
 }
 
 bool Cursor::fetch()
 {
     if (atEnd_)
         return false;
-    Status status;
-    const ISC_STATUS rc = isc_dsql_fetch(status.get(), statement_.get(), kDialect, output_.get());
-    if (rc == 100) {
-        atEnd_ = true;
-        statement_.closeCursor();
-        return false;
-    }
+    ObjectStatus status;
+    const int rc = result_->fetchNext(status.get(), message_.data());
     // A cursor that failed gives nothing more; asked again it only reports
     // a synchronisation error.
-    if (status.failed())
+    if (status.failed()) {
         atEnd_ = true;
-    status.check();
-    rows_.push_back(packRow());
+        status.check();
+    }
+    if (rc != Firebird::IStatus::RESULT_OK) {
+        atEnd_ = true;
+        closeResult();
+        return false;
+    }
+    packRow();
     return true;
 }
 
-QByteArray Cursor::packRow() const
+void Cursor::closeResult()
 {
-    // Sized first: one allocation per row, which a walk over many rows feels.
-    const int n = output_.count();
-    qsizetype size = n;
-    for (int i = 0; i < n; ++i) {
-        const XSQLVAR& var = output_.var(i);
-        if (!((var.sqltype & 1) && *var.sqlind == -1))
-            size += columns_[size_t(i)].type->usedSize(var.sqldata, var.sqllen);
+    finish(result_, &Firebird::IResultSet::close<Firebird::CheckStatusWrapper>);
+}
+
+void Cursor::packRow()
+{
+    // Sized first: one run of bytes per row, in the store's shared blocks.
+    const char* message = reinterpret_cast<const char*>(message_.data());
+    const size_t n = columns_.size();
+    size_t size = n;
+    for (size_t i = 0; i < n; ++i) {
+        if (*reinterpret_cast<const short*>(message + slots_[i].nullOffset) == 0)
+            size += size_t(columns_[i].type->usedSize(message + slots_[i].offset, columns_[i].described.sqllen));
     }
-    QByteArray row(size, Qt::Uninitialized);
-    char* p = row.data();
-    for (int i = 0; i < n; ++i) {
-        const XSQLVAR& var = output_.var(i);
-        const bool null = (var.sqltype & 1) && *var.sqlind == -1;
+    char* p = rows_.append(size);
+    for (size_t i = 0; i < n; ++i) {
+        const bool null = *reinterpret_cast<const short*>(message + slots_[i].nullOffset) != 0;
         *p++ = char(null ? 0 : 1);
         if (!null) {
-            const int used = columns_[size_t(i)].type->usedSize(var.sqldata, var.sqllen);
-            std::memcpy(p, var.sqldata, size_t(used));
+            const char* data = message + slots_[i].offset;
+            const size_t used = size_t(columns_[i].type->usedSize(data, columns_[i].described.sqllen));
+            std::memcpy(p, data, used);
             p += used;
         }
     }
-    return row;
+}
+
+const char* Cursor::cell(int row, int column) const
+{
+    int i = 0;
+    const char* p = rows_.row(row);
+    if (row == lastRow_ && column >= lastColumn_) {
+        i = lastColumn_;
+        p = lastCell_;
+    }
+    for (; i < column; ++i) {
+        const bool null = *p++ == 0;
+        if (!null)
+            p += columns_[size_t(i)].type->usedSize(p, columns_[size_t(i)].described.sqllen);
+    }
+    lastRow_ = row;
+    lastColumn_ = column;
+    lastCell_ = p;
+    return *p == 0 ? nullptr : p + 1;
 }
 
 Value Cursor::value(int row, int column) const
 {
-    const QByteArray& data = rows_[size_t(row)];
-    const char* p = data.constData();
-    for (int i = 0;; ++i) {
-        const Column& c = columns_[size_t(i)];
-        const bool null = *p++ == 0;
-        if (i == column)
-            return null ? Value::null() : c.type->decode(p, c.described);
-        if (!null)
-            p += c.type->usedSize(p, c.described.sqllen);
+    const char* data = cell(row, column);
+    const Column& c = columns_[size_t(column)];
+    return data ? c.type->decode(data, c.described) : Value::null();
+}
+
+QString Cursor::text(int row, int column) const
+{
+    const char* data = cell(row, column);
+    if (!data)
+        return QString();
+    const Column& c = columns_[size_t(column)];
+    // Text straight from the row's bytes, without a Value in between.
+    switch (c.type->sqlType) {
+    case SQL_VARYING: {
+        short length;
+        std::memcpy(&length, data, sizeof length);
+        return Win1252::decode(data + sizeof length, length);
+    }
+    case SQL_TEXT: return Win1252::decode(data, c.described.sqllen);
+    case SQL_BLOB: return QString();
+    default: return valueToString(c.type->decode(data, c.described));
     }
 }
 

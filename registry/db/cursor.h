@@ -1,28 +1,38 @@
 #pragma once
 
 #include "registry/db/column_types.h"
-#include "registry/db/descriptor.h"
 #include "registry/db/handles.h"
+#include "registry/db/row_store.h"
 #include "registry/db/value.h"
 
 #include <QByteArray>
 #include <QString>
 #include <vector>
 
-// One prepared statement and, for a SELECT, the rows fetched so far. A row is
-// kept as one byte buffer of its raw column data: a flag byte per column,
-// then what the column's buffer held (a blob as its id).
+namespace Firebird {
+class IMessageMetadata;
+class IResultSet;
+class IStatement;
+}
+
+// One prepared statement and, for a SELECT, the rows fetched so far. Rows come
+// through the client's object interface into one message buffer; each is kept
+// packed: a flag byte per column, then what the column held (a VARCHAR its
+// length and characters, a blob its id).
 namespace fbdb {
 
 struct Column {
     QString name;
     const ColumnType* type = nullptr;
-    XSQLVAR described{};
+    XSQLVAR described{}; // sqltype (with the nullable bit), sqllen, sqlscale, sqlsubtype
 };
 
 class Cursor {
 public:
     Cursor(DatabaseHandle& database, TransactionHandle& transaction, const QString& sql);
+    ~Cursor();
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
 
     bool returnsRows() const;
     // Binds the values by position (missing ones as NULL) and runs the statement.
@@ -34,27 +44,47 @@ public:
     // Fetches one more row; false at the end of the result.
     bool fetch();
     bool atEnd() const { return atEnd_; }
-    int rowCount() const { return int(rows_.size()); }
+    int rowCount() const { return rows_.count(); }
     Value value(int row, int column) const;
+    // A cell as the grid shows it; a blob reads as empty.
+    QString text(int row, int column) const;
+    size_t bytesHeld() const { return rows_.bytesHeld(); }
 
     QByteArray readBlob(ISC_QUAD id);
     ISC_QUAD writeBlob(const QByteArray& content);
 
 private:
+    struct Slot {
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+    };
+
     void describeOutput();
     void describeInput();
-    void bind(const std::vector<Value>& params);
-    QByteArray packRow() const;
+    // The parameters' message: its layout for these values, and their bytes.
+    Firebird::IMessageMetadata* bind(const std::vector<Value>& params);
+    void packRow();
+    void closeResult();
+    // Where a cell of a fetched row starts, or null for NULL.
+    const char* cell(int row, int column) const;
 
     DatabaseHandle& database_;
     TransactionHandle& transaction_;
-    StatementHandle statement_;
-    Descriptor output_;
-    Descriptor input_;
+    Firebird::IStatement* statement_ = nullptr;
+    Firebird::IResultSet* result_ = nullptr;
+    Firebird::IMessageMetadata* output_ = nullptr;
+    Firebird::IMessageMetadata* input_ = nullptr;
     std::vector<Column> columns_;
-    std::vector<QByteArray> rows_;
+    std::vector<Slot> slots_;
+    std::vector<long long> message_; // 8-byte aligned
+    std::vector<long long> parameters_;
+    RowStore rows_;
     int statementType_ = 0;
     bool atEnd_ = true;
+    // The last cell found: reading a row's cells left to right walks it once.
+    mutable int lastRow_ = -1;
+    mutable int lastColumn_ = 0;
+    mutable const char* lastCell_ = nullptr;
 };
 
 } // namespace fbdb

@@ -1,5 +1,6 @@
 #include "registry/db/handles.h"
 
+#include "registry/db/object_status.h"
 #include "registry/db/status.h"
 
 #include <algorithm>
@@ -16,11 +17,20 @@ DatabaseHandle::~DatabaseHandle()
 
 void DatabaseHandle::attach(const QByteArray& path, const QByteArray& dpb)
 {
-    Status status;
-    isc_attach_database(status.get(), 0, path.constData(), &handle_, short(dpb.size()), dpb.constData());
-    if (status.failed())
-        handle_ = 0;
+    // Attached through the object interface, then given an ISC handle that
+    // owns it: what isc_attach_database does, with the interface kept too.
+    ObjectStatus status;
+    Firebird::IAttachment* attachment = dispatcher()->attachDatabase(
+        status.get(), path.constData(), unsigned(dpb.size()), reinterpret_cast<const unsigned char*>(dpb.constData()));
     status.check();
+    Status handleStatus;
+    fb_get_database_handle(handleStatus.get(), &handle_, attachment);
+    if (handleStatus.failed()) {
+        handle_ = 0;
+        attachment->detach(status.get());
+        handleStatus.check();
+    }
+    attachment_ = attachment;
     readOnly_ = askReadOnly();
 }
 
@@ -30,6 +40,7 @@ void DatabaseHandle::detach()
     isc_detach_database(status.get(), &handle_);
     // A failed detach leaves nothing we could retry on.
     handle_ = 0;
+    attachment_ = nullptr;
     status.check();
 }
 
@@ -42,6 +53,7 @@ void DatabaseHandle::drop()
         isc_detach_database(ignored.get(), &handle_);
     }
     handle_ = 0;
+    attachment_ = nullptr;
     status.check();
 }
 
@@ -72,11 +84,26 @@ void TransactionHandle::start(DatabaseHandle& database)
     static const char readOnlyTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                        isc_tpb_wait};
     const bool readOnly = database.readOnly();
+    const unsigned tpbLength = readOnly ? unsigned(sizeof readOnlyTpb) : 0;
+    const char* tpb = readOnly ? readOnlyTpb : nullptr;
     Status status;
-    isc_start_transaction(status.get(), &handle_, 1, database.get(), readOnly ? short(sizeof readOnlyTpb) : 0,
-                          readOnly ? readOnlyTpb : nullptr);
-    if (status.failed())
-        handle_ = 0;
+    if (Firebird::IAttachment* attachment = database.attachment()) {
+        ObjectStatus objectStatus;
+        Firebird::ITransaction* transaction =
+            attachment->startTransaction(objectStatus.get(), tpbLength, reinterpret_cast<const unsigned char*>(tpb));
+        objectStatus.check();
+        fb_get_transaction_handle(status.get(), &handle_, transaction);
+        if (status.failed()) {
+            handle_ = 0;
+            transaction->rollback(objectStatus.get());
+        } else {
+            transaction_ = transaction;
+        }
+    } else {
+        isc_start_transaction(status.get(), &handle_, 1, database.get(), short(tpbLength), tpb);
+        if (status.failed())
+            handle_ = 0;
+    }
     status.check();
 }
 
@@ -86,6 +113,7 @@ void TransactionHandle::commit()
     isc_commit_transaction(status.get(), &handle_);
     status.check();
     handle_ = 0;
+    transaction_ = nullptr;
 }
 
 void TransactionHandle::rollback()
@@ -94,6 +122,7 @@ void TransactionHandle::rollback()
     isc_rollback_transaction(status.get(), &handle_);
     status.check();
     handle_ = 0;
+    transaction_ = nullptr;
 }
 
 StatementHandle::~StatementHandle()

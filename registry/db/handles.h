@@ -4,6 +4,11 @@
 
 #include <QByteArray>
 
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+}
+
 // Owners of the client library's handles: each one releases its handle when
 // it goes, so an error on the way leaks nothing.
 namespace fbdb {
@@ -24,6 +29,9 @@ public:
     void drop();
     bool attached() const { return handle_ != 0; }
     isc_db_handle* get() { return &handle_; }
+    // The same attachment through the object interface, which fetches rows
+    // without the XSQLDA's per-row cost; null for a handle taken over.
+    Firebird::IAttachment* attachment() const { return attachment_; }
     // Whether the attached database is marked read-only (e.g. with gfix),
     // as the server said at attachment.
     bool readOnly() const { return readOnly_; }
@@ -32,6 +40,7 @@ private:
     bool askReadOnly();
 
     isc_db_handle handle_ = 0;
+    Firebird::IAttachment* attachment_ = nullptr; // owned through handle_
     bool readOnly_ = false;
 };
 
@@ -50,11 +59,15 @@ public:
     void rollback();
     bool active() const { return handle_ != 0; }
     isc_tr_handle* get() { return &handle_; }
+    // The same transaction through the object interface; null when the
+    // database handle had none.
+    Firebird::ITransaction* transaction() const { return transaction_; }
     // The handle went with the attachment.
-    void forget() { handle_ = 0; }
+    void forget() { handle_ = 0; transaction_ = nullptr; }
 
 private:
     isc_tr_handle handle_ = 0;
+    Firebird::ITransaction* transaction_ = nullptr; // owned through handle_
 };
 
 class StatementHandle {

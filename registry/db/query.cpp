@@ -462,8 +462,5 @@ QString Query::textAt(int row, int column) const
 {
     if (!isOpen() || row < 0 || row >= d_->cursor->rowCount() || column < 0 || column >= d_->resultColumn.size())
         return QString();
-    const Value cell = d_->cursor->value(row, d_->resultColumn[column]);
-    if (cell.type == Value::Type::Blob)
-        return QString();
-    return fbdb::valueToString(cell);
+    return d_->cursor->text(row, d_->resultColumn[column]);
 }

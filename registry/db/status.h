@@ -24,6 +24,9 @@ private:
     ISC_STATUS vector_[ISC_STATUS_LENGTH];
 };
 
+// Raises EDatabaseError from a failed call's status vector.
+[[noreturn]] void raiseStatus(const ISC_STATUS* vector);
+
 // Raises EDatabaseError with a message of our own.
 [[noreturn]] void raiseError(const QString& message);
 
