@@ -1,5 +1,7 @@
 #include "platform/message_box.h"
 
+#include "platform/line_label.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,6 +17,8 @@
 namespace {
 
 enum class Kind { Information, Error, Confirmation };
+
+constexpr qsizetype kLinesLaidOutWhole = 200;
 
 QString titleOf(Kind kind)
 {
@@ -48,11 +52,19 @@ bool run(QWidget* parent, Kind kind, const QString& text)
     icon->setPixmap(box.style()->standardIcon(iconOf(kind), nullptr, &box).pixmap(iconSize, iconSize));
     icon->setAlignment(Qt::AlignTop);
 
-    auto* label = new QLabel(MessageBox::displayText(text));
+    // A text of more lines than a screen holds is shown a screenful at a
+    // time; a shorter one stays selectable.
+    const QString shown = MessageBox::displayText(text);
+    QLabel* label = nullptr;
+    if (shown.count(QLatin1Char('\n')) >= kLinesLaidOutWhole) {
+        label = new LineLabel(shown);
+    } else {
+        label = new QLabel(shown);
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     label->setObjectName(QStringLiteral("MessageText"));
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* scroll = new QScrollArea(&box);
     scroll->setObjectName(QStringLiteral("MessageScroll"));
