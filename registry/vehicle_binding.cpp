@@ -4,6 +4,7 @@
 #include "registry/controls/date_picker.h"
 #include "registry/db/date_time.h"
 #include "registry/db/query.h"
+#include "registry/db/value.h"
 #include "registry/controls/drop_down_list.h"
 #include "registry/controls/notes_memo.h"
 #include "registry/photo/pending_photo.h"
@@ -17,6 +18,29 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
+
+namespace {
+
+// A photo this image showed before comes from its cache: the vehicle's plate
+// and the stored blob's id name the picture (a changed photo is a new blob).
+void showVehiclePhoto(PhotoImage& image, const Field& photo, const QString& plate)
+{
+    const fbdb::Value stored = photo.storedValue();
+    const QByteArray key = plate.toUtf8() + '\0'
+                           + QByteArray(reinterpret_cast<const char*>(&stored.blob), sizeof stored.blob);
+    const QImage cached = image.shownPhotos().find(key, image.size());
+    if (!cached.isNull()) {
+        image.setPicture(cached);
+        return;
+    }
+    QImage picture = showStoredPhoto(photo.asString(), image.size());
+    if (!picture.isNull() && !image.size().isEmpty() && picture.size() != image.size())
+        picture = picture.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image.setPicture(picture);
+    image.shownPhotos().insert(key, picture);
+}
+
+} // namespace
 
 void TFormPrincipal::LoadVehicleControls()
 {
@@ -50,7 +74,7 @@ void TFormPrincipal::LoadVehicleControls()
     try {
         const Field photo = vehicle.fieldByName(QStringLiteral("FOTO"));
         if (!photo.isNull())
-            Img1->setPicture(showStoredPhoto(photo.asString(), Img1->size()));
+            showVehiclePhoto(*Img1, photo, text("PLACA"));
     } catch (...) {
     }
 }

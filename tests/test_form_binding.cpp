@@ -6,6 +6,7 @@
 #include "registry/db/query.h"
 #include "registry/controls/drop_down_list.h"
 #include "registry/form_principal.h"
+#include "registry/vehicle_statements.h"
 #include "registry/controls/notes_memo.h"
 #include "registry/photo/pending_photo.h"
 #include "registry/photo/photo_image.h"
@@ -47,10 +48,10 @@ void verifyEmptyVehicle(TFormPrincipal& form, const QString& plate)
     QVERIFY(!form.Img1->hasPicture());
 }
 
-QString jpegText()
+QString jpegText(Qt::GlobalColor colour = Qt::darkGreen)
 {
     QImage picture(24, 16, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
+    picture.fill(colour);
     QBuffer bytes;
     bytes.open(QIODevice::WriteOnly);
     picture.save(&bytes, "JPG");
@@ -84,6 +85,7 @@ private slots:
 
     void photoStep_data();
     void photoStep();
+    void photoShownAgainIsTheSamePicture();
 };
 
 void FormBindingTest::initTestCase()
@@ -458,6 +460,33 @@ void FormBindingTest::photoStep()
     QVERIFY(fixture.errors().isEmpty());
     // The chosen file belonged to the vehicle shown before.
     QVERIFY(PendingPhoto::isBlank());
+}
+
+void FormBindingTest::photoShownAgainIsTheSamePicture()
+{
+    FormFixture fixture;
+    fixture.database().insertVehicle({{"PLACA", "AAA-0001"}, {"FOTO", jpegText(Qt::darkGreen)}});
+    fixture.database().insertVehicle({{"PLACA", "BBB-0002"}, {"FOTO", jpegText(Qt::blue)}});
+    TFormPrincipal& form = fixture.open();
+    const QImage green = form.Img1->picture();
+    form.BtProximo->click();
+    const QImage blue = form.Img1->picture();
+    QVERIFY(!blue.isNull());
+    QVERIFY(blue != green);
+
+    form.BtAnterior->click();
+    QCOMPARE(form.Img1->picture(), green);
+    form.BtProximo->click();
+    QCOMPARE(form.Img1->picture(), blue);
+
+    // A photo changed since it was shown is a new picture, not the one kept.
+    fixture.database().execute(QStringLiteral("UPDATE VEICULOS SET FOTO = '%1' WHERE PLACA = 'BBB-0002'")
+                                   .arg(jpegText(Qt::red)));
+    VehicleStatements::refreshBrowse(*form.Tr_Veiculos, *form.Qry_Veiculos);
+    form.BtProximo->click();
+    QCOMPARE(form.EPlaca->text(), QStringLiteral("BBB-0002"));
+    QVERIFY(form.Img1->picture() != blue);
+    QVERIFY(qRed(form.Img1->picture().pixel(2, 2)) > 200);
 }
 
 QTEST_MAIN(FormBindingTest)

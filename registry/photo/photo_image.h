@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registry/photo/photo_cache.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -19,6 +21,8 @@ public:
     void clearPicture();
     bool hasPicture() const { return !picture_.isNull(); }
     QImage picture() const { return picture_; }
+    // The stored photos this image showed, at its size.
+    PhotoCache& shownPhotos() { return shownPhotos_; }
 
     // "Escolher foto..." (MnEscolherFoto) and "Limpar foto" (MnLimparFoto).
     QAction* chooseAction() const { return chooseAction_; }
@@ -34,6 +38,7 @@ protected:
 
 private:
     QImage picture_;
+    PhotoCache shownPhotos_;
     QAction* chooseAction_;
     QAction* clearAction_;
 };
