@@ -21,10 +21,12 @@ QList<ExpiryNoticeRow> vehiclesDueIn(Transaction& transaction, Query& query, con
 
     QList<ExpiryNoticeRow> rows;
     rows.reserve(query.recordCount());
+    // Fields follow the current row: looked up once, not once a vehicle.
+    const Field plate = query.fieldByName(QStringLiteral("PLACA"));
+    const Field description = query.fieldByName(QStringLiteral("DESCRICAO"));
+    const Field driver = query.fieldByName(QStringLiteral("MOTORISTA_RESPONSAVEL"));
     while (!query.eof()) {
-        rows.append({query.fieldByName(QStringLiteral("PLACA")).asString(),
-                     query.fieldByName(QStringLiteral("DESCRICAO")).asString(),
-                     query.fieldByName(QStringLiteral("MOTORISTA_RESPONSAVEL")).asString()});
+        rows.append({plate.asString(), description.asString(), driver.asString()});
         query.next();
     }
     return rows;
