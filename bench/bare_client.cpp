@@ -1,6 +1,7 @@
 #include "bench/bare_client.h"
 
 #include <QFile>
+#include <firebird/Interface.h>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -41,7 +42,7 @@ void check(const ISC_STATUS* status, const char* what)
     throw std::runtime_error(message);
 }
 
-BareSelect::BareSelect(isc_db_handle* db, isc_tr_handle* tr, const char* sql)
+BareSelect::BareSelect(isc_db_handle* db, isc_tr_handle* tr, const char* sql, XSQLDA* in)
 {
     ISC_STATUS_ARRAY status;
     isc_dsql_allocate_statement(status, db, &stmt_);
@@ -68,7 +69,7 @@ BareSelect::BareSelect(isc_db_handle* db, isc_tr_handle* tr, const char* sql)
         out_->sqlvar[i].sqldata = reinterpret_cast<char*>(buffer_.data()) + offsets[size_t(i)];
         out_->sqlvar[i].sqlind = &nulls_[size_t(i)];
     }
-    isc_dsql_execute(status, tr, &stmt_, kDialect, nullptr);
+    isc_dsql_execute(status, tr, &stmt_, kDialect, in);
     check(status, "execute");
 }
 
@@ -177,20 +178,55 @@ bool BareSession::save(const QByteArray& plate, const char* updateSql)
         found = browse_->varyingEquals(0, plate);
     if (!found)
         return false;
-
     isc_tr_handle write = 0;
     start(&write);
+    update(&write, browse_->out(), updateSql);
+    commit(&write);
+    openBrowse();
+    return true;
+}
+
+bool BareSession::saveByKey(const QByteArray& plate, const char* updateSql)
+{
+    XSQLDA* in = newSqlda(1);
+    in->sqld = 1;
+    short notNull = 0;
+    XSQLVAR& key = in->sqlvar[0];
+    key.sqltype = SQL_TEXT + 1;
+    key.sqllen = short(plate.size());
+    key.sqldata = const_cast<char*>(plate.constData());
+    key.sqlind = &notNull;
+    isc_tr_handle write = 0;
+    start(&write);
+    bool found = false;
+    {
+        BareSelect row(&db_, &write, "SELECT * FROM VEICULOS WHERE PLACA = ?", in);
+        found = row.fetch();
+        if (found)
+            update(&write, row.out(), updateSql);
+    }
+    std::free(in);
+    if (!found) {
+        rollback(&write);
+        return false;
+    }
+    commit(&write);
+    openBrowse();
+    return true;
+}
+
+void BareSession::update(isc_tr_handle* write, XSQLDA* out, const char* updateSql)
+{
     ISC_STATUS_ARRAY status;
     isc_stmt_handle stmt = 0;
     isc_dsql_allocate_statement(status, &db_, &stmt);
     check(status, "allocate");
-    isc_dsql_prepare(status, &write, &stmt, 0, updateSql, kDialect, nullptr);
+    isc_dsql_prepare(status, write, &stmt, 0, updateSql, kDialect, nullptr);
     check(status, "prepare update");
     XSQLDA* in = newSqlda(20);
     isc_dsql_describe_bind(status, &stmt, kDialect, in);
     check(status, "describe bind");
     // Parameters 0..18 are the row's columns in table order, 19 the plate.
-    XSQLDA* out = browse_->out();
     std::vector<short> notNull(size_t(in->sqld), 0);
     for (int i = 0; i < in->sqld; ++i) {
         const XSQLVAR& from = out->sqlvar[i < 19 ? i : 0];
@@ -202,13 +238,79 @@ bool BareSession::save(const QByteArray& plate, const char* updateSql)
         to.sqldata = from.sqldata;
         to.sqlind = (from.sqltype & 1) ? from.sqlind : &notNull[size_t(i)];
     }
-    isc_dsql_execute(status, &write, &stmt, kDialect, in);
+    isc_dsql_execute(status, write, &stmt, kDialect, in);
     check(status, "execute update");
     isc_dsql_free_statement(status, &stmt, DSQL_drop);
     std::free(in);
-    commit(&write);
-    openBrowse();
-    return true;
+}
+
+struct ObjectSession::Interfaces {
+    Firebird::IMaster* master = Firebird::fb_get_master_interface();
+    Firebird::IStatus* status = master->getStatus();
+    Firebird::ThrowStatusWrapper wrapper{status};
+    Firebird::IProvider* provider = master->getDispatcher();
+    Firebird::IAttachment* attachment = nullptr;
+
+    ~Interfaces()
+    {
+        if (attachment) {
+            try {
+                attachment->detach(&wrapper);
+            } catch (const Firebird::FbException&) {
+                attachment->release();
+            }
+        }
+        provider->release();
+        status->dispose();
+    }
+};
+
+namespace {
+
+template <typename Call>
+auto throwing(Firebird::ThrowStatusWrapper& status, const char* what, Call call)
+{
+    try {
+        return call(&status);
+    } catch (const Firebird::FbException& error) {
+        check(error.getStatus()->getErrors(), what);
+        throw std::runtime_error(what);
+    }
+}
+
+} // namespace
+
+ObjectSession::ObjectSession(const QString& path) : d_(std::make_unique<Interfaces>())
+{
+    const QByteArray file = QFile::encodeName(path);
+    Firebird::IXpbBuilder* dpb = d_->master->getUtilInterface()->getXpbBuilder(&d_->wrapper, Firebird::IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&d_->wrapper, isc_dpb_user_name, "SYSDBA");
+    d_->attachment = throwing(d_->wrapper, "attach", [&](auto* st) {
+        return d_->provider->attachDatabase(st, file.constData(), dpb->getBufferLength(st), dpb->getBuffer(st));
+    });
+    dpb->dispose();
+}
+
+ObjectSession::~ObjectSession() = default;
+
+int ObjectSession::walkAll(const char* sql)
+{
+    return throwing(d_->wrapper, "object walk", [&](Firebird::ThrowStatusWrapper* st) {
+        Firebird::ITransaction* tr = d_->attachment->startTransaction(st, 0, nullptr);
+        Firebird::IStatement* statement =
+            d_->attachment->prepare(st, tr, 0, sql, kDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        Firebird::IMessageMetadata* meta = statement->getOutputMetadata(st);
+        std::vector<long long> message(meta->getMessageLength(st) / 8 + 1);
+        Firebird::IResultSet* rows = statement->openCursor(st, tr, nullptr, nullptr, meta, 0);
+        int count = 0;
+        while (rows->fetchNext(st, message.data()) == Firebird::IStatus::RESULT_OK)
+            ++count;
+        rows->close(st);
+        meta->release();
+        statement->free(st);
+        tr->rollback(st);
+        return count;
+    });
 }
 
 } // namespace bench

@@ -12,7 +12,8 @@ namespace bench {
 
 class BareSelect {
 public:
-    BareSelect(isc_db_handle* db, isc_tr_handle* tr, const char* sql);
+    // `in`, when given, holds the statement's parameters.
+    BareSelect(isc_db_handle* db, isc_tr_handle* tr, const char* sql, XSQLDA* in = nullptr);
     ~BareSelect();
     BareSelect(const BareSelect&) = delete;
     BareSelect& operator=(const BareSelect&) = delete;
@@ -50,12 +51,36 @@ public:
     // found row's own buffers back as the UPDATE's parameters, commit, then
     // restart the read transaction and reopen the browse cursor on row 1.
     bool save(const QByteArray& plate, const char* updateSql);
+    // The save's floor: the row found by its primary key, then the same
+    // UPDATE, commit and reopening.
+    bool saveByKey(const QByteArray& plate, const char* updateSql);
     void openBrowse();
 
 private:
+    // The UPDATE in `write`, with the columns of `row` as its parameters.
+    void update(isc_tr_handle* write, XSQLDA* row, const char* updateSql);
+
     isc_db_handle db_ = 0;
     isc_tr_handle read_ = 0;
     std::unique_ptr<BareSelect> browse_;
+};
+
+// The floor of the client library: its object interface, one prepared
+// statement, rows fetched into one message buffer, nothing decoded or kept.
+class ObjectSession {
+public:
+    explicit ObjectSession(const QString& path);
+    ~ObjectSession();
+    ObjectSession(const ObjectSession&) = delete;
+    ObjectSession& operator=(const ObjectSession&) = delete;
+
+    // Prepares, opens and fetches `sql` to its end in a transaction of its
+    // own; the number of rows.
+    int walkAll(const char* sql);
+
+private:
+    struct Interfaces;
+    std::unique_ptr<Interfaces> d_;
 };
 
 // Throws std::runtime_error with the server's message when the call failed.

@@ -3,10 +3,15 @@
 #include "bench/runner.h"
 #include "bench/workloads.h"
 
+#include "bench/open_window.h"
+
 #include "registry/db/connection.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/fleet/vehicle_fields.h"
+#include "registry/form_principal.h"
+
+#include <QPushButton>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,6 +20,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <cstdio>
 #include <stdexcept>
 
@@ -23,6 +29,17 @@ namespace bench {
 namespace {
 
 const QString kSelect = QStringLiteral("SELECT * FROM VEICULOS");
+
+// The same rows without the two blob columns: what a reader of every value
+// that is not a blob asks for.
+QString nonBlobSelect()
+{
+    QStringList names;
+    for (const FieldDef& def : vehicleFieldDefs())
+        if (def.kind != FieldKind::Blob)
+            names << def.name;
+    return QStringLiteral("SELECT %1 FROM VEICULOS").arg(names.join(QStringLiteral(", ")));
+}
 
 // The browse query as the window declares it, on a connection of its own.
 struct OurBrowse {
@@ -80,16 +97,24 @@ struct QtBrowse {
             throw std::runtime_error("QIBASE: " + db.lastError().text().toStdString());
     }
     ~QtBrowse() { QSqlDatabase::removeDatabase(name); }
-    int walk()
+    // With `read`, every value of every row is taken from the query (the
+    // driver has converted it at fetch).
+    int walk(const QString& sql = kSelect, bool forwardOnly = true, bool read = false)
     {
         QSqlQuery query(QSqlDatabase::database(name, false));
-        query.setForwardOnly(true);
-        if (!query.exec(kSelect))
+        query.setForwardOnly(forwardOnly);
+        if (!query.exec(sql))
             throw std::runtime_error("QIBASE: " + query.lastError().text().toStdString());
         int rows = 0;
-        while (query.next())
+        const int columns = query.record().count();
+        qsizetype sink = 0;
+        while (query.next()) {
             ++rows;
-        return rows;
+            if (read)
+                for (int i = 0; i < columns; ++i)
+                    sink += query.value(i).userType();
+        }
+        return sink < 0 ? -1 : rows;
     }
     QString name;
 };
@@ -165,6 +190,16 @@ int memoryProbe(const QString& contender, const QString& path)
             };
             auto walk = [&] { bare.walkAll(); };
             measure(walk, empty);
+        } else if (contender == QLatin1String("window")) {
+            // The real window opened on its first vehicle, then `>>`: every
+            // row comes to the browse query, and the grid hears of them all.
+            OpenWindow window(path);
+            auto nothing = [] {};
+            auto last = [&] {
+                window.form->BtUltimo->click();
+                QCoreApplication::processEvents();
+            };
+            measure(last, nothing);
         } else if (contender == QLatin1String("qt")) {
             QtBrowse qt(path);
             auto empty = [&] {
@@ -189,76 +224,108 @@ void browseWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 {
     report.heading(QStringLiteral("1. Browse: open \"SELECT * FROM VEICULOS\" and walk to the end"));
     report.paragraph(QStringLiteral(
-        "One vehicle in ten carries a %1 KB JPEG photo as Base64 text in FOTO. *ours, walk*: Query::open, then "
-        "next() until eof(), reading nothing. *ours, walk + read*: the same, reading every non-blob column of "
-        "every row as text through Query::textAt, as the grid does. *Qt QIBASE*: QSqlQuery, forward-only, next() "
-        "to the end (Qt's driver reads every blob of a row when it fetches it). *bare*: isc_dsql_fetch into one "
-        "XSQLDA until status 100. Every contender prepares and executes the statement in its run. "
-        "Medians of %2 alternating rounds.")
+        "One vehicle in %1 carries a %2 KB JPEG photo as Base64 text in FOTO (one in %3 at 1 000 000 vehicles, "
+        "to keep that database under a few GB). *ours, walk*: Query::open, then next() until eof(), reading "
+        "nothing; blobs stay ids. *ours, walk + read*: the same, reading every non-blob column of every row as "
+        "text through Query::textAt, as the grid does. *Qt QIBASE, SELECT \\**: QSqlQuery, forward-only, next() "
+        "to the end; Qt's driver reads every blob of a row when it fetches it. *Qt QIBASE, 17 columns*: the "
+        "17 non-blob columns, every value taken with value(i) (the driver converts them at fetch), forward-only "
+        "and not. *bare*: isc_dsql_fetch into one XSQLDA until status 100. *floor, object API*: "
+        "IAttachment::prepare, IStatement::openCursor and IResultSet::fetchNext into one message buffer "
+        "(firebird/Interface.h), nothing kept. Every contender prepares and executes its statement in its run. "
+        "Medians of %4 alternating rounds (%5 at 1 000 000).")
+                         .arg(Fleets::photoEvery(sizes.browse.first()))
                          .arg(fleets.photo().size() / 1024)
-                         .arg(sizes.rounds));
+                         .arg(Fleets::photoEvery(1000000))
+                         .arg(sizes.rounds)
+                         .arg(sizes.largeRounds));
 
+    const QString columns = nonBlobSelect();
+    const QByteArray star = kSelect.toLatin1();
     QList<QStringList> rows;
-    QList<double> ourRatios, qtRatios;
+    QList<double> floorRatios, readRatios;
     for (int vehicles : sizes.browse) {
         const QString path = fleets.database(vehicles);
         OurBrowse ours(path);
         QtBrowse qt(path);
         BareSession bare(path);
-        int walked[3] = {};
+        ObjectSession object(path);
+        int walked[4] = {};
         const QList<Timing> t = alternate(
             {
                 {QStringLiteral("ours, walk"), [&] { walked[0] = ours.walk(); }, [&] { ours.query.close(); }},
                 {QStringLiteral("ours, walk + read"), [&] { ours.walkReading(); }, [&] { ours.query.close(); }},
-                {QStringLiteral("Qt QIBASE"), [&] { walked[1] = qt.walk(); }},
+                {QStringLiteral("Qt QIBASE, SELECT *"), [&] { walked[1] = qt.walk(); }},
+                {QStringLiteral("Qt QIBASE, 17 columns, forward-only"), [&] { qt.walk(columns, true, true); }},
+                {QStringLiteral("Qt QIBASE, 17 columns, not forward-only"), [&] { qt.walk(columns, false, true); }},
                 {QStringLiteral("bare"), [&] { walked[2] = bare.walkAll(); }},
+                {QStringLiteral("floor, object API"), [&] { walked[3] = object.walkAll(star.constData()); }},
             },
-            sizes.rounds);
+            vehicles >= 1000000 ? sizes.largeRounds : sizes.rounds);
         ours.query.close();
-        if (walked[0] != vehicles || walked[1] != vehicles || walked[2] != vehicles)
-            throw std::runtime_error("a contender did not walk every row");
-        const double floor = byName(t, QStringLiteral("bare")).median();
+        for (int w : walked)
+            if (w != vehicles)
+                throw std::runtime_error("a contender did not walk every row");
+        const double bareMs = byName(t, QStringLiteral("bare")).median();
+        const double floorMs = byName(t, QStringLiteral("floor, object API")).median();
         for (const Timing& timing : t)
             rows << QStringList{QString::number(vehicles), timing.name, ms(timing.median()), ms(timing.min()),
-                                ratio(timing.median() / floor)};
-        ourRatios << byName(t, QStringLiteral("ours, walk")).median() / floor;
-        qtRatios << byName(t, QStringLiteral("Qt QIBASE")).median() / byName(t, QStringLiteral("ours, walk")).median();
+                                ratio(timing.median() / bareMs), ratio(timing.median() / floorMs), percent(timing.spread())};
+        floorRatios << byName(t, QStringLiteral("ours, walk")).median() / floorMs;
+        readRatios << byName(t, QStringLiteral("Qt QIBASE, 17 columns, forward-only")).median()
+                          / byName(t, QStringLiteral("ours, walk + read")).median();
     }
     report.table({QStringLiteral("vehicles"), QStringLiteral("contender"), QStringLiteral("median ms"),
-                  QStringLiteral("min ms"), QStringLiteral("vs bare")},
+                  QStringLiteral("min ms"), QStringLiteral("vs bare"), QStringLiteral("vs floor"),
+                  QStringLiteral("spread")},
                  rows);
+
+    QStringList floorFigures, readFigures;
+    bool floorMet = true, readMet = true;
+    for (int i = 0; i < sizes.browse.size(); ++i) {
+        floorFigures << QStringLiteral("%1 at %2").arg(ratio(floorRatios[i])).arg(sizes.browse[i]);
+        readFigures << QStringLiteral("%1 at %2").arg(ratio(readRatios[i])).arg(sizes.browse[i]);
+        if (sizes.browse[i] >= 100000 || sizes.smoke) {
+            floorMet = floorMet && floorRatios[i] <= 1.1;
+            readMet = readMet && readRatios[i] >= 1.5;
+        }
+    }
+    report.goal(QStringLiteral("ours, walk within 1.1x of the object-API floor at 100 000 vehicles and up"), floorMet,
+                floorFigures.join(QStringLiteral(", ")));
+    report.goal(QStringLiteral("ours, walk + read at least 1.5x faster than Qt QIBASE on the 17 columns, forward-only"),
+                readMet, QStringLiteral("QIBASE / ours: ") + readFigures.join(QStringLiteral(", ")));
 
     const QString largest = fleets.database(sizes.browse.last());
     QList<QStringList> memoryRows;
     QMap<QString, Memory> memory;
-    for (const QString& contender : {QStringLiteral("ours"), QStringLiteral("bare"), QStringLiteral("qt")}) {
+    for (const QString& contender :
+         {QStringLiteral("ours"), QStringLiteral("window"), QStringLiteral("bare"), QStringLiteral("qt")}) {
         memory[contender] = probeInChild(contender, largest);
         memoryRows << QStringList{contender, megabytes(memory[contender].baseline), megabytes(memory[contender].after),
                                   megabytes(memory[contender].grown()), megabytes(memory[contender].peak)};
     }
     report.paragraph(QStringLiteral(
         "Memory after walking all %1 rows, each contender in a process of its own (VmRSS from /proc/self/status; "
-        "the baseline is taken attached, after an empty SELECT, before any row is read). The bare loop keeps no "
-        "row, so its growth is the engine's own page cache; ours minus bare is what our data layer holds.")
+        "the baseline is taken attached, after an empty SELECT, before any row is read). *ours*: the data "
+        "layer's walk; *window*: the real window opened on its first vehicle, then `>>` (every row fetched "
+        "into the browse query and announced to the grid). The bare loop keeps no row, so its growth is the "
+        "engine's own page cache; ours minus bare is what our data layer holds.")
                          .arg(sizes.browse.last()));
     report.table({QStringLiteral("contender"), QStringLiteral("baseline"), QStringLiteral("after walk"),
                   QStringLiteral("growth"), QStringLiteral("peak (VmHWM)")},
                  memoryRows);
 
-    QStringList ourFigures, qtFigures;
-    bool ourMet = true, qtMet = true;
-    for (int i = 0; i < sizes.browse.size(); ++i) {
-        ourFigures << QStringLiteral("%1 at %2").arg(ratio(ourRatios[i])).arg(sizes.browse[i]);
-        qtFigures << QStringLiteral("%1 at %2").arg(ratio(qtRatios[i])).arg(sizes.browse[i]);
-        ourMet = ourMet && ourRatios[i] <= 1.2;
-        qtMet = qtMet && qtRatios[i] >= 2;
-    }
-    report.goal(QStringLiteral("ours, walk within 1.2x of bare"), ourMet, ourFigures.join(QStringLiteral(", ")));
-    report.goal(QStringLiteral("Qt QIBASE at least 2x slower than ours, walk"), qtMet, qtFigures.join(QStringLiteral(", ")));
-    const double grown = double(memory[QStringLiteral("ours")].grown());
-    report.goal(QStringLiteral("under 64 MB above the baseline after the walk"), grown < 64 * 1024,
-                QStringLiteral("%1 grown; %2 of it held by the data layer")
-                    .arg(megabytes(grown), megabytes(grown - double(memory[QStringLiteral("bare")].grown()))));
+    const double engine = double(memory[QStringLiteral("bare")].grown());
+    const double held = double(memory[QStringLiteral("ours")].grown()) - engine;
+    const double windowHeld = double(memory[QStringLiteral("window")].grown()) - engine;
+    const double rowsWalked = double(sizes.browse.last());
+    report.goal(QStringLiteral("each row held once: `>>` through the window holds no more than the walk"),
+                windowHeld <= held * 1.1 + 2048,
+                QStringLiteral("walk %1 (%2 bytes a row), window `>>` %3 (%4 bytes a row), beyond the engine's own")
+                    .arg(megabytes(held))
+                    .arg(qRound(held * 1024 / rowsWalked))
+                    .arg(megabytes(windowHeld))
+                    .arg(qRound(windowHeld * 1024 / rowsWalked)));
 }
 
 } // namespace bench

@@ -69,7 +69,7 @@ void insertVehicles(Connection& connection, Transaction& transaction, const Flee
                                        "MARCA_MODELO, ANO_FABRICACAO, ANO_MODELO, COMBUSTIVEL, TANQUE, COR, "
                                        "MES_VENCIMENTO_DOCUMENTO, DATA_COMPRA, VALOR_COMPRA, VALOR_MERCADO) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const QList<int> months = quietMonths();
+    const QList<int> months = plan.dueSpread ? QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11} : quietMonths();
     const fbdb::Value photo = plan.photo.isEmpty() ? fbdb::Value::null()
                                                    : fbdb::Value::fromText(Base64::encode(plan.photo));
     const double firstPurchase = DateTime::fromQDate(QDate(2010, 1, 1));
@@ -171,13 +171,6 @@ void createFleet(const QString& path, const FleetSpec& plan)
     insertDrivers(connection, transaction, plan.drivers);
     insertVehicles(connection, transaction, plan);
     transaction.commit();
-    if (plan.monthIndex) {
-        transaction.start();
-        fbdb::Cursor(connection.handle(), transaction.handle(),
-                     QStringLiteral("CREATE INDEX VEICULOS_MES_VENCIMENTO ON VEICULOS (MES_VENCIMENTO_DOCUMENTO)"))
-            .execute({});
-        transaction.commit();
-    }
     connection.close();
 }
 

@@ -20,15 +20,16 @@ struct FleetSpec {
     int photoEvery = 10;   // one vehicle in this many carries the photo
     QByteArray photo;      // file bytes; stored as Base64 text in FOTO
     int drivers = 8;
-    // An index on MES_VENCIMENTO_DOCUMENTO, which the module's schema lacks:
-    // with it the expiry notice reads only the vehicles it lists.
-    bool monthIndex = false;
+    // The document months run through all twelve (one vehicle in six due
+    // this month or the next); otherwise none falls due in either.
+    bool dueSpread = false;
 };
 
 // A fresh database under `path` (created with the module's schema, written
-// without synchronous writes) holding `plan`'s fleet. Every document month
-// is one that is not due this month or the next, so opening the module
-// shows no notice. Filled in one transaction through one prepared INSERT.
+// without synchronous writes) holding `plan`'s fleet. Unless the plan spreads
+// the months, every document month is one that is not due this month or the
+// next, so opening the module shows no notice. Filled in one transaction
+// through one prepared INSERT.
 void createFleet(const QString& path, const FleetSpec& plan);
 
 // The user the embedded engine is attached with.

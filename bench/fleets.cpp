@@ -13,15 +13,33 @@ Sizes Sizes::full()
 {
     Sizes s;
     s.browse = {10000, 100000};
-    s.save = 100000;
+    s.save = {100000};
     s.grid = 100000;
     s.startup = {10, 10000, 100000};
     s.photoBytes = 200 * 1024;
     s.base64Bytes = 10 * 1024 * 1024;
     s.largePhoto = QSize(4000, 3000);
     s.rounds = 7;
+    s.largeRounds = 3;
     s.fastRounds = 21;
     return s;
+}
+
+Sizes Sizes::withLarge()
+{
+    Sizes s = full();
+    s.large = true;
+    s.browse << 1000000;
+    s.save << 1000000;
+    s.startup << 1000000;
+    s.grid = 1000000;
+    return s;
+}
+
+int Fleets::photoEvery(int vehicles)
+{
+    // 100 000 photos of 268 KB would make a 27 GB database.
+    return vehicles >= 1000000 ? 1000 : 10;
 }
 
 Sizes Sizes::tiny()
@@ -29,13 +47,14 @@ Sizes Sizes::tiny()
     Sizes s;
     s.smoke = true;
     s.browse = {100};
-    s.save = 100;
+    s.save = {100};
     s.grid = 300;
     s.startup = {10, 100};
     s.photoBytes = 8 * 1024;
     s.base64Bytes = 64 * 1024;
     s.largePhoto = QSize(640, 480);
     s.rounds = 1;
+    s.largeRounds = 1;
     s.fastRounds = 2;
     return s;
 }
@@ -55,24 +74,25 @@ Fleets::Fleets(const Sizes& sizes, const QString& keepFolder) : sizes_(sizes)
     photo_ = photoJpeg(sizes.photoBytes);
 }
 
-QString Fleets::database(int vehicles, bool monthIndex)
+QString Fleets::database(int vehicles, bool dueSpread)
 {
-    const QPair<int, bool> key(vehicles, monthIndex);
+    const QPair<int, bool> key(vehicles, dueSpread);
     if (made_.contains(key))
         return made_.value(key);
     // The name says what is inside, so a kept database is reused only when
     // it holds the same fleet.
     const QString path = QDir(folder_).filePath(
-        QStringLiteral("fleet-%1-photo%2k%3.fdb")
+        QStringLiteral("fleet-%1-photo%2k-every%3%4.fdb")
             .arg(vehicles)
             .arg(photo_.size() / 1024)
-            .arg(monthIndex ? QStringLiteral("-month-index") : QString()));
+            .arg(photoEvery(vehicles))
+            .arg(dueSpread ? QStringLiteral("-due-spread") : QString()));
     if (!QFileInfo::exists(path)) {
         QElapsedTimer timer;
         timer.start();
         const QString partial = path + QStringLiteral(".part");
         QFile::remove(partial);
-        createFleet(partial, FleetSpec{vehicles, 10, photo_, 8, monthIndex});
+        createFleet(partial, FleetSpec{vehicles, photoEvery(vehicles), photo_, 8, dueSpread});
         if (!QFile::rename(partial, path))
             throw std::runtime_error("cannot name the database");
         std::fprintf(stderr, "filled %d vehicles in %.1f s\n", vehicles, double(timer.elapsed()) / 1000);

@@ -112,9 +112,11 @@ Scroll scrollOnce(const QString& database, int vehicles)
 
 void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 {
-    // Several scrolls, each frame taken as its median over them: a frame that
-    // a busy neighbour delayed in one scroll does not pass for the grid's.
-    const int passes = sizes.smoke ? 1 : 3;
+    // Several scrolls where they are quick: the goal is on the worst single
+    // frame of any of them; the per-frame median over them is shown beside it,
+    // as what a busy neighbour did not delay. A million rows take minutes a
+    // scroll, so they get one.
+    const int passes = sizes.smoke || sizes.grid >= 1000000 ? 1 : 3;
     std::vector<Scroll> scrolls;
     for (int pass = 0; pass < passes; ++pass)
         scrolls.push_back(scrollOnce(fleets.database(sizes.grid), sizes.grid));
@@ -140,16 +142,23 @@ void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     for (const Scroll& s : scrolls)
         forced += s.forced;
 
-    const double worst = *std::max_element(frames.begin(), frames.end());
-    const int over = int(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; }));
+    const double medianWorst = *std::max_element(frames.begin(), frames.end());
+    int over = 0;
+    size_t total = 0;
+    std::vector<double> all;
+    for (const Scroll& s : scrolls) {
+        over += int(std::count_if(s.frames.begin(), s.frames.end(), [](double f) { return f > 16; }));
+        total += s.frames.size();
+        all.insert(all.end(), s.frames.begin(), s.frames.end());
+    }
     report.heading(QStringLiteral("5. The grid: scrolling %1 rows from top to bottom").arg(sizes.grid));
     report.paragraph(QStringLiteral(
         "The real window's DBGrid1 (%1 × %2 pixels, about %3 rows and %4 columns per page) over QueryGridModel, "
         "offscreen. Each frame is one page down on the vertical scrollbar and two passes of the event loop, which "
         "lay out and paint the viewport (a synchronous repaint stands in where the loop did not paint: %6 "
         "frames); rows arrive lazily, 256 at a time, when the view reaches the last fetched row, and that fetch "
-        "falls inside its frame. %5 frames, each the median of %7 scrolls on fresh windows; the worst single "
-        "frame of any scroll was %8 ms.")
+        "falls inside its frame. %5 frames a scroll, %7 scroll(s) on fresh windows. The figures are of every "
+        "single frame of every scroll; the worst frame of the per-frame medians over the scrolls was %8 ms.")
                          .arg(gridSize.width())
                          .arg(gridSize.height())
                          .arg(visibleRows)
@@ -157,22 +166,24 @@ void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                          .arg(frames.size())
                          .arg(forced)
                          .arg(passes)
-                         .arg(ms(rawWorst)));
+                         .arg(ms(medianWorst)));
     report.table({QStringLiteral("figure"), QStringLiteral("value")},
                  {
-                     {QStringLiteral("median frame"), ms(percentile(frames, 0.5)) + QStringLiteral(" ms")},
-                     {QStringLiteral("99th percentile frame"), ms(percentile(frames, 0.99)) + QStringLiteral(" ms")},
-                     {QStringLiteral("worst frame"), ms(worst) + QStringLiteral(" ms")},
+                     {QStringLiteral("median frame"), ms(percentile(all, 0.5)) + QStringLiteral(" ms")},
+                     {QStringLiteral("99th percentile frame"), ms(percentile(all, 0.99)) + QStringLiteral(" ms")},
+                     {QStringLiteral("99.9th percentile frame"), ms(percentile(all, 0.999)) + QStringLiteral(" ms")},
+                     {QStringLiteral("worst single frame"), ms(rawWorst) + QStringLiteral(" ms")},
                      {QStringLiteral("frames that fetched rows: count, median, worst"),
                       QStringLiteral("%1, %2 ms, %3 ms").arg(fetching.size()).arg(ms(percentile(fetching, 0.5)),
                                                                                    ms(percentile(fetching, 1)))},
                      {QStringLiteral("other frames: count, median, worst"),
                       QStringLiteral("%1, %2 ms, %3 ms").arg(plain.size()).arg(ms(percentile(plain, 0.5)),
                                                                                ms(percentile(plain, 1)))},
-                     {QStringLiteral("frames over 16 ms"), QString::number(over)},
+                     {QStringLiteral("single frames over 16 ms"), QStringLiteral("%1 of %2").arg(over).arg(total)},
                      {QStringLiteral("data() per cell"), QString::number(perCell, 'f', 0) + QStringLiteral(" ns")},
                  });
-    report.goal(QStringLiteral("no frame over 16 ms"), over == 0, QStringLiteral("worst %1 ms").arg(ms(worst)));
+    report.goal(QStringLiteral("no single frame over 16 ms"), over == 0,
+                QStringLiteral("worst single frame %1 ms, %2 frames over 16 ms").arg(ms(rawWorst)).arg(over));
 }
 
 } // namespace bench

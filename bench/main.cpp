@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -31,7 +32,9 @@ QString header(const Sizes& sizes, const QStringList& argv)
 {
     return QStringLiteral("Run of %1, %2.\n\nMachine: %3.\n\nCommand: `%4`%5\n")
         .arg(QDateTime::currentDateTime().toString(Qt::ISODate),
-             sizes.smoke ? QStringLiteral("smoke sizes (figures mean nothing)") : QStringLiteral("full sizes"),
+             sizes.smoke   ? QStringLiteral("smoke sizes (figures mean nothing)")
+             : sizes.large ? QStringLiteral("full sizes and 1 000 000 vehicles")
+                           : QStringLiteral("full sizes"),
              machineDescription(), argv.join(QLatin1Char(' ')),
 #ifdef NDEBUG
              QString()
@@ -47,7 +50,12 @@ int main(int argc, char** argv)
 {
     // The memory probe runs before any widget exists, in a process of its own.
     if (argc == 4 && QByteArrayView(argv[1]) == "--memory-probe") {
-        QCoreApplication app(argc, argv);
+        // The window's probe needs widgets; the others not even a GUI.
+        std::unique_ptr<QCoreApplication> app;
+        if (QByteArrayView(argv[2]) == "window")
+            app = std::make_unique<QApplication>(argc, argv);
+        else
+            app = std::make_unique<QCoreApplication>(argc, argv);
         return memoryProbe(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
 
@@ -64,6 +72,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Benchmarks of the vehicle module"));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("smoke"), QStringLiteral("Tiny sizes; checks that every workload still runs.")});
+    parser.addOption({QStringLiteral("large"), QStringLiteral("Add 1 000 000 vehicles to browse, save, start-up and grid "
+                                                              "(a 1.5 GB database, filled in some minutes).")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("Write the results (Markdown) to <file>."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("doc"), QStringLiteral("Put the results between the markers of <file>."),
                       QStringLiteral("file")});
@@ -73,7 +83,9 @@ int main(int argc, char** argv)
                       QStringLiteral("list")});
     parser.process(app);
 
-    const Sizes sizes = parser.isSet(QStringLiteral("smoke")) ? Sizes::tiny() : Sizes::full();
+    const Sizes sizes = parser.isSet(QStringLiteral("smoke")) ? Sizes::tiny()
+                        : parser.isSet(QStringLiteral("large")) ? Sizes::withLarge()
+                                                                : Sizes::full();
     const QStringList only = parser.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     try {

@@ -2,13 +2,21 @@
 #include "bench/runner.h"
 #include "bench/workloads.h"
 
+#include "bench/open_window.h"
+
+#include "registry/db/query.h"
+#include "registry/form_principal.h"
 #include "registry/photo/base64.h"
 #include "registry/photo/jpeg_decoder.h"
+#include "registry/photo/photo_image.h"
 #include "registry/photo/photo_storage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QRandomGenerator>
 #include <cstdio>
 #include <cstring>
@@ -93,9 +101,11 @@ void base64Part(const Sizes& sizes, Report& report)
                 QStringLiteral("encode %1, decode %2").arg(ratio(ourEncode / encodeFloor), ratio(ourDecode / decodeFloor)));
 }
 
-// What any DCT-scaled decode must still do: read every Huffman-coded
-// coefficient of the picture. No IDCT, no colour conversion.
-int entropyDecodeOnly(const QByteArray& jpeg)
+// What any decode of a picture without restart markers must still do: its
+// Huffman decoding, every coefficient of every block in order. libjpeg's
+// skip of all scanlines does that and nothing more (no IDCT, no colour
+// conversion, nothing stored).
+int huffmanOnly(const QByteArray& jpeg)
 {
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr error;
@@ -103,10 +113,26 @@ int entropyDecodeOnly(const QByteArray& jpeg)
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()), (unsigned long)jpeg.size());
     jpeg_read_header(&cinfo, TRUE);
-    jpeg_read_coefficients(&cinfo);
-    const int width = int(cinfo.image_width);
+    jpeg_start_decompress(&cinfo);
+    jpeg_skip_scanlines(&cinfo, cinfo.output_height);
+    const int width = int(cinfo.output_width);
+    jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return width;
+}
+
+QImage qtScaledRead(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setScaledSize(kImageSize);
+    return reader.read();
+}
+
+// What the window shows on a first display: the photo step, then the picture
+// brought to the image's size, as the image keeps it.
+QImage firstDisplay(const QString& stored)
+{
+    return showStoredPhoto(stored, kImageSize).scaled(kImageSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // libjpeg at its fastest for this size: 1/8 scale, the fast integer IDCT, no
@@ -149,44 +175,97 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
     QSize ourSize, qtSize;
     const QList<Timing> t = alternate(
         {
-            {QStringLiteral("ours, showStoredPhoto (Base64 → temp file → scaled decode)"),
-             [&] { ourSize = showStoredPhoto(stored, kImageSize).size(); }},
-            {QStringLiteral("ours, decodeJpeg(file, 334×324)"), [&] { ourSize = decodeJpeg(path, kImageSize).size(); }},
+            {QStringLiteral("ours, first display: showStoredPhoto (Base64 → temp file → scaled decode) and scaling "
+                            "to 334×324"),
+             [&] { ourSize = firstDisplay(stored).size(); }},
+            {QStringLiteral("ours, decodeJpeg(file, 334×324) and scaling to 334×324"),
+             [&] {
+                 ourSize = decodeJpeg(path, kImageSize)
+                               .scaled(kImageSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .size();
+             }},
+            {QStringLiteral("Qt, QImageReader(file) with setScaledSize(334×324)"),
+             [&] { qtSize = qtScaledRead(path).size(); }},
             {QStringLiteral("Qt, QImage(file).scaled(334×324)"),
              [&] { qtSize = QImage(path).scaled(kImageSize).size(); }},
-            {QStringLiteral("libjpeg, Huffman decoding only, into a coefficient buffer (jpeg_read_coefficients)"),
-             [&] { entropyDecodeOnly(jpeg); }},
+            {QStringLiteral("libjpeg, Huffman decoding only (jpeg_skip_scanlines over the whole picture)"),
+             [&] { huffmanOnly(jpeg); }},
             {QStringLiteral("libjpeg at 1/8, fast IDCT, no fancy upsampling, output thrown away"),
              [&] { fastestScaledDecode(jpeg); }},
         },
         sizes.fastRounds);
-    if (ourSize.isEmpty() || qtSize != kImageSize)
+    if (ourSize != kImageSize || qtSize != kImageSize)
         throw std::runtime_error("a contender decoded nothing");
+
+    // Through the window: three vehicles carrying the picture, `>` and `<`
+    // between the first two. With the image's cache cleared before each
+    // click, every display is a first one.
+    const QString photoFleet = QDir(fleets.folder()).filePath(QStringLiteral("photos-%1x%2.fdb")
+                                                                  .arg(sizes.largePhoto.width())
+                                                                  .arg(sizes.largePhoto.height()));
+    if (!QFile::exists(photoFleet))
+        createFleet(photoFleet, FleetSpec{3, 1, jpeg, 8, false});
+    OpenWindow window(photoFleet);
+    TFormPrincipal& form = *window.form;
+    form.PageControl1->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    auto click = [&form] {
+        (form.Qry_Veiculos->recNo() == 0 ? form.BtProximo : form.BtAnterior)->click();
+        if (!form.Img1->hasPicture())
+            throw std::runtime_error("the window showed no photo");
+    };
+    const QList<Timing> w = alternate(
+        {
+            {QStringLiteral("window, > or < to a vehicle shown before"), click},
+            {QStringLiteral("window, > or < with the image's cache cleared (a first display)"), click,
+             [&form] { form.Img1->shownPhotos().clear(); }},
+        },
+        sizes.fastRounds);
 
     report.heading(QStringLiteral("4b. Photo: showing a stored %1 × %2 JPEG in the 334 × 324 image")
                        .arg(sizes.largePhoto.width())
                        .arg(sizes.largePhoto.height()));
     report.paragraph(QStringLiteral(
-        "The picture (%1 KB, made with QImage at set-up) as the photo step gets it: Base64 text from FOTO, "
-        "decoded into the photo temp file and read at the smallest DCT scale not below 334 × 324 (here %2 × %3; "
-        "the image widget stretches it). Qt's contender loads the same file at full size and scales it "
-        "(QImage::scaled, its default fast transformation). The last two rows are libjpeg alone: reading "
-        "the picture's Huffman-coded coefficients and nothing else (what every DCT-scaled decode must do), and "
-        "decoding at 1/8 tuned for speed, writing nowhere. "
-        "Medians of %4 alternating rounds.")
+        "The picture (%1 KB, made with QImage at set-up, no restart markers) as the photo step gets it: Base64 "
+        "text from FOTO, decoded into the photo temp file, read at the smallest DCT scale not below 334 × 324 "
+        "and brought to the image's size, as the image then keeps it. Qt's contenders read the same file: "
+        "QImageReader with setScaledSize (the same DCT scaling, then Qt's own scaling), and, as before, a full "
+        "decode scaled down. The libjpeg rows are libjpeg alone: its Huffman decoding and nothing else "
+        "(jpeg_skip_scanlines over every row), and a decode at 1/8 tuned for speed, writing nowhere. Medians "
+        "of %2 alternating rounds.")
                          .arg(jpeg.size() / 1024)
-                         .arg(ourSize.width())
-                         .arg(ourSize.height())
                          .arg(sizes.fastRounds));
-    const double qt = byName(t, QStringLiteral("Qt, QImage(file).scaled(334×324)")).median();
+    const double qtReader = byName(t, QStringLiteral("Qt, QImageReader(file) with setScaledSize(334×324)")).median();
     QList<QStringList> rows;
     for (const Timing& timing : t)
-        rows << QStringList{timing.name, ms(timing.median()), ms(timing.min()), ratio(qt / timing.median())};
+        rows << QStringList{timing.name, ms(timing.median()), ms(timing.min()), ratio(timing.median() / qtReader),
+                            percent(timing.spread())};
     report.table({QStringLiteral("contender"), QStringLiteral("median ms"), QStringLiteral("min ms"),
-                  QStringLiteral("speed-up over Qt")},
+                  QStringLiteral("vs QImageReader"), QStringLiteral("spread")},
                  rows);
-    const double step = byName(t, QStringLiteral("ours, showStoredPhoto (Base64 → temp file → scaled decode)")).median();
-    report.goal(QStringLiteral("the photo step at least 5x faster than Qt"), qt >= 5 * step, ratio(qt / step));
+    report.paragraph(QStringLiteral(
+        "Through the real window: three vehicles carrying that picture, `>` and `<` between the first two, each "
+        "click timed whole (it loads every control of the vehicle, then its photo). Medians of %1 alternating "
+        "rounds.")
+                         .arg(sizes.fastRounds));
+    QList<QStringList> windowRows;
+    for (const Timing& timing : w)
+        windowRows << QStringList{timing.name, ms(timing.median()), ms(timing.min()), percent(timing.spread())};
+    report.table({QStringLiteral("contender"), QStringLiteral("median ms"), QStringLiteral("min ms"),
+                  QStringLiteral("spread")},
+                 windowRows);
+    const double again = w.first().median();
+    report.goal(QStringLiteral("a photo shown before in this window shows again in under 5 ms"), again < 5,
+                ms(again) + QStringLiteral(" ms a click"));
+    const double decode = byName(t, QStringLiteral("ours, decodeJpeg(file, 334×324) and scaling to 334×324")).median();
+    report.goal(QStringLiteral("the first display's decode no slower than QImageReader with setScaledSize"),
+                decode <= qtReader,
+                QStringLiteral("ours / QImageReader %1 from the same file; the whole photo step (Base64, temp "
+                               "file) %2")
+                    .arg(ratio(decode / qtReader),
+                         ratio(byName(t, t.first().name).median() / qtReader)));
+    report.goal(QStringLiteral("strips between restart markers decoded in parallel"), false,
+                QStringLiteral("not built; the benchmark's picture has no restart markers either"));
 }
 
 } // namespace

@@ -62,6 +62,11 @@ QString ratio(double value)
     return QString::number(value, 'f', 2) + QStringLiteral("x");
 }
 
+QString percent(double share)
+{
+    return QString::number(share * 100, 'f', 0) + QLatin1Char('%');
+}
+
 QString megabytes(double kilobytes)
 {
     return QString::number(kilobytes / 1024.0, 'f', 1) + QStringLiteral(" MB");

@@ -24,6 +24,8 @@ private:
 QString ms(double value);
 QString ratio(double value);
 QString megabytes(double kilobytes);
+// A share as "12%".
+QString percent(double share);
 
 // nproc, the CPU model, the memory, the build type.
 QString machineDescription();

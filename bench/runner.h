@@ -22,6 +22,9 @@ struct Timing {
 
     double median() const;
     double min() const;
+    // The fastest and slowest round apart, as a share of the median: the
+    // noise of the run.
+    double spread() const;
 };
 
 // One untimed warm-up round, then `rounds` timed ones.

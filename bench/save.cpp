@@ -107,52 +107,70 @@ struct WindowSave {
 
 void saveWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 {
-    const QString path = fleets.database(sizes.save);
-    OurSave ours(path);
-    WindowSave window(path, ours.plate);
-    BareSession bare(path);
-    bare.openBrowse();
-    const QByteArray plate = Win1252::encode(ours.plate);
-    const QByteArray updateSql = Win1252::encode(fbdb::parseStatement(VehicleStatements::update().join(u'\n')).text);
-
-    const QList<Timing> t = alternate(
-        {
-            {QStringLiteral("ours"), [&] { ours.save(); }},
-            {QStringLiteral("window, Button5Click"), [&] { window.save(); }},
-            {QStringLiteral("bare"),
-             [&] {
-                 if (!bare.save(plate, updateSql.constData()))
-                     throw std::runtime_error("bare save found no plate");
-             }},
-        },
-        sizes.rounds);
-    const double ourMs = byName(t, QStringLiteral("ours")).median();
-    const double bareMs = byName(t, QStringLiteral("bare")).median();
-
-    report.heading(QStringLiteral("2. Save on %1 vehicles").arg(sizes.save));
-    report.paragraph(QStringLiteral(
-        "The plate of the last vehicle in the server's order (%1) is located in the browse query, which stands on "
-        "its first row as after a refresh; then the 21-line UPDATE on the general query (a fresh Tr_Geral, the "
-        "row's stored FOTO sent back by its blob id, so no photo travels), commit, and the refresh (restart "
-        "Tr_Veiculos, reopen, first). Locate reads PLACA only, never a blob. *bare*: the same scan comparing "
-        "PLACA bytes in the fetch buffer, the same UPDATE prepared and run with the fetched row's own buffers as "
-        "its parameters, commit, restart and reopen. *window, Button5Click*: the real window with the last vehicle "
-        "in its controls and \"Salvar\" pressed; there the browse query feeds the grid's model, which hears of "
-        "every row locate fetches. Medians of %2 alternating rounds.")
-                         .arg(ours.plate)
-                         .arg(sizes.rounds));
+    report.heading(QStringLiteral("2. Save: the last vehicle, unchanged, saved again"));
     QList<QStringList> rows;
-    for (const Timing& timing : t)
-        rows << QStringList{timing.name, ms(timing.median()), ms(timing.min()), ratio(timing.median() / bareMs)};
-    report.table({QStringLiteral("contender"), QStringLiteral("median ms"), QStringLiteral("min ms"),
-                  QStringLiteral("vs bare")},
+    QStringList figures;
+    bool met = true;
+    bool refreshedBySave = true;
+    QString lastPlate;
+    for (int vehicles : sizes.save) {
+        const QString path = fleets.database(vehicles);
+        OurSave ours(path);
+        WindowSave window(path, ours.plate);
+        BareSession bare(path);
+        bare.openBrowse();
+        lastPlate = ours.plate;
+        const QByteArray plate = Win1252::encode(ours.plate);
+        const QByteArray updateSql =
+            Win1252::encode(fbdb::parseStatement(VehicleStatements::update().join(u'\n')).text);
+        QList<Contender> contenders{
+            {QStringLiteral("window, Button5Click"), [&] { window.save(); }},
+            {QStringLiteral("floor: keyed lookup, UPDATE, commit, refresh"),
+             [&] {
+                 if (!bare.saveByKey(plate, updateSql.constData()))
+                     throw std::runtime_error("keyed save found no plate");
+             }},
+        };
+        // The scans read every row: a reference at 100 000, too slow to
+        // repeat at a million.
+        if (vehicles < 1000000 || sizes.smoke) {
+            contenders << Contender{QStringLiteral("data layer, locate scan (the save before the keyed lookup)"),
+                                    [&] { ours.save(); }}
+                       << Contender{QStringLiteral("bare scan, UPDATE, commit, refresh"), [&] {
+                              if (!bare.save(plate, updateSql.constData()))
+                                  throw std::runtime_error("bare save found no plate");
+                          }};
+        }
+        const QList<Timing> t = alternate(contenders, vehicles >= 1000000 ? sizes.largeRounds * 3 : sizes.rounds);
+        const double floorMs = byName(t, contenders[1].name).median();
+        for (const Timing& timing : t)
+            rows << QStringList{QString::number(vehicles), timing.name, ms(timing.median()), ms(timing.min()),
+                                ratio(timing.median() / floorMs), percent(timing.spread())};
+        const double windowMs = byName(t, contenders[0].name).median();
+        figures << QStringLiteral("%1 ms at %2").arg(ms(windowMs)).arg(vehicles);
+        met = met && windowMs < 2.0;
+        refreshedBySave = refreshedBySave && window.refreshedBySave;
+    }
+    report.paragraph(QStringLiteral(
+        "The last vehicle in the server's order (%1 at the largest size) is in the window's controls and "
+        "\"Salvar\" is pressed (*window, Button5Click*: whatever the save does to decide between INSERT and "
+        "UPDATE, the 21-line UPDATE on the general query with the row's stored FOTO sent back by its blob id, "
+        "commit, the refresh of the browse query). The floor finds the row by its primary key (SELECT * ... "
+        "WHERE PLACA = ?), runs the same UPDATE with that row's own buffers as parameters, commits, restarts "
+        "the read transaction and reopens the browse cursor on row 1, all on the bare client. The two scans "
+        "are the save as it was: every row read until the plate turns up. Medians of %2 alternating rounds "
+        "(%3 at 1 000 000).")
+                         .arg(lastPlate)
+                         .arg(sizes.rounds)
+                         .arg(sizes.largeRounds * 3));
+    report.table({QStringLiteral("vehicles"), QStringLiteral("contender"), QStringLiteral("median ms"),
+                  QStringLiteral("min ms"), QStringLiteral("vs floor"), QStringLiteral("spread")},
                  rows);
-    if (!window.refreshedBySave)
+    if (!refreshedBySave)
         report.paragraph(QStringLiteral(
             "Note: Button5Click left the browse query unrefreshed (still on the located row, all rows fetched); "
             "the benchmark ran the refresh after it."));
-    report.goal(QStringLiteral("within 1.5x of the bare scan plus statement"), ourMs <= 1.5 * bareMs,
-                ratio(ourMs / bareMs));
+    report.goal(QStringLiteral("the save through the window under 2 ms"), met, figures.join(QStringLiteral(", ")));
 }
 
 } // namespace bench

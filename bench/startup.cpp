@@ -37,8 +37,8 @@ public:
         callProc_ = reinterpret_cast<CallProcFn>(dlsym(handle_, "CallProc"));
         if (!callProc_)
             throw std::runtime_error("the plug-in exports no CallProc");
-        // A box during start-up would wait for a user: answer it and remember
-        // it, since any box here means the opening did not go as planned.
+        // The expiry notice waits for a user: it is answered as soon as it
+        // has painted, and remembered.
         watchBoxes(&boxWatch_);
     }
     // The module stays loaded, as the host keeps it.
@@ -83,9 +83,11 @@ public:
 private:
     void watchBoxes(QTimer* timer)
     {
-        timer->setInterval(20);
+        timer->setInterval(0);
         QObject::connect(timer, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                // What the user would see first: the box painted.
+                box->repaint();
                 auto* text = box->findChild<QLabel*>(QStringLiteral("MessageText"));
                 boxes << (text ? text->text() : box->windowTitle());
                 box->accept();
@@ -107,7 +109,7 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     Host host;
     QList<Contender> contenders;
     for (int vehicles : sizes.startup) {
-        const QString path = fleets.database(vehicles, false);
+        const QString path = fleets.database(vehicles, true);
         contenders << Contender{QStringLiteral("%1 vehicles").arg(vehicles),
                                 [&host, path] {
                                     host.open(path);
@@ -116,33 +118,42 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                                 },
                                 [&host] { host.close(); }};
     }
-    const QList<Timing> t = alternate(contenders, sizes.rounds * 2);
+    const int rounds = sizes.large ? sizes.rounds : sizes.rounds * 2;
+    const QList<Timing> t = alternate(contenders, rounds);
     host.close();
-    if (!host.boxes.isEmpty())
-        throw std::runtime_error("start-up showed a box: " + host.boxes.first().toStdString());
+    // Every opening of every fleet lists its due vehicles: two of 10, a sixth of any other.
+    if (host.boxes.size() != contenders.size() * (rounds + 1))
+        throw std::runtime_error("an opening showed no expiry notice");
 
     report.heading(QStringLiteral("3. Start-up: CallProc until the window shows its first vehicle"));
     report.paragraph(QStringLiteral(
         "The benchmark plays the host: a QApplication, a shown 1024 × 768 parent widget, libveiculos.so loaded "
         "with dlopen once, CallProc called with the parent's window id and an embedded database. Timed from the "
         "call until it returns and one pass of the event loop has painted the window (the window shows the "
-        "first vehicle, whose photo is a %1 KB JPEG). No vehicle's document falls due this month or the next, "
-        "so no notice box opens; the notice's two queries still run, through the schema's index on "
-        "MES_VENCIMENTO_DOCUMENTO. The window is closed after each opening, outside the timing. Medians of %2 "
-        "alternating rounds.")
+        "first vehicle, whose photo is a %1 KB JPEG). The fleets are real ones: the document months run "
+        "through all twelve, so one vehicle in six falls due this month or the next and the expiry notice "
+        "lists them (its two queries go through the schema's index on MES_VENCIMENTO_DOCUMENTO). The timing "
+        "includes the notice: the box is answered as soon as it has painted, and the window paints after it. "
+        "The window is closed after each opening, outside the timing. Medians of %2 alternating rounds.")
                          .arg(fleets.photo().size() / 1024)
-                         .arg(sizes.rounds * 2));
+                         .arg(rounds));
     const double smallest = t.first().median();
     QList<QStringList> rows;
     for (const Timing& timing : t)
-        rows << QStringList{timing.name, ms(timing.median()), ms(timing.min()), ratio(timing.median() / smallest)};
+        rows << QStringList{timing.name, ms(timing.median()), ms(timing.min()), ratio(timing.median() / smallest),
+                            percent(timing.spread())};
     report.table({QStringLiteral("database"), QStringLiteral("median ms"), QStringLiteral("min ms"),
-                  QStringLiteral("vs %1").arg(t.first().name)},
+                  QStringLiteral("vs %1").arg(t.first().name), QStringLiteral("spread")},
                  rows);
-    const Timing& largest = t.last();
-    report.goal(QStringLiteral("start-up at %1 at most 1.5x start-up at %2").arg(largest.name, t.first().name),
-                largest.median() <= 1.5 * smallest,
-                ratio(largest.median() / smallest));
+    for (int i = 0; i < sizes.startup.size(); ++i) {
+        const int vehicles = sizes.startup[i];
+        if (vehicles < 100000 && !(sizes.smoke && i == sizes.startup.size() - 1))
+            continue;
+        const double limit = vehicles >= 1000000 ? 2.0 : 1.5;
+        report.goal(QStringLiteral("start-up at %1, notice included, within %2x of %3")
+                        .arg(t[i].name, QString::number(limit, 'f', 1), t.first().name),
+                    t[i].median() <= limit * smallest, ratio(t[i].median() / smallest));
+    }
 }
 
 } // namespace bench

@@ -17,17 +17,21 @@ namespace bench {
 struct Sizes {
     bool smoke = false;
     QList<int> browse;       // vehicles
-    int save = 0;
     int grid = 0;
     QList<int> startup;
     int photoBytes = 0;      // the photo stored on one vehicle in ten
     int base64Bytes = 0;
     QSize largePhoto;
+    QList<int> save;         // vehicles
+    bool large = false;      // with the 1 000 000-vehicle databases
+    int largeRounds = 0;     // timed rounds at 1 000 000 vehicles
     int rounds = 0;          // timed rounds of the slower workloads
     int fastRounds = 0;      // of the quick ones
 
     static Sizes full();
     static Sizes tiny();
+    // full() with 1 000 000 vehicles added to browse, save, start-up and grid.
+    static Sizes withLarge();
 };
 
 // The databases of one run, made once and shared by the workloads. With a
@@ -35,7 +39,11 @@ struct Sizes {
 class Fleets {
 public:
     Fleets(const Sizes& sizes, const QString& keepFolder);
-    QString database(int vehicles, bool monthIndex = false);
+    // With dueSpread, the document months run through all twelve, so one
+    // vehicle in six falls due this month or the next, as in a real fleet.
+    QString database(int vehicles, bool dueSpread = false);
+    // One vehicle in this many carries the photo.
+    static int photoEvery(int vehicles);
     const QByteArray& photo() const { return photo_; }
     QString folder() const { return folder_; }
 
