@@ -59,11 +59,47 @@ double scaled(qint64 integer, short scale)
     return double(integer) * std::pow(10.0, scale);
 }
 
-QLocale plainLocale()
+// The default locale as the readings use it, made again only when the
+// default changes: building it for every cell was most of a grid row's cost.
+struct Readings {
+    QLocale base;
+    QLocale plain;          // no group separators
+    QString shortDate;
+    bool dayMonthYear = false; // "dd/MM/yyyy", written without the formatter
+};
+
+const Readings& readings()
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
+    thread_local Readings cached{QLocale(QLocale::C), QLocale(QLocale::C), QString(), false};
+    thread_local bool made = false;
+    const QLocale current;
+    if (!made || !(cached.base == current)) {
+        cached.base = current;
+        cached.plain = current;
+        cached.plain.setNumberOptions(QLocale::OmitGroupSeparator);
+        cached.shortDate = current.dateFormat(QLocale::ShortFormat);
+        cached.dayMonthYear = cached.shortDate == QLatin1String("dd/MM/yyyy");
+        made = true;
+    }
+    return cached;
+}
+
+const QLocale& plainLocale()
+{
+    return readings().plain;
+}
+
+QString shortDateText(const QDate& date)
+{
+    const Readings& r = readings();
+    if (!r.dayMonthYear || !date.isValid() || date.year() < 1000 || date.year() > 9999)
+        return r.base.toString(date, r.shortDate);
+    const int day = date.day(), month = date.month(), year = date.year();
+    const char16_t text[10] = {char16_t(u'0' + day / 10), char16_t(u'0' + day % 10), u'/',
+                               char16_t(u'0' + month / 10), char16_t(u'0' + month % 10), u'/',
+                               char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
+                               char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
 QString scaledToString(qint64 integer, short scale)
@@ -75,9 +111,11 @@ QString scaledToString(qint64 integer, short scale)
 
 QString dateTimeToString(const Value& value)
 {
+    // A DATE has no time of day, so no local time to work out either.
+    if (value.type == Value::Type::Date)
+        return shortDateText(DateTime::toQDate(value.days));
     const QDateTime moment = DateTime::toQDateTime(value.days);
-    const QLocale locale;
-    const QString date = locale.toString(moment.date(), QLocale::ShortFormat);
+    const QString date = shortDateText(moment.date());
     const QString time = moment.time().toString(QStringLiteral("hh:mm:ss"));
     switch (value.type) {
     case Value::Type::Date: return date;
