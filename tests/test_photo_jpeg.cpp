@@ -1,5 +1,6 @@
 #include "platform/exception.h"
 #include "registry/photo/jpeg_decoder.h"
+#include "registry/photo/jpeg_strips.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <jpeglib.h>
+#include <vector>
 #include <jerror.h>
 
 namespace {
@@ -71,6 +73,46 @@ QByteArray cmykJpeg(int width, int height, const unsigned char ink[4])
     return bytes;
 }
 
+// A picture with restart markers, as some cameras write them: every
+// `rows` MCU rows, or every `mcus` MCUs when that is given.
+QByteArray restartJpeg(int width, int height, bool grey, int rows, int mcus = 0)
+{
+    jpeg_compress_struct cinfo {};
+    jpeg_error_mgr jerr {};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    if (mcus > 0)
+        cinfo.restart_interval = unsigned(mcus);
+    else
+        cinfo.restart_in_rows = rows;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(size_t(width) * size_t(cinfo.input_components));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < cinfo.input_components; ++c)
+                // Hard colour edges every few rows, some where strips meet.
+                row[size_t(x * cinfo.input_components + c)] =
+                    (unsigned char)(((y / (5 + 3 * c)) % 2 ? 230 : 20) + (x * (c + 1)) % 25);
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    jpeg_destroy_compress(&cinfo);
+    free(out);
+    return bytes;
+}
+
 // Rewrites the frame header's size, leaving the rest of the picture as is.
 QByteArray withFrameSize(QByteArray bytes, int width, int height)
 {
@@ -108,6 +150,8 @@ private slots:
     void truncatedPictureShowsWhatWasRead();
     void refusesAbsurdSize();
     void missingFileIsAnOpenError();
+    void stripsGiveTheSamePixels_data();
+    void stripsGiveTheSamePixels();
 
 private:
     QByteArray large_;
@@ -248,6 +292,34 @@ void TestPhotoJpeg::missingFileIsAnOpenError()
 {
     QTemporaryDir dir;
     QVERIFY_THROWS_EXCEPTION(EFOpenError, decodeJpeg(dir.filePath("nada.jpg")));
+}
+
+void TestPhotoJpeg::stripsGiveTheSamePixels_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<bool>("cut");
+    const QByteArray everyRow = restartJpeg(400, 300, false, 1);
+    QTest::newRow("every MCU row, full size") << everyRow << QSize() << true;
+    QTest::newRow("every MCU row, 1/2") << everyRow << QSize(200, 150) << true;
+    QTest::newRow("every MCU row, 1/8") << everyRow << QSize(50, 37) << true;
+    QTest::newRow("every 2 MCU rows, height not a whole MCU row")
+        << restartJpeg(333, 251, false, 2) << QSize(84, 63) << true;
+    QTest::newRow("grey, every MCU row") << restartJpeg(200, 203, true, 1) << QSize() << true;
+    QTest::newRow("markers inside rows") << restartJpeg(400, 300, false, 0, 7) << QSize() << false;
+    QTest::newRow("no markers") << restartJpeg(400, 300, false, 0) << QSize() << false;
+}
+
+void TestPhotoJpeg::stripsGiveTheSamePixels()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(QSize, target);
+    QFETCH(bool, cut);
+    QCOMPARE(cutJpegIntoStrips(jpeg, 4).size(), size_t(cut ? 4 : 0));
+    const QImage serial = decodeJpeg(jpeg, target, 1);
+    QVERIFY(!serial.isNull());
+    QCOMPARE(decodeJpeg(jpeg, target, 4), serial);
+    QCOMPARE(decodeJpeg(jpeg, target, 3), serial);
 }
 
 QTEST_MAIN(TestPhotoJpeg)

@@ -12,7 +12,11 @@
 //
 // Throws EJPEG "JPEG error #%d" (libjpeg's message code) on a damaged
 // picture and EInvalidGraphic on one too large to hold.
-QImage decodeJpeg(QByteArrayView bytes, QSize target = {});
+//
+// A picture with restart markers at the starts of its MCU rows decodes in
+// strips on up to `threads` threads (0: as many as the machine has, at most
+// 8), with the same pixels as on one.
+QImage decodeJpeg(QByteArrayView bytes, QSize target = {}, int threads = 0);
 // Also throws the file errors of readFileBytes().
 QImage decodeJpeg(const QString& path, QSize target = {});
 

@@ -91,8 +91,8 @@ static void choose_scale(struct jpeg_decompress_struct* cinfo, int target_width,
     jpeg_calc_output_dimensions(cinfo);
 }
 
-int frota_jpeg_open(FrotaJpegReader* reader, const unsigned char* data, size_t size, int target_width,
-                    int target_height, unsigned long long max_pixels, int* width, int* height)
+static int open_at(FrotaJpegReader* reader, const unsigned char* data, size_t size, int target_width,
+                   int target_height, int scale_denom, unsigned long long max_pixels, int* width, int* height)
 {
     struct jpeg_decompress_struct* cinfo = &reader->cinfo;
     *width = 0;
@@ -119,11 +119,34 @@ int frota_jpeg_open(FrotaJpegReader* reader, const unsigned char* data, size_t s
         cinfo->out_color_space = JCS_EXT_BGRA;
 #endif
 
-    choose_scale(cinfo, target_width, target_height);
+    if (scale_denom > 0) {
+        cinfo->scale_num = 1;
+        cinfo->scale_denom = (unsigned)scale_denom;
+        jpeg_calc_output_dimensions(cinfo);
+    } else {
+        choose_scale(cinfo, target_width, target_height);
+    }
     jpeg_start_decompress(cinfo);
     *width = (int)cinfo->output_width;
     *height = (int)cinfo->output_height;
     return FROTA_JPEG_OK;
+}
+
+int frota_jpeg_open(FrotaJpegReader* reader, const unsigned char* data, size_t size, int target_width,
+                    int target_height, unsigned long long max_pixels, int* width, int* height)
+{
+    return open_at(reader, data, size, target_width, target_height, 0, max_pixels, width, height);
+}
+
+int frota_jpeg_open_scaled(FrotaJpegReader* reader, const unsigned char* data, size_t size, int scale_denom,
+                           unsigned long long max_pixels, int* width, int* height)
+{
+    return open_at(reader, data, size, 0, 0, scale_denom, max_pixels, width, height);
+}
+
+int frota_jpeg_scale_denom(const FrotaJpegReader* reader)
+{
+    return (int)reader->cinfo.scale_denom;
 }
 
 static void cmyk_to_rgb32(const JSAMPLE* in, unsigned char* out, JDIMENSION width, int inverted)

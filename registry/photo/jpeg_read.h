@@ -33,6 +33,13 @@ void frota_jpeg_destroy(FrotaJpegReader* reader);
 int frota_jpeg_open(FrotaJpegReader* reader, const unsigned char* data, size_t size, int target_width,
                     int target_height, unsigned long long max_pixels, int* width, int* height);
 
+/* As frota_jpeg_open, at the scale 1/scale_denom given rather than chosen. */
+int frota_jpeg_open_scaled(FrotaJpegReader* reader, const unsigned char* data, size_t size, int scale_denom,
+                           unsigned long long max_pixels, int* width, int* height);
+
+/* The scale frota_jpeg_open chose: 1/this. */
+int frota_jpeg_scale_denom(const FrotaJpegReader* reader);
+
 /* Decodes into a caller-owned buffer of height rows of `stride` bytes, each
  * pixel a native-endian 32-bit 0xffRRGGBB, whatever the picture's colour
  * space (grey, YCbCr, RGB, CMYK, YCCK). */
