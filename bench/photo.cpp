@@ -114,7 +114,12 @@ int huffmanOnly(const QByteArray& jpeg)
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()), (unsigned long)jpeg.size());
     jpeg_read_header(&cinfo, TRUE);
     jpeg_start_decompress(&cinfo);
-    jpeg_skip_scanlines(&cinfo, cinfo.output_height);
+    // Skipping to the very end returns at once; skipping all but the last
+    // row decodes the Huffman data of every row before it.
+    jpeg_skip_scanlines(&cinfo, cinfo.output_height - 1);
+    std::vector<JSAMPLE> row(size_t(cinfo.output_width) * size_t(cinfo.output_components));
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&cinfo, rows, 1);
     const int width = int(cinfo.output_width);
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -188,7 +193,7 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
              [&] { qtSize = qtScaledRead(path).size(); }},
             {QStringLiteral("Qt, QImage(file).scaled(334×324)"),
              [&] { qtSize = QImage(path).scaled(kImageSize).size(); }},
-            {QStringLiteral("libjpeg, Huffman decoding only (jpeg_skip_scanlines over the whole picture)"),
+            {QStringLiteral("libjpeg, Huffman decoding only (jpeg_skip_scanlines, full size)"),
              [&] { huffmanOnly(jpeg); }},
             {QStringLiteral("libjpeg at 1/8, fast IDCT, no fancy upsampling, output thrown away"),
              [&] { fastestScaledDecode(jpeg); }},
@@ -196,6 +201,19 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
         sizes.fastRounds);
     if (ourSize != kImageSize || qtSize != kImageSize)
         throw std::runtime_error("a contender decoded nothing");
+
+    // The same picture with restart markers, decoded on 1, 4 and 8 threads.
+    const QByteArray restarts = largeJpegWithRestarts(sizes.largePhoto);
+    QSize stripSize;
+    const QList<Timing> strips = alternate(
+        {
+            {QStringLiteral("1 thread"), [&] { stripSize = decodeJpeg(restarts, kImageSize, 1).size(); }},
+            {QStringLiteral("4 threads"), [&] { stripSize = decodeJpeg(restarts, kImageSize, 4).size(); }},
+            {QStringLiteral("8 threads"), [&] { stripSize = decodeJpeg(restarts, kImageSize, 8).size(); }},
+        },
+        sizes.fastRounds);
+    if (stripSize.isEmpty())
+        throw std::runtime_error("the picture with restart markers decoded to nothing");
 
     // Through the window: three vehicles carrying the picture, `>` and `<`
     // between the first two. With the image's cache cleared before each
@@ -214,11 +232,19 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
         if (!form.Img1->hasPicture())
             throw std::runtime_error("the window showed no photo");
     };
+    // Each run is a round trip, `>` then `<`, so the two contenders do not
+    // empty each other's cache between clicks.
     const QList<Timing> w = alternate(
         {
-            {QStringLiteral("window, > or < to a vehicle shown before"), click},
-            {QStringLiteral("window, > or < with the image's cache cleared (a first display)"), click,
-             [&form] { form.Img1->shownPhotos().clear(); }},
+            {QStringLiteral("window, > or < to a vehicle shown before"), [&] { click(); click(); },
+             [&] { click(); click(); }}, // both shown once, untimed
+            {QStringLiteral("window, > or < with the image's cache cleared (a first display)"),
+             [&] {
+                 form.Img1->shownPhotos().clear();
+                 click();
+                 form.Img1->shownPhotos().clear();
+                 click();
+             }},
         },
         sizes.fastRounds);
 
@@ -231,7 +257,7 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
         "and brought to the image's size, as the image then keeps it. Qt's contenders read the same file: "
         "QImageReader with setScaledSize (the same DCT scaling, then Qt's own scaling), and, as before, a full "
         "decode scaled down. The libjpeg rows are libjpeg alone: its Huffman decoding and nothing else "
-        "(jpeg_skip_scanlines over every row), and a decode at 1/8 tuned for speed, writing nowhere. Medians "
+        "(jpeg_skip_scanlines over every row but the last, which is read), and a decode at 1/8 tuned for speed, writing nowhere. Medians "
         "of %2 alternating rounds.")
                          .arg(jpeg.size() / 1024)
                          .arg(sizes.fastRounds));
@@ -244,17 +270,29 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
                   QStringLiteral("vs QImageReader"), QStringLiteral("spread")},
                  rows);
     report.paragraph(QStringLiteral(
+        "The same picture written by libjpeg with a restart marker at every MCU row (%1 KB), decoded by "
+        "decodeJpeg(bytes, 334×324, threads): on more than one thread it is cut into strips at its markers, "
+        "each strip decoded on its own thread.")
+                         .arg(restarts.size() / 1024));
+    QList<QStringList> stripRows;
+    for (const Timing& timing : strips)
+        stripRows << QStringList{timing.name, ms(timing.median()), ms(timing.min()),
+                                 ratio(strips.first().median() / timing.median()), percent(timing.spread())};
+    report.table({QStringLiteral("decodeJpeg with restart markers"), QStringLiteral("median ms"),
+                  QStringLiteral("min ms"), QStringLiteral("speed-up"), QStringLiteral("spread")},
+                 stripRows);
+    report.paragraph(QStringLiteral(
         "Through the real window: three vehicles carrying that picture, `>` and `<` between the first two, each "
-        "click timed whole (it loads every control of the vehicle, then its photo). Medians of %1 alternating "
-        "rounds.")
+        "click timed whole (it loads every control of the vehicle, then its photo); a round is the two clicks, "
+        "the table gives half of it. Medians of %1 alternating rounds.")
                          .arg(sizes.fastRounds));
     QList<QStringList> windowRows;
     for (const Timing& timing : w)
-        windowRows << QStringList{timing.name, ms(timing.median()), ms(timing.min()), percent(timing.spread())};
+        windowRows << QStringList{timing.name, ms(timing.median() / 2), ms(timing.min() / 2), percent(timing.spread())};
     report.table({QStringLiteral("contender"), QStringLiteral("median ms"), QStringLiteral("min ms"),
                   QStringLiteral("spread")},
                  windowRows);
-    const double again = w.first().median();
+    const double again = w.first().median() / 2;
     report.goal(QStringLiteral("a photo shown before in this window shows again in under 5 ms"), again < 5,
                 ms(again) + QStringLiteral(" ms a click"));
     const double decode = byName(t, QStringLiteral("ours, decodeJpeg(file, 334×324) and scaling to 334×324")).median();
@@ -264,8 +302,12 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
                                "file) %2")
                     .arg(ratio(decode / qtReader),
                          ratio(byName(t, t.first().name).median() / qtReader)));
-    report.goal(QStringLiteral("strips between restart markers decoded in parallel"), false,
-                QStringLiteral("not built; the benchmark's picture has no restart markers either"));
+    const double four = byName(strips, QStringLiteral("4 threads")).median();
+    const double eight = byName(strips, QStringLiteral("8 threads")).median();
+    report.goal(QStringLiteral("a picture with restart markers decodes faster on more threads"),
+                four < strips.first().median() && eight <= four * 1.05,
+                QStringLiteral("%1 ms on 1 thread, %2 ms on 4, %3 ms on 8")
+                    .arg(ms(strips.first().median()), ms(four), ms(eight)));
 }
 
 } // namespace

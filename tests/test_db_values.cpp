@@ -2,6 +2,7 @@
 #include "registry/db/date_time.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
+#include "registry/db/value.h"
 #include "registry/fleet/vehicle_fields.h"
 #include "support/temp_database.h"
 
@@ -31,6 +32,8 @@ private slots:
     void refusedConnection();
     void dateTimeHelpers_data();
     void dateTimeHelpers();
+    void cellTextAsTheLocaleWritesIt_data();
+    void cellTextAsTheLocaleWritesIt();
 
 private:
     Query* run(const QStringList& lines);
@@ -284,6 +287,39 @@ void TestDbValues::dateTimeHelpers()
     QCOMPARE(DateTime::fromQDateTime(moment), days);
     QCOMPARE(DateTime::toQDateTime(days), moment);
     QCOMPARE(DateTime::toQDate(days), moment.date());
+}
+
+// The grid's text of a number or a date is written without the locale's
+// formatter where it can be; it must read as the locale writes it, in any
+// locale.
+void TestDbValues::cellTextAsTheLocaleWritesIt_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<double>("number");
+    const QList<double> numbers{0.0, -0.0, 0.1, 1.0 / 3, -1234.5, 47551.5, 123456789012345.0, 1234567890123456.0,
+                                1e15, 1e16, 1e-4, 1e-5, 2.5e-7, 1e21, -9.87654321e-3, 35000.0 + 999 * 125.5};
+    const QList<QLocale> locales{QLocale(QLocale::Portuguese, QLocale::Brazil), QLocale(QLocale::English),
+                                 QLocale(QLocale::German), QLocale(QLocale::Arabic, QLocale::Egypt)};
+    for (const QLocale& locale : locales)
+        for (double number : numbers)
+            QTest::addRow("%s %.17g", qPrintable(locale.name()), number) << locale << number;
+}
+
+void TestDbValues::cellTextAsTheLocaleWritesIt()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(double, number);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString text = fbdb::valueToString(fbdb::Value::fromFloat(number));
+    const QDate day(2024, 2, 29);
+    const QString date = fbdb::valueToString(
+        [&] { fbdb::Value v = fbdb::Value::fromTimestamp(DateTime::fromQDate(day)); v.type = fbdb::Value::Type::Date; return v; }());
+    QLocale::setDefault(before);
+    QCOMPARE(text, plain.toString(number, 'g', 15));
+    QCOMPARE(date, locale.toString(day, QLocale::ShortFormat));
 }
 
 QTEST_MAIN(TestDbValues)

@@ -102,7 +102,11 @@ void Cursor::describeOutput()
         column.name = Win1252::decode(name, qsizetype(std::strlen(name)));
         column.type = &columnType(var.sqltype);
         columns_.push_back(std::move(column));
-        slots_.push_back(Slot{output_->getOffset(status.get(), i), output_->getNullOffset(status.get(), i)});
+        const bool varying = type == SQL_VARYING;
+        const unsigned kept = varying ? unsigned(sizeof(short)) + unsigned(var.sqllen) : unsigned(var.sqllen);
+        slots_.push_back(Slot{output_->getOffset(status.get(), i), output_->getNullOffset(status.get(), i), varying,
+                              kept});
+        maxRowSize_ += 1 + kept;
         status.check();
     }
     const unsigned length = output_->getMessageLength(status.get());
@@ -207,13 +211,12 @@ bool Cursor::fetch()
 {
     if (atEnd_)
         return false;
-    ObjectStatus status;
-    const int rc = result_->fetchNext(status.get(), message_.data());
+    const int rc = result_->fetchNext(fetchStatus_.get(), message_.data());
     // A cursor that failed gives nothing more; asked again it only reports
     // a synchronisation error.
-    if (status.failed()) {
+    if (fetchStatus_.failed()) {
         atEnd_ = true;
-        status.check();
+        fetchStatus_.check();
     }
     if (rc != Firebird::IStatus::RESULT_OK) {
         atEnd_ = true;
@@ -229,41 +232,46 @@ void Cursor::closeResult()
     finish(result_, &Firebird::IResultSet::close<Firebird::CheckStatusWrapper>);
 }
 
+size_t Cursor::keptSize(size_t column, const char* data) const
+{
+    if (!slots_[column].varying)
+        return slots_[column].size;
+    short length;
+    std::memcpy(&length, data, sizeof length);
+    return sizeof length + size_t(length);
+}
+
 void Cursor::packRow()
 {
-    // Sized first: one run of bytes per row, in the store's shared blocks.
+    // One pass into room for the largest row, in the store's shared blocks.
     const char* message = reinterpret_cast<const char*>(message_.data());
-    const size_t n = columns_.size();
-    size_t size = n;
-    for (size_t i = 0; i < n; ++i) {
-        if (*reinterpret_cast<const short*>(message + slots_[i].nullOffset) == 0)
-            size += size_t(columns_[i].type->usedSize(message + slots_[i].offset, columns_[i].described.sqllen));
-    }
-    char* p = rows_.append(size);
-    for (size_t i = 0; i < n; ++i) {
-        const bool null = *reinterpret_cast<const short*>(message + slots_[i].nullOffset) != 0;
+    char* p = rows_.reserve(maxRowSize_);
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        short null;
+        std::memcpy(&null, message + slots_[i].nullOffset, sizeof null);
         *p++ = char(null ? 0 : 1);
         if (!null) {
             const char* data = message + slots_[i].offset;
-            const size_t used = size_t(columns_[i].type->usedSize(data, columns_[i].described.sqllen));
-            std::memcpy(p, data, used);
-            p += used;
+            const size_t kept = keptSize(i, data);
+            std::memcpy(p, data, kept);
+            p += kept;
         }
     }
+    rows_.finish(p);
 }
 
 const char* Cursor::cell(int row, int column) const
 {
-    int i = 0;
+    size_t i = 0;
     const char* p = rows_.row(row);
     if (row == lastRow_ && column >= lastColumn_) {
-        i = lastColumn_;
+        i = size_t(lastColumn_);
         p = lastCell_;
     }
-    for (; i < column; ++i) {
+    for (; i < size_t(column); ++i) {
         const bool null = *p++ == 0;
         if (!null)
-            p += columns_[size_t(i)].type->usedSize(p, columns_[size_t(i)].described.sqllen);
+            p += keptSize(i, p);
     }
     lastRow_ = row;
     lastColumn_ = column;

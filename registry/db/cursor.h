@@ -2,6 +2,7 @@
 
 #include "registry/db/column_types.h"
 #include "registry/db/handles.h"
+#include "registry/db/object_status.h"
 #include "registry/db/row_store.h"
 #include "registry/db/value.h"
 
@@ -54,10 +55,15 @@ public:
     ISC_QUAD writeBlob(const QByteArray& content);
 
 private:
+    // Where a column sits in the message, and how much of it a row keeps:
+    // a VARCHAR its length and characters, any other type `size` bytes.
     struct Slot {
         unsigned offset = 0;
         unsigned nullOffset = 0;
+        bool varying = false;
+        unsigned size = 0;
     };
+    size_t keptSize(size_t column, const char* data) const;
 
     void describeOutput();
     void describeInput();
@@ -79,6 +85,8 @@ private:
     std::vector<long long> message_; // 8-byte aligned
     std::vector<long long> parameters_;
     RowStore rows_;
+    size_t maxRowSize_ = 0;
+    ObjectStatus fetchStatus_; // one for every fetch: a new one costs an allocation
     int statementType_ = 0;
     bool atEnd_ = true;
     // The last cell found: reading a row's cells left to right walks it once.

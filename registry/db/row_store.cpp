@@ -10,7 +10,7 @@ constexpr size_t kBlockBytes = 256 * 1024;
 
 } // namespace
 
-char* RowStore::append(size_t size)
+char* RowStore::reserve(size_t size)
 {
     if (blocks_.empty() || used_ + size > blockSizes_.back()) {
         const size_t bytes = std::max(kBlockBytes, size);
@@ -19,8 +19,19 @@ char* RowStore::append(size_t size)
         used_ = 0;
     }
     char* start = blocks_.back().get() + used_;
-    used_ += size;
     rows_.push_back(start);
+    return start;
+}
+
+void RowStore::finish(const char* end)
+{
+    used_ = size_t(end - blocks_.back().get());
+}
+
+char* RowStore::append(size_t size)
+{
+    char* start = reserve(size);
+    finish(start + size);
     return start;
 }
 

@@ -13,6 +13,10 @@ class RowStore {
 public:
     // Room for a new row of `size` bytes, kept until clear().
     char* append(size_t size);
+    // Room for a new row of at most `size` bytes, whose end is then given
+    // to finish(): a row written in one pass.
+    char* reserve(size_t size);
+    void finish(const char* end);
     const char* row(int index) const { return rows_[size_t(index)]; }
     int count() const { return int(rows_.size()); }
     void clear();

@@ -6,6 +6,7 @@
 #include "registry/db/status.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -64,19 +65,27 @@ double scaled(qint64 integer, short scale)
 struct Readings {
     QLocale base;
     QLocale plain;          // no group separators
+    QChar decimalPoint;
+    QChar minus;
+    bool westernDigits = false;
     QString shortDate;
     bool dayMonthYear = false; // "dd/MM/yyyy", written without the formatter
 };
 
 const Readings& readings()
 {
-    thread_local Readings cached{QLocale(QLocale::C), QLocale(QLocale::C), QString(), false};
+    thread_local Readings cached{QLocale(QLocale::C), QLocale(QLocale::C)};
     thread_local bool made = false;
     const QLocale current;
     if (!made || !(cached.base == current)) {
         cached.base = current;
         cached.plain = current;
         cached.plain.setNumberOptions(QLocale::OmitGroupSeparator);
+        const QString point = current.decimalPoint(), minus = current.negativeSign();
+        cached.decimalPoint = point.size() == 1 ? point[0] : QChar();
+        cached.minus = minus.size() == 1 ? minus[0] : QChar();
+        cached.westernDigits = current.zeroDigit() == QLatin1String("0") && !cached.decimalPoint.isNull()
+                               && !cached.minus.isNull();
         cached.shortDate = current.dateFormat(QLocale::ShortFormat);
         cached.dayMonthYear = cached.shortDate == QLatin1String("dd/MM/yyyy");
         made = true;
@@ -87,6 +96,29 @@ const Readings& readings()
 const QLocale& plainLocale()
 {
     return readings().plain;
+}
+
+// As the plain locale writes a double with 15 significant digits ('g'):
+// the shortest such digits, the locale's decimal point and minus sign. A
+// number that needs an exponent, or a locale with other digits, goes to the
+// locale itself.
+QString floatText(double value)
+{
+    const Readings& r = readings();
+    if (value == 0)
+        value = 0; // the locale writes no sign on a negative zero
+    char digits[40];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
+    if (!r.westernDigits || written.ec != std::errc() || !std::isfinite(value))
+        return r.plain.toString(value, 'g', 15);
+    QString text(written.ptr - digits, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char* p = digits; p != written.ptr; ++p, ++out) {
+        if (*p == 'e')
+            return r.plain.toString(value, 'g', 15);
+        *out = *p == '.' ? r.decimalPoint : *p == '-' ? r.minus : QChar(QLatin1Char(*p));
+    }
+    return text;
 }
 
 QString shortDateText(const QDate& date)
@@ -141,7 +173,7 @@ QString valueToString(const Value& value)
     case Value::Type::Text:
     case Value::Type::Blob: return Win1252::decode(value.text);
     case Value::Type::Integer: return scaledToString(value.integer, value.scale);
-    case Value::Type::Float: return plainLocale().toString(value.days, 'g', 15);
+    case Value::Type::Float: return floatText(value.days);
     case Value::Type::Boolean: return value.integer ? QStringLiteral("True") : QStringLiteral("False");
     case Value::Type::Date:
     case Value::Type::Time:
