@@ -15,20 +15,28 @@ QList<ExpiryNoticeRow> vehiclesDueIn(Transaction& transaction, Query& query, con
     VehicleStatements::begin(transaction, query, VehicleStatements::expiryNotice());
     query.setParamText(0, month);
     query.open();
-    // The whole result is fetched before it is walked.
+    // The whole result is fetched before it is read.
     query.last();
-    query.first();
 
+    // Read cell by cell from the fetched rows, as the grid reads them: a
+    // sixth of a large fleet is tens of thousands of vehicles.
+    const auto column = [&query](const char* name) {
+        const QList<FieldDef> defs = query.fieldDefs();
+        for (int i = 0; i < defs.size(); ++i)
+            if (defs[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return i;
+        query.fieldByName(QLatin1String(name)); // raises the missing field's error
+        return -1;
+    };
+    const int plate = column("PLACA");
+    const int description = column("DESCRICAO");
+    const int driver = column("MOTORISTA_RESPONSAVEL");
     QList<ExpiryNoticeRow> rows;
     rows.reserve(query.recordCount());
-    // Fields follow the current row: looked up once, not once a vehicle.
-    const Field plate = query.fieldByName(QStringLiteral("PLACA"));
-    const Field description = query.fieldByName(QStringLiteral("DESCRICAO"));
-    const Field driver = query.fieldByName(QStringLiteral("MOTORISTA_RESPONSAVEL"));
-    while (!query.eof()) {
-        rows.append({plate.asString(), description.asString(), driver.asString()});
-        query.next();
-    }
+    for (int row = 0; row < query.recordCount(); ++row)
+        rows.append({query.textAt(row, plate), query.textAt(row, description), query.textAt(row, driver)});
+    // Left past its last row, as a walk to the end leaves it.
+    query.next();
     return rows;
 }
 
