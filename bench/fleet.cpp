@@ -18,6 +18,9 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
 
 namespace bench {
 
@@ -134,7 +137,9 @@ QByteArray photoJpeg(int bytes)
     return jpeg;
 }
 
-QByteArray largeJpeg(QSize size)
+namespace {
+
+QImage largePicture(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     QRandomGenerator random(7);
@@ -151,10 +156,46 @@ QByteArray largeJpeg(QSize size)
     for (int i = 0; i < 40; ++i)
         painter.drawEllipse(QPoint(random.bounded(size.width()), random.bounded(size.height())), 150, 90);
     painter.end();
+    return image;
+}
+
+} // namespace
+
+QByteArray largeJpeg(QSize size)
+{
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
+    largePicture(size).save(&buffer, "JPG", 90);
+    return jpeg;
+}
+
+QByteArray largeJpegWithRestarts(QSize size)
+{
+    const QImage image = largePicture(size).convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long bytes = 0;
+    jpeg_mem_dest(&cinfo, &out, &bytes);
+    cinfo.image_width = JDIMENSION(size.width());
+    cinfo.image_height = JDIMENSION(size.height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.restart_in_rows = 1;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW line = const_cast<JSAMPROW>(image.constScanLine(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    QByteArray jpeg(reinterpret_cast<const char*>(out), qsizetype(bytes));
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
     return jpeg;
 }
 

@@ -14,6 +14,8 @@ QString plateOf(int row);
 QByteArray photoJpeg(int bytes);
 // A JPEG of the given size, a smooth picture with some detail.
 QByteArray largeJpeg(QSize size);
+// The same picture written by libjpeg with a restart marker at every MCU row.
+QByteArray largeJpegWithRestarts(QSize size);
 
 struct FleetSpec {
     int vehicles = 0;

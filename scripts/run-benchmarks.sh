@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks as the module ships (RelWithDebInfo: -O2, NDEBUG) and
 # runs every workload at full size, writing the results into
-# docs/performance.md. Takes about ten minutes and some 3.5 GB of disk for the
-# databases, which go to a temporary folder unless --keep-db DIR is given.
+# docs/performance.md. Takes about fifteen minutes and some 6 GB of disk for
+# the databases, which go to a temporary folder unless --keep-db DIR is given.
 #
 #   scripts/run-benchmarks.sh                      # everything, full size
+#   scripts/run-benchmarks.sh --large              # and 1 000 000 vehicles (about 40 minutes)
 #   scripts/run-benchmarks.sh --only browse,save   # some workloads
 #   scripts/run-benchmarks.sh --keep-db /tmp/fleets  # reuse filled databases
 #   scripts/run-benchmarks.sh --smoke              # tiny sizes, a few seconds
