@@ -46,6 +46,11 @@ private slots:
     void plateLeftWithEmptyLetterRaisesAndKeepsFocus();
     void plateLeftCompleteOrUnchangedPasses();
     void plateEscapeRestoresTextBeforeChange();
+    void plateTyped_data();
+    void plateTyped();
+    void plateClickedWhenEmptyTypesFromTheFirstPlace_data();
+    void plateClickedWhenEmptyTypesFromTheFirstPlace();
+    void storedPlateOutsideTheMaskGivesWayToATypedOne();
 
     void listSelectsByText_data();
     void listSelectsByText();
@@ -106,15 +111,28 @@ void FormControlsTest::plateReadsBlanksForEmptyPlaces_data()
     QTest::addColumn<QString>("set");
     QTest::addColumn<QString>("reads");
     QTest::addColumn<QString>("shows");
+    QTest::addColumn<bool>("fits");
 
-    QTest::newRow("nothing") << QString() << "   -    " << "___-____";
-    QTest::newRow("empty form") << "   -    " << "   -    " << "___-____";
-    QTest::newRow("full") << "ABC-1234" << "ABC-1234" << "ABC-1234";
+    QTest::newRow("nothing") << QString() << "   -    " << "___-____" << true;
+    QTest::newRow("empty form") << "   -    " << "   -    " << "___-____" << true;
+    QTest::newRow("full") << "ABC-1234" << "ABC-1234" << "ABC-1234" << true;
     // A blank keeps its place: what follows it does not shift left.
-    QTest::newRow("blank digits") << "ABC-  34" << "ABC-  34" << "ABC-__34";
-    QTest::newRow("blank letter") << "A C-1 3 " << "A C-1 3 " << "A_C-1_3_";
-    QTest::newRow("short") << "XYZ-12" << "XYZ-12  " << "XYZ-12__";
-    QTest::newRow("out of place") << "1BC-A234" << " BC- 234" << "_BC-_234";
+    QTest::newRow("blank digits") << "ABC-  34" << "ABC-  34" << "ABC-__34" << true;
+    QTest::newRow("blank letter") << "A C-1 3 " << "A C-1 3 " << "A_C-1_3_" << true;
+    QTest::newRow("Mercosul") << "BRA-2E19" << "BRA-2E19" << "BRA-2E19" << true;
+    QTest::newRow("lower case") << "abc-1234" << "abc-1234" << "abc-1234" << true;
+    // Rows written by other programs. These used to be cut into the mask
+    // ("ABC-234", "F -0001"), and a save then inserted a second vehicle.
+    QTest::newRow("short") << "XYZ-12" << "XYZ-12" << "XYZ-12" << false;
+    QTest::newRow("out of place") << "1BC-A234" << "1BC-A234" << "1BC-A234" << false;
+    QTest::newRow("no hyphen") << "ABC1234" << "ABC1234" << "ABC1234" << false;
+    QTest::newRow("digit among the letters") << "F50-0001" << "F50-0001" << "F50-0001" << false;
+    QTest::newRow("M13") << "M13-0001" << "M13-0001" << "M13-0001" << false;
+    QTest::newRow("Mercosul without hyphen") << "BRA2E19" << "BRA2E19" << "BRA2E19" << false;
+    QTest::newRow("letter in another digit place") << "ABC-12D4" << "ABC-12D4" << "ABC-12D4" << false;
+    QTest::newRow("UTF-8 bytes") << QString::fromUtf8("Ã‡A-1234") << QString::fromUtf8("Ã‡A-1234")
+                                 << QString::fromUtf8("Ã‡A-1234") << false;
+    QTest::newRow("trailing blank beyond the mask") << "ABC-1234 " << "ABC-1234 " << "ABC-1234 " << false;
 }
 
 void FormControlsTest::plateReadsBlanksForEmptyPlaces()
@@ -122,15 +140,106 @@ void FormControlsTest::plateReadsBlanksForEmptyPlaces()
     QFETCH(QString, set);
     QFETCH(QString, reads);
     QFETCH(QString, shows);
+    QFETCH(bool, fits);
 
     PlateEdit fresh;
     QCOMPARE(fresh.text(), QStringLiteral("   -    "));
+    // A reader that knows only the component reads the same plate.
+    QCOMPARE(static_cast<QObject&>(fresh).property("text").toString(), QStringLiteral("   -    "));
 
     plate_->setText(set);
     QCOMPARE(plate_->text(), reads);
+    QCOMPARE(window_->findChild<QObject*>(QStringLiteral("EPlaca"))->property("text").toString(), reads);
     QCOMPARE(plate_->displayText(), shows);
+    QCOMPARE(plate_->fitsMask(), fits);
+    // Left without a change, a stored plate stays as it was: no error.
+    plate_->setFocus();
+    next_->setFocus(Qt::TabFocusReason);
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(plate_->text(), reads);
+
     plate_->clear();
     QCOMPARE(plate_->text(), QStringLiteral("   -    "));
+    QVERIFY(plate_->fitsMask());
+}
+
+void FormControlsTest::plateTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reads");
+
+    QTest::newRow("old plate") << "ABC1234" << "ABC-1234";
+    QTest::newRow("Mercosul") << "BRA2E19" << "BRA-2E19";
+    QTest::newRow("Mercosul, lower case") << "bra2e19" << "bra-2e19";
+    // Only the fifth place takes a letter; one typed in the fourth is dropped
+    // as before, not carried on to the fifth.
+    QTest::newRow("letter in the fourth place") << "ABCD123" << "ABC-123 ";
+    QTest::newRow("letter in the last place") << "ABC123X" << "ABC-123 ";
+}
+
+void FormControlsTest::plateTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, reads);
+
+    plate_->setFocus();
+    plate_->setCursorPosition(0);
+    QTest::keyClicks(plate_, typed);
+    QCOMPARE(plate_->text(), reads);
+}
+
+void FormControlsTest::plateClickedWhenEmptyTypesFromTheFirstPlace_data()
+{
+    QTest::addColumn<double>("at");
+    QTest::newRow("middle") << 0.5;
+    QTest::newRow("digits") << 0.75;
+    QTest::newRow("right end") << 0.98;
+}
+
+void FormControlsTest::plateClickedWhenEmptyTypesFromTheFirstPlace()
+{
+    QFETCH(double, at);
+    plate_->clear();
+    // Used to give "_QW-4321" and an error on leaving.
+    QTest::mouseClick(plate_, Qt::LeftButton, {}, QPoint(int(plate_->width() * at), plate_->height() / 2));
+    QVERIFY(plate_->hasFocus());
+    QTest::keyClicks(plate_, QStringLiteral("QWE4321"));
+    QCOMPARE(plate_->text(), QStringLiteral("QWE-4321"));
+
+    // A plate with letters keeps the caret where the click put it.
+    plate_->setText(QStringLiteral("QWE-4321"));
+    QTest::mouseClick(plate_, Qt::LeftButton, {}, QPoint(int(plate_->width() * 0.98), plate_->height() / 2));
+    QVERIFY(plate_->cursorPosition() > 0);
+}
+
+void FormControlsTest::storedPlateOutsideTheMaskGivesWayToATypedOne()
+{
+    plate_->setText(QStringLiteral("ABC1234"));
+    plate_->setFocus();
+
+    // Neither a paste nor a drop edits it without the mask.
+    QApplication::clipboard()->setText(QStringLiteral("ZZ"));
+    plate_->paste();
+    QCOMPARE(plate_->text(), QStringLiteral("ABC1234"));
+
+    // Typing starts a new plate, in the mask, from its first place.
+    plate_->setCursorPosition(3);
+    QTest::keyClicks(plate_, QStringLiteral("QWE4321"));
+    QVERIFY(plate_->fitsMask());
+    QCOMPARE(plate_->text(), QStringLiteral("QWE-4321"));
+
+    // Escape gives the stored plate back, as stored.
+    QTest::keyClick(plate_, Qt::Key_Escape);
+    QCOMPARE(plate_->text(), QStringLiteral("ABC1234"));
+    QVERIFY(!plate_->fitsMask());
+
+    // Erased: an empty plate that the user changed, so leaving it is the
+    // mask's error.
+    QTest::keyClick(plate_, Qt::Key_Backspace);
+    QCOMPARE(plate_->text(), QStringLiteral("   -    "));
+    next_->setFocus(Qt::TabFocusReason);
+    QCOMPARE(errorClasses_, QStringList{QStringLiteral("EDBEditError")});
+    QVERIFY(plate_->hasFocus());
 }
 
 void FormControlsTest::plateLeftWithEmptyLetterRaisesAndKeepsFocus()
