@@ -58,6 +58,10 @@ private slots:
     void datePickerKeepsItsTimeOfDay_data();
     void datePickerKeepsItsTimeOfDay();
     void datePickerShowsLocaleShortDate();
+    void datePickerTyped_data();
+    void datePickerTyped();
+    void datePickerArrowsStepThePartUnderTheCaret_data();
+    void datePickerArrowsStepThePartUnderTheCaret();
 
     void memoLineEnds_data();
     void memoLineEnds();
@@ -357,6 +361,90 @@ void FormControlsTest::datePickerShowsLocaleShortDate()
     QVERIFY(picker.calendarPopup());
     picker.setDate(DateTime::fromQDate(QDate(2024, 2, 5)));
     QCOMPARE(picker.text(), QStringLiteral("05/02/2024"));
+}
+
+namespace {
+
+// Clicks the picker's text on its character at `index` ("05/02/2024": 0 the
+// day, 3 the month, 6 the year).
+void clickDatePart(DatePicker* picker, int index)
+{
+    auto* edit = picker->findChild<QLineEdit*>();
+    const QFontMetrics metrics(edit->font());
+    const QString shown = edit->text();
+    const int x = edit->contentsRect().left() + 2 + metrics.horizontalAdvance(shown.left(index))
+                + metrics.horizontalAdvance(shown.at(index)) / 2;
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+}
+
+} // namespace
+
+void FormControlsTest::datePickerTyped_data()
+{
+    QTest::addColumn<int>("clickAt");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+
+    // Each used to change nothing, or only the parts after the first slash.
+    QTest::newRow("digits only") << 1 << "15032021" << QDate(2021, 3, 15);
+    QTest::newRow("with slashes") << 1 << "15/03/2021" << QDate(2021, 3, 15);
+    QTest::newRow("single digits and slashes") << 0 << "5/3/2021" << QDate(2021, 3, 5);
+    QTest::newRow("a day that cannot take a second digit") << 1 << "4/3/2021" << QDate(2021, 3, 4);
+    QTest::newRow("day and month only") << 1 << "1503" << QDate(2024, 3, 15);
+    QTest::newRow("day only") << 1 << "3" << QDate(2024, 2, 3);
+    QTest::newRow("a later year makes room for the day") << 1 << "29022024" << QDate(2024, 2, 29);
+    QTest::newRow("day beyond the month's last") << 1 << "31042021" << QDate(2021, 4, 30);
+    QTest::newRow("from the month") << 4 << "11/1999" << QDate(1999, 11, 5);
+    QTest::newRow("the year alone") << 8 << "1987" << QDate(1987, 2, 5);
+    QTest::newRow("a year in part, then left") << 8 << "198" << QDate(198, 2, 5);
+    QTest::newRow("a year before the earliest is dropped") << 8 << "12" << QDate(2024, 2, 5);
+    QTest::newRow("letters do nothing") << 1 << "ab" << QDate(2024, 2, 5);
+}
+
+void FormControlsTest::datePickerTyped()
+{
+    QFETCH(int, clickAt);
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+
+    auto* picker = new DatePicker(window_);
+    window_->layout()->addWidget(picker);
+    picker->setDate(QDate(2024, 2, 5));
+    picker->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    clickDatePart(picker, clickAt);
+    QVERIFY(picker->hasFocus());
+    QTest::keyClicks(picker, typed);
+    next_->setFocus(Qt::TabFocusReason);
+    QCOMPARE(picker->date(), date);
+    QCOMPARE(picker->property("date").toDate(), date);
+}
+
+void FormControlsTest::datePickerArrowsStepThePartUnderTheCaret_data()
+{
+    QTest::addColumn<int>("clickAt");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QDate>("date");
+
+    QTest::newRow("day up") << 1 << int(Qt::Key_Up) << QDate(2024, 2, 6);
+    QTest::newRow("month down") << 4 << int(Qt::Key_Down) << QDate(2024, 1, 5);
+    QTest::newRow("year up") << 8 << int(Qt::Key_Up) << QDate(2025, 2, 5);
+}
+
+void FormControlsTest::datePickerArrowsStepThePartUnderTheCaret()
+{
+    QFETCH(int, clickAt);
+    QFETCH(int, key);
+    QFETCH(QDate, date);
+
+    auto* picker = new DatePicker(window_);
+    window_->layout()->addWidget(picker);
+    picker->setDate(QDate(2024, 2, 5));
+    picker->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    clickDatePart(picker, clickAt);
+    QTest::keyClick(picker, Qt::Key(key));
+    QCOMPARE(picker->date(), date);
 }
 
 void FormControlsTest::memoLineEnds_data()
