@@ -69,6 +69,16 @@ private slots:
     void refusesWhatWindows1252CannotHold();
 
 private:
+    // A picker on 05/02/2024 after the window's controls.
+    DatePicker* addDatePicker()
+    {
+        auto* picker = new DatePicker(window_);
+        window_->layout()->addWidget(picker);
+        picker->setDate(QDate(2024, 2, 5));
+        picker->show();
+        return picker;
+    }
+
     // A shown, active window with a plate edit and an edit after it.
     QWidget* window_ = nullptr;
     PlateEdit* plate_ = nullptr;
@@ -407,11 +417,7 @@ void FormControlsTest::datePickerTyped()
     QFETCH(QString, typed);
     QFETCH(QDate, date);
 
-    auto* picker = new DatePicker(window_);
-    window_->layout()->addWidget(picker);
-    picker->setDate(QDate(2024, 2, 5));
-    picker->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    DatePicker* picker = addDatePicker();
     clickDatePart(picker, clickAt);
     QVERIFY(picker->hasFocus());
     QTest::keyClicks(picker, typed);
@@ -437,11 +443,7 @@ void FormControlsTest::datePickerArrowsStepThePartUnderTheCaret()
     QFETCH(int, key);
     QFETCH(QDate, date);
 
-    auto* picker = new DatePicker(window_);
-    window_->layout()->addWidget(picker);
-    picker->setDate(QDate(2024, 2, 5));
-    picker->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    DatePicker* picker = addDatePicker();
     clickDatePart(picker, clickAt);
     QTest::keyClick(picker, Qt::Key(key));
     QCOMPARE(picker->date(), date);
