@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -65,6 +68,8 @@ private slots:
 
     void memoLineEnds_data();
     void memoLineEnds();
+    void memoShowsLongNotesWholeAndScrolls_data();
+    void memoShowsLongNotesWholeAndScrolls();
 
     void refusesWhatWindows1252CannotHold();
 
@@ -473,6 +478,57 @@ void FormControlsTest::memoLineEnds()
     memo.setText(stored);
     QCOMPARE(memo.text(), reads);
     QCOMPARE(memo.document()->blockCount(), lines);
+}
+
+void FormControlsTest::memoShowsLongNotesWholeAndScrolls_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("wrapsAtBlanks");
+
+    QString words;
+    for (int i = 0; words.size() < 400000; ++i)
+        words += QStringLiteral("palavra%1 ").arg(i % 1000);
+    QString lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += QStringLiteral("linha %1\r\n").arg(i);
+    // Used to freeze the window for many seconds, wrapping one huge word.
+    QTest::newRow("0.4 MB without blanks") << QString(400000, u'A') << false;
+    QTest::newRow("0.4 MB of words") << words << true;
+    QTest::newRow("many lines") << lines << true;
+    QTest::newRow("a long word among words") << QStringLiteral("um dois ") + QString(5000, u'x') + QStringLiteral(" tres")
+                                             << false;
+}
+
+void FormControlsTest::memoShowsLongNotesWholeAndScrolls()
+{
+    QFETCH(QString, note);
+    QFETCH(bool, wrapsAtBlanks);
+
+    auto* memo = new NotesMemo(window_);
+    memo->setObjectName(QStringLiteral("MObs"));
+    window_->layout()->addWidget(memo);
+    memo->setFixedSize(334, 324);
+    memo->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+
+    memo->setText(note);
+    QCOMPARE(memo->text(), note);
+    QCOMPARE(window_->findChild<QObject*>(QStringLiteral("MObs"))->property("text").toString(), note);
+    QCOMPARE(memo->property("lines").toStringList(), note.split(QStringLiteral("\r\n")));
+
+    // Wrapped to the memo's width, with no scroll bar, and yet it scrolls.
+    const QTextLayout* first = memo->document()->firstBlock().layout();
+    QVERIFY(first->lineCount() > 1 || memo->document()->blockCount() > 1);
+    QVERIFY(first->lineAt(0).naturalTextWidth() <= memo->viewport()->width());
+    if (wrapsAtBlanks) {
+        for (int i = 1; i < first->lineCount(); ++i)
+            QCOMPARE(note.at(first->lineAt(i).textStart() - 1), QChar(u' '));
+    }
+    QVERIFY(!memo->verticalScrollBar()->isVisible());
+    QVERIFY(!memo->horizontalScrollBar()->isVisible());
+    memo->moveCursor(QTextCursor::End);
+    memo->ensureCursorVisible();
+    QVERIFY(memo->verticalScrollBar()->value() > 0);
 }
 
 void FormControlsTest::refusesWhatWindows1252CannotHold()

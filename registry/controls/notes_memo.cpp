@@ -5,7 +5,29 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextDocument>
+
+namespace {
+
+// Longer than this, a run without a blank is no word to wrap at: Qt measures
+// the rest of such a run again for every line it breaks off it, so a note of
+// 0.4 MB without spaces froze the window for many seconds. A note holding
+// one is wrapped anywhere instead, which takes one pass.
+constexpr qsizetype longestWord = 4096;
+
+bool holdsLongWord(QStringView text)
+{
+    qsizetype run = 0;
+    for (QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > longestWord)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 NotesMemo::NotesMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -14,6 +36,35 @@ NotesMemo::NotesMemo(QWidget* parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
+    // Typed or pasted text: the change comes before its layout.
+    connect(document(), &QTextDocument::contentsChange, this, &NotesMemo::wrapForChange);
+}
+
+void NotesMemo::wrapAnywhere(bool anywhere)
+{
+    const auto mode = anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode)
+        setWordWrapMode(mode);
+}
+
+void NotesMemo::wrapForChange(int position, int /*removed*/, int added)
+{
+    const QTextDocument* notes = document();
+    if (notes->characterCount() <= longestWord) {
+        wrapAnywhere(false);
+        return;
+    }
+    if (wordWrapMode() == QTextOption::WrapAnywhere)
+        return;
+    const QTextBlock last = notes->findBlock(position + added);
+    for (QTextBlock b = notes->findBlock(position); b.isValid(); b = b.next()) {
+        if (holdsLongWord(b.text())) {
+            wrapAnywhere(true);
+            return;
+        }
+        if (b == last)
+            break;
+    }
 }
 
 QString NotesMemo::text() const
@@ -26,11 +77,18 @@ QString NotesMemo::text() const
     return lines;
 }
 
+QStringList NotesMemo::lines() const
+{
+    return text().split(QStringLiteral("\r\n"));
+}
+
 void NotesMemo::setText(const QString& text)
 {
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     lines.replace(u'\r', u'\n');
+    // Decided before the text is laid out, so it is laid out once.
+    wrapAnywhere(holdsLongWord(lines));
     setPlainText(lines);
 }
 
