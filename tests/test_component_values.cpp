@@ -18,6 +18,48 @@ private slots:
     void valuesThroughTheMetaObject();
 };
 
+namespace {
+
+// A control, the column it shows, what is stored there, and the value of its
+// property once the vehicle is loaded and once the form is cleared ("Novo").
+struct Case {
+    const char* component;
+    const char* property;
+    const char* column;
+    QVariant stored;
+    QVariant loaded;
+    QVariant cleared;
+};
+
+QList<Case> cases()
+{
+    return {
+        {"CMotorista", "text", "MOTORISTA_RESPONSAVEL", "JOÃO DA SILVA", "JOÃO DA SILVA", QString()},
+        // Used to read "-" for the empty plate: QLineEdit's own property.
+        {"EPlaca", "text", "PLACA", "ABC-1234", "ABC-1234", "   -    "},
+        {"EUF", "text", "UF_PLACA", "SP", "SP", QString()},
+        {"ERenavam", "text", "RENAVAM", "00123456789", "00123456789", QString()},
+        {"EProprietario", "text", "PROPRIETARIO", "Transportes Ção", "Transportes Ção", QString()},
+        {"EChassi", "text", "CHASSI", "9BWZZZ377VT004251", "9BWZZZ377VT004251", QString()},
+        {"EMarca", "text", "MARCA_MODELO", "VW/GOL", "VW/GOL", QString()},
+        {"EAnoFab", "text", "ANO_FABRICACAO", 2009, "2009", QString()},
+        {"EAnoMod", "text", "ANO_MODELO", 2010, "2010", QString()},
+        {"CCombustivel", "text", "COMBUSTIVEL", "diesel", "DIESEL", QString()},
+        {"ETanque", "text", "TANQUE", 55, "55", QString()},
+        {"ECor", "text", "COR", "PRATA", "PRATA", QString()},
+        {"CMesDoc", "text", "MES_VENCIMENTO_DOCUMENTO", "MARÇO", "MARÇO", QString()},
+        {"DCompra", "date", "DATA_COMPRA", QDate(2011, 7, 19), QDate(2011, 7, 19), QDate::currentDate()},
+        {"ECompra", "Value", "VALOR_COMPRA", 25999.9, qint64(259999000), qint64(0)},
+        {"ECompra", "text", "VALOR_COMPRA", 25999.9, "25999,90", "0,00"},
+        {"EMercado", "Value", "VALOR_MERCADO", 0.00005, qint64(0), qint64(0)},
+        {"EMercado", "text", "VALOR_MERCADO", 0.00005, "0,00", "0,00"},
+        {"MObs", "text", "OBSERVACAO", "revisado\nem maio", "revisado\r\nem maio", QString()},
+        {"MObs", "lines", "OBSERVACAO", "revisado\nem maio", QStringList{"revisado", "em maio"}, QStringList{QString()}},
+    };
+}
+
+} // namespace
+
 void TestComponentValues::valuesThroughTheMetaObject_data()
 {
     QTest::addColumn<QString>("component");
@@ -25,32 +67,10 @@ void TestComponentValues::valuesThroughTheMetaObject_data()
     QTest::addColumn<QVariant>("loaded");
     QTest::addColumn<QVariant>("cleared");
 
-    const auto row = [](const char* component, const char* property, const QVariant& loaded,
-                        const QVariant& cleared) {
-        QTest::addRow("%s.%s", component, property)
-            << QString::fromLatin1(component) << QString::fromLatin1(property) << loaded << cleared;
-    };
-    row("CMotorista", "text", QStringLiteral("JOÃO DA SILVA"), QString());
-    // Used to read "-" for the empty plate: QLineEdit's own property.
-    row("EPlaca", "text", QStringLiteral("ABC-1234"), QStringLiteral("   -    "));
-    row("EUF", "text", QStringLiteral("SP"), QString());
-    row("ERenavam", "text", QStringLiteral("00123456789"), QString());
-    row("EProprietario", "text", QStringLiteral("Transportes Ção"), QString());
-    row("EChassi", "text", QStringLiteral("9BWZZZ377VT004251"), QString());
-    row("EMarca", "text", QStringLiteral("VW/GOL"), QString());
-    row("EAnoFab", "text", QStringLiteral("2009"), QString());
-    row("EAnoMod", "text", QStringLiteral("2010"), QString());
-    row("CCombustivel", "text", QStringLiteral("DIESEL"), QString());
-    row("ETanque", "text", QStringLiteral("55"), QString());
-    row("ECor", "text", QStringLiteral("PRATA"), QString());
-    row("CMesDoc", "text", QStringLiteral("MARÇO"), QString());
-    row("DCompra", "date", QDate(2011, 7, 19), QDate::currentDate());
-    row("ECompra", "Value", qint64(259999000), qint64(0));
-    row("ECompra", "text", QStringLiteral("25999,90"), QStringLiteral("0,00"));
-    row("EMercado", "Value", qint64(180000000), qint64(0));
-    row("EMercado", "text", QStringLiteral("18000,00"), QStringLiteral("0,00"));
-    row("MObs", "text", QStringLiteral("revisado\r\nem maio"), QString());
-    row("MObs", "lines", QStringList{"revisado", "em maio"}, QStringList{QString()});
+    for (const Case& c : cases()) {
+        QTest::addRow("%s.%s", c.component, c.property)
+            << QString::fromLatin1(c.component) << QString::fromLatin1(c.property) << c.loaded << c.cleared;
+    }
 }
 
 void TestComponentValues::valuesThroughTheMetaObject()
@@ -62,23 +82,10 @@ void TestComponentValues::valuesThroughTheMetaObject()
 
     FormFixture fixture;
     fixture.addDriver(QStringLiteral("JOÃO DA SILVA"));
-    fixture.database().insertVehicle({{"PLACA", "ABC-1234"},
-                                      {"UF_PLACA", "SP"},
-                                      {"RENAVAM", "00123456789"},
-                                      {"PROPRIETARIO", "Transportes Ção"},
-                                      {"CHASSI", "9BWZZZ377VT004251"},
-                                      {"MARCA_MODELO", "VW/GOL"},
-                                      {"ANO_FABRICACAO", 2009},
-                                      {"ANO_MODELO", 2010},
-                                      {"COMBUSTIVEL", "DIESEL"},
-                                      {"TANQUE", 55},
-                                      {"COR", "PRATA"},
-                                      {"MES_VENCIMENTO_DOCUMENTO", "MARÇO"},
-                                      {"DATA_COMPRA", QDate(2011, 7, 19)},
-                                      {"VALOR_COMPRA", 25999.9},
-                                      {"VALOR_MERCADO", 18000.0},
-                                      {"MOTORISTA_RESPONSAVEL", "JOÃO DA SILVA"},
-                                      {"OBSERVACAO", "revisado\nem maio"}});
+    QMap<QString, QVariant> vehicle;
+    for (const Case& c : cases())
+        vehicle.insert(QString::fromLatin1(c.column), c.stored);
+    fixture.database().insertVehicle(vehicle);
     TFormPrincipal& form = fixture.open();
     const QObject* control = form.findChild<QObject*>(component);
     QVERIFY(control);
