@@ -70,6 +70,7 @@ private slots:
     void memoLineEnds();
     void memoShowsLongNotesWholeAndScrolls_data();
     void memoShowsLongNotesWholeAndScrolls();
+    void memoEditsALongLineAsOneLine();
 
     void refusesWhatWindows1252CannotHold();
 
@@ -491,12 +492,53 @@ void FormControlsTest::memoShowsLongNotesWholeAndScrolls_data()
     QString lines;
     for (int i = 0; i < 20000; ++i)
         lines += QStringLiteral("linha %1\r\n").arg(i);
+    QString megabyteOfWords = words;
+    while (megabyteOfWords.size() < 1000000)
+        megabyteOfWords += words;
     // Used to freeze the window for many seconds, wrapping one huge word.
     QTest::newRow("0.4 MB without blanks") << QString(400000, u'A') << false;
+    // One line of megabytes used to take seconds, laid out whole.
+    QTest::newRow("6.5 MB without blanks") << QString(6500000, u'B') << false;
+    QTest::newRow("1 MB of words in one line") << megabyteOfWords << true;
     QTest::newRow("0.4 MB of words") << words << true;
     QTest::newRow("many lines") << lines << true;
     QTest::newRow("a long word among words") << QStringLiteral("um dois ") + QString(5000, u'x') + QStringLiteral(" tres")
                                              << false;
+}
+
+void FormControlsTest::memoEditsALongLineAsOneLine()
+{
+    auto* memo = new NotesMemo(window_);
+    window_->layout()->addWidget(memo);
+    memo->show();
+    memo->setFocus();
+    QString line;
+    for (int i = 0; line.size() < 300000; ++i)
+        line += QStringLiteral("%1 ").arg(i);
+    memo->setText(QStringLiteral("antes\r\n") + line + QStringLiteral("\r\ndepois"));
+
+    // Copied across the whole line, it stays one line.
+    memo->selectAll();
+    memo->copy();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("antes\n") + line + QStringLiteral("\ndepois"));
+
+    // Enter in the middle of it makes two lines of it, and no more.
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(int(6 + line.size() * 3 / 4));
+    memo->setTextCursor(cursor);
+    QTest::keyClick(memo, Qt::Key_Return);
+    QStringList lines = memo->lines();
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(1) + lines.at(2), line);
+    // Erased again, one line again.
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QCOMPARE(memo->lines(), (QStringList{QStringLiteral("antes"), line, QStringLiteral("depois")}));
+
+    // Pasted, a long line is one line too.
+    memo->selectAll();
+    QApplication::clipboard()->setText(line + QStringLiteral("\nfim"));
+    memo->paste();
+    QCOMPARE(memo->text(), line + QStringLiteral("\r\nfim"));
 }
 
 void FormControlsTest::memoShowsLongNotesWholeAndScrolls()
