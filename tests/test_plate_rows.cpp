@@ -3,6 +3,7 @@
 #include "registry/controls/plate_edit.h"
 #include "registry/form_principal.h"
 #include "support/form_fixture.h"
+#include "support/modal_boxes.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -17,6 +18,8 @@ private slots:
 
     void storedPlateIsShownAndSavedAsStored_data();
     void storedPlateIsShownAndSavedAsStored();
+    void storedPlateIsDeletedAsStored_data();
+    void storedPlateIsDeletedAsStored();
 };
 
 void TestPlateRows::storedPlateIsShownAndSavedAsStored_data()
@@ -61,6 +64,27 @@ void TestPlateRows::storedPlateIsShownAndSavedAsStored()
     QCOMPARE(db.scalar(QStringLiteral("SELECT COR FROM VEICULOS")).toString(), QStringLiteral("VERDE"));
     QCOMPARE(db.scalar(QStringLiteral("SELECT MES_VENCIMENTO_DOCUMENTO FROM VEICULOS")).toString(),
              QStringLiteral("MAIO"));
+}
+
+void TestPlateRows::storedPlateIsDeletedAsStored_data()
+{
+    storedPlateIsShownAndSavedAsStored_data();
+}
+
+void TestPlateRows::storedPlateIsDeletedAsStored()
+{
+    QFETCH(QString, plate);
+
+    FormFixture fixture;
+    fixture.database().insertVehicle({{"PLACA", plate}});
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+
+    // Used to delete nothing: the cut plate named no row.
+    ModalBoxes boxes(QStringLiteral("ButtonYes"));
+    form.Button4->click();
+    QCOMPARE(fixture.errors(), QStringList{});
+    QCOMPARE(fixture.database().scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 0);
 }
 
 QTEST_MAIN(TestPlateRows)
