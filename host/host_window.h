@@ -51,7 +51,9 @@ protected:
 
 private:
     void buildMenus();
+    void placeOnScreen();
     void fillList();
+    void markOpenModules();
     void activate(QTreeWidgetItem* item);
     void libOpened(int moduleId);
     void libClosed(int moduleId);
@@ -64,6 +66,8 @@ private:
     QString folder_;
     QStringList problems_;
     QSet<int> openModules_;
+    // The module last opened or brought back, whose window EnabledL1 speaks of.
+    int activeModule_ = 0;
     QTreeWidget* list_;
     QWidget* area_;
     QLabel* connectionLabel_;
