@@ -19,6 +19,8 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ModuleIndexRole = Qt::UserRole + 1;
@@ -310,16 +312,28 @@ void HostWindow::libClosed(int moduleId)
     showStatus(QStringLiteral("%1 fechado").arg(moduleName(moduleId)));
 }
 
-// True when the module's window is minimised and the list is the user's way
-// back to it; false while the window fills the area.
+// The module's window in the area is hidden while it is minimised. The value
+// of EnabledL1 alone does not say so: the module alternates it on every
+// resize, so that a resize of the host flips it too.
+bool HostWindow::moduleMinimised() const
+{
+    if (!openModules_.contains(activeModule_))
+        return false;
+    const QList<QWidget*> windows = area_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    return std::none_of(windows.begin(), windows.end(), [](const QWidget* w) { return !w->isHidden(); });
+}
+
+// The list is the user's way back to a minimised module; while the module's
+// window fills the area the list rests.
 void HostWindow::listEnabled(bool enabled)
 {
-    list_->setEnabled(enabled);
+    const bool minimised = enabled && moduleMinimised();
+    list_->setEnabled(minimised || openModules_.isEmpty());
     if (!openModules_.contains(activeModule_))
         return;
     const QString name = moduleName(activeModule_);
-    const QString text = enabled ? QStringLiteral("%1 minimizado — clique em %1 para voltar").arg(name)
-                                 : QStringLiteral("%1 aberto").arg(name);
+    const QString text = minimised ? QStringLiteral("%1 minimizado — clique em %1 para voltar").arg(name)
+                                   : QStringLiteral("%1 aberto").arg(name);
     // Every resize reports; the same words once are enough.
     if (statusBar()->currentMessage() != text)
         showStatus(text);

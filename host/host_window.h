@@ -58,6 +58,7 @@ private:
     void libOpened(int moduleId);
     void libClosed(int moduleId);
     void listEnabled(bool enabled);
+    bool moduleMinimised() const;
     QString moduleName(int moduleId) const;
     void updateConnectionLabel();
 

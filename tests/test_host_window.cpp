@@ -70,7 +70,18 @@ void TestHostWindow::followsTheModule()
     QCOMPARE(status(), opened);
     QCOMPARE(entry->text(0), QStringLiteral("Módulo de ensaio (aberto)"));
 
-    // Minimised: the user gets the list back, and the list says the module is still open.
+    // The module alternates EnabledL1 on every resize: a true while its
+    // window still fills the area (the host was resized) is no minimise.
+    HostCallbacks::instance().enabledL1(1);
+    QVERIFY(!window.moduleList()->isEnabled());
+    QCOMPARE(status(), opened);
+    HostCallbacks::instance().enabledL1(0);
+
+    // Minimised, as the module does it: its window hidden, then EnabledL1(true).
+    // The user gets the list back, and the list says the module is still open.
+    QWidget* moduleWindow = window.moduleArea()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(moduleWindow);
+    moduleWindow->hide();
     HostCallbacks::instance().enabledL1(1);
     QVERIFY(window.moduleList()->isEnabled());
     QCOMPARE(status(), minimised);
@@ -78,8 +89,11 @@ void TestHostWindow::followsTheModule()
     QVERIFY(entry->font(0).bold());
 
     // Restored by its own button: nothing stale stays in the status bar.
+    moduleWindow->show();
     HostCallbacks::instance().enabledL1(0);
     QCOMPARE(status(), opened);
+    QVERIFY(!window.moduleList()->isEnabled());
+    moduleWindow->hide();
     HostCallbacks::instance().enabledL1(1);
 
     // Opening it again re-fits the open window instead of a second CallProc.
