@@ -2,9 +2,14 @@
 #include "bench/runner.h"
 #include "bench/workloads.h"
 
+#include "bench/bare_client.h"
+
 #include "platform/win1252.h"
+#include "registry/fleet/month_names.h"
+#include "registry/vehicle_statements.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +150,34 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     report.table({QStringLiteral("database"), QStringLiteral("median ms"), QStringLiteral("min ms"),
                   QStringLiteral("vs %1").arg(t.first().name), QStringLiteral("spread")},
                  rows);
+
+    // What the engine alone takes for the notice's two statements, on the
+    // object API with nothing kept: the part of the opening that grows with
+    // the fleet.
+    const int month = QDate::currentDate().month();
+    QList<QByteArray> noticeSql;
+    for (int due : {month < 12 ? month + 1 : 1, month}) {
+        QString sql = VehicleStatements::expiryNotice().join(QLatin1Char('\n'));
+        sql.replace(QStringLiteral(":XMES"), QStringLiteral("'%1'").arg(monthName(due)));
+        noticeSql << Win1252::encode(sql);
+    }
+    QList<QStringList> floorRows;
+    for (int vehicles : sizes.startup) {
+        ObjectSession object(fleets.database(vehicles, true));
+        int due = 0;
+        const QList<Timing> q = alternate(
+            {{QStringLiteral("notice queries"),
+              [&] { due = object.walkAll(noticeSql[0].constData()) + object.walkAll(noticeSql[1].constData()); }}},
+            rounds);
+        floorRows << QStringList{QStringLiteral("%1 vehicles").arg(vehicles), QString::number(due),
+                                 ms(q.first().median()), ms(q.first().min())};
+    }
+    report.paragraph(QStringLiteral(
+        "The notice's two statements alone, as the engine runs them (object API, rows fetched into one buffer "
+        "and dropped), on the same databases:"));
+    report.table({QStringLiteral("database"), QStringLiteral("vehicles due"), QStringLiteral("median ms"),
+                  QStringLiteral("min ms")},
+                 floorRows);
     for (int i = 0; i < sizes.startup.size(); ++i) {
         const int vehicles = sizes.startup[i];
         if (vehicles < 100000 && !(sizes.smoke && i == sizes.startup.size() - 1))
