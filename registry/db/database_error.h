@@ -9,8 +9,8 @@
 // can recognise the not-null refusal and the log keeps the whole story.
 class EDatabaseError : public Exception {
 public:
-    explicit EDatabaseError(QString message, long errorCode = 0, long sqlCode = 0)
-        : Exception(std::move(message)), errorCode_(errorCode), sqlCode_(sqlCode) {}
+    explicit EDatabaseError(QString message, long errorCode = 0, long sqlCode = 0, bool connectionLost = false)
+        : Exception(std::move(message)), errorCode_(errorCode), sqlCode_(sqlCode), connectionLost_(connectionLost) {}
 
     const char* className() const noexcept override { return "EDatabaseError"; }
 
@@ -18,8 +18,12 @@ public:
     long errorCode() const noexcept { return errorCode_; }
     // isc_sqlcode of the status vector, 0 for our own errors.
     long sqlCode() const noexcept { return sqlCode_; }
+    // The attachment is gone (the server stopped, restarted or dropped it):
+    // every later call on it fails the same way until it is made again.
+    bool connectionLost() const noexcept { return connectionLost_; }
 
 private:
     long errorCode_;
     long sqlCode_;
+    bool connectionLost_;
 };

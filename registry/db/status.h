@@ -16,6 +16,8 @@ public:
     bool failed() const { return vector_[0] == 1 && vector_[1] != 0; }
     // Raises EDatabaseError when the last call failed.
     void check() const;
+    // Whether any code of the vector says the attachment is gone.
+    bool connectionLost() const;
     // The server's message, one line per entry of the vector.
     QString message() const;
 

@@ -249,11 +249,31 @@ void FirebirdServer::stop()
 {
     if (!process_ || process_->state() == QProcess::NotRunning)
         return;
+    // A frozen server hears no terminate.
+    ::kill(pid_t(process_->processId()), SIGCONT);
     process_->terminate();
     if (!process_->waitForFinished(10000)) {
         process_->kill();
         process_->waitForFinished(5000);
     }
+}
+
+void FirebirdServer::restart()
+{
+    stop();
+    start();
+}
+
+void FirebirdServer::freeze()
+{
+    if (running())
+        ::kill(pid_t(process_->processId()), SIGSTOP);
+}
+
+void FirebirdServer::thaw()
+{
+    if (running())
+        ::kill(pid_t(process_->processId()), SIGCONT);
 }
 
 bool FirebirdServer::running() const

@@ -22,6 +22,11 @@ public:
     // Bounded: a polite stop first, then a kill. Safe to call twice.
     void stop();
     bool running() const;
+    // Stops and starts again on the same port, as an administrator's restart.
+    void restart();
+    // SIGSTOP and SIGCONT: a server that takes connections and never answers.
+    void freeze();
+    void thaw();
 
     quint16 port() const { return port_; }
     QString folder() const { return dir_.path(); }

@@ -8,6 +8,7 @@
 //   open DATABASE USER CAPTION   (password from ISC_PASSWORD, as the host)
 //   set NAME TEXT | value NAME AMOUNT | select NAME TEXT | click NAME
 //   text NAME | answer BUTTON | close | alive | quit
+//   property COMPONENT NAME VALUE   (a property of any component, e.g. AIBDUV)
 
 #include "server/driver_protocol.h"
 
@@ -142,6 +143,13 @@ private:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QWidget* form = window();
             return !form ? QStringLiteral("\tclosed") : form->isVisible() ? QStringLiteral("\topen") : QStringLiteral("\thidden");
+        }
+        if (command == QLatin1String("property")) {
+            QWidget* form = window();
+            QObject* component = form ? form->findChild<QObject*>(fields.value(1)) : nullptr;
+            if (!component || !component->setProperty(fields.value(2).toLatin1().constData(), fields.value(3)))
+                fail("no property " + fields.value(2) + " on " + fields.value(1));
+            return {};
         }
         if (command == QLatin1String("alive"))
             return window() ? QStringLiteral("\topen") : QStringLiteral("\tclosed");
