@@ -3,6 +3,7 @@
 #include "module/host_calls.h"
 #include "module/module_host_link.h"
 #include "module/module_state.h"
+#include "module/shutdown.h"
 #include "platform/file_version.h"
 #include "platform/message_box.h"
 #include "platform/win1252.h"
@@ -108,6 +109,7 @@ void open(const OpeningArguments& args) noexcept
         if (!parent)
             throw std::runtime_error("no parent window");
         form = new TFormPrincipal(parent);
+        ModuleShutdown::track(*form);
         form->setHostLink(moduleHostLink());
         if (form->objectName().isEmpty())
             form->setObjectName(QStringLiteral("FormPrincipal"));

@@ -56,11 +56,11 @@ DriverClient::~DriverClient()
     }
 }
 
-bool DriverClient::quitCleanly(int timeoutMs)
+bool DriverClient::quitCleanly(const char* how, int timeoutMs)
 {
     if (process_.state() == QProcess::NotRunning)
         return false;
-    process_.write("quit\n");
+    process_.write(QByteArray(how) + '\n');
     if (!process_.waitForFinished(timeoutMs)) {
         process_.kill();
         process_.waitForFinished(5000);

@@ -8,6 +8,7 @@
 //   open DATABASE USER CAPTION   (password from ISC_PASSWORD, as the host)
 //   set NAME TEXT | value NAME AMOUNT | select NAME TEXT | click NAME
 //   text NAME | answer BUTTON | close | alive | quit
+//   exit   (std::exit with the application object still alive)
 //   property COMPONENT NAME VALUE   (a property of any component, e.g. AIBDUV)
 
 #include "server/driver_protocol.h"
@@ -31,6 +32,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #define DRIVER_HOST_EXPORT extern "C" __attribute__((visibility("default")))
@@ -153,6 +155,8 @@ private:
         }
         if (command == QLatin1String("alive"))
             return window() ? QStringLiteral("\topen") : QStringLiteral("\tclosed");
+        if (command == QLatin1String("exit"))
+            std::exit(0);
         if (command == QLatin1String("quit")) {
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             return {};
