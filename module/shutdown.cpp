@@ -12,8 +12,9 @@ namespace {
 
 QList<QPointer<TFormPrincipal>>& windows()
 {
-    static QList<QPointer<TFormPrincipal>> open;
-    return open;
+    // Never destroyed: the exit hook reads it after static objects are gone.
+    static auto* open = new QList<QPointer<TFormPrincipal>>;
+    return *open;
 }
 
 void closeConnectionsOnExit()
