@@ -11,6 +11,7 @@
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/controls/drop_down_list.h"
+#include "registry/fleet/fleet_database.h"
 #include "registry/form_principal.h"
 #include "shell/scaling/core_res.h"
 #include "shell/chrome/parent_fit.h"
@@ -61,6 +62,10 @@ void connect(TFormPrincipal& form, const QString& databasePath, const QString& u
     db.params().clear();
     db.params().append(QStringLiteral("user_name=") + userName);
     db.params().append(QStringLiteral("password=") + password);
+    // A user of a shared database has the rights on the fleet's tables only
+    // through the role; for the owner, or a role not granted, the server
+    // attaches without it.
+    db.params().append(QStringLiteral("role_name=") + QString::fromLatin1(kFleetRole));
     db.open();
 }
 
