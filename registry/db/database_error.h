@@ -2,6 +2,7 @@
 
 #include "platform/exception.h"
 
+#include <QList>
 #include <QString>
 
 // Every refusal of the server or of the client library. The message is the
@@ -21,9 +22,14 @@ public:
     // The attachment is gone (the server stopped, restarted or dropped it):
     // every later call on it fails the same way until it is made again.
     bool connectionLost() const noexcept { return connectionLost_; }
+    // Every gds code of the status vector, in order (empty for our own errors).
+    const QList<long>& codes() const noexcept { return codes_; }
+    bool hasCode(long code) const noexcept { return codes_.contains(code); }
+    void setCodes(QList<long> codes) { codes_ = std::move(codes); }
 
 private:
     long errorCode_;
     long sqlCode_;
     bool connectionLost_;
+    QList<long> codes_;
 };

@@ -3,6 +3,7 @@
 // and the module then works for that user.
 #include "server/server_test_helpers.h"
 
+#include "host/connection_check.h"
 #include "support/db_session.h"
 
 #include <QLocale>
@@ -26,6 +27,8 @@ private slots:
     void cleanupTestCase();
     void createdDatabaseIsTheCreatorsAlone();
     void grantedUserWorksInTheModule();
+    void connectionCheckSaysWhy_data();
+    void connectionCheckSaysWhy();
     void grantNeedsTheOwner_data();
     void grantNeedsTheOwner();
 
@@ -137,6 +140,48 @@ void ServerGrantTest::grantedUserWorksInTheModule()
     QVERIFY2(saved.ok && saved.boxes.isEmpty(), qPrintable(saved.value + saved.boxes.join(QLatin1Char('\n'))));
     QCOMPARE(vehiclesSeenBy(server_->user(), server_->password()), 1);
     QVERIFY(driver.quitCleanly());
+}
+
+void ServerGrantTest::connectionCheckSaysWhy_data()
+{
+    // The fixture's own database: the other user was never given its role.
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("message");
+    const QString url = QStringLiteral("localhost/%1:%2").arg(server_->port()).arg(server_->folder());
+    QTest::newRow("works") << url + QStringLiteral("/nova.fdb") << QStringLiteral("FROTA") << true
+                           << int(ConnectionCheck::Failure::None) << QString();
+    QTest::newRow("wrong password") << url + QStringLiteral("/nova.fdb") << QStringLiteral("FROTA") << false
+                                    << int(ConnectionCheck::Failure::WrongLogin) << QStringLiteral("Usuário ou senha incorretos");
+    QTest::newRow("no such user") << url + QStringLiteral("/nova.fdb") << QStringLiteral("NINGUEM") << false
+                                  << int(ConnectionCheck::Failure::WrongLogin) << QStringLiteral("Usuário ou senha incorretos");
+    QTest::newRow("no such file") << url + QStringLiteral("/nenhum.fdb") << QStringLiteral("FROTA") << true
+                                  << int(ConnectionCheck::Failure::NoSuchFile) << QStringLiteral("não existe");
+    QTest::newRow("not a database") << url + QStringLiteral("/firebird.conf") << QStringLiteral("FROTA") << true
+                                    << int(ConnectionCheck::Failure::NotADatabase)
+                                    << QStringLiteral("não é um banco de dados da frota");
+    QTest::newRow("no permission") << url + QStringLiteral("/frota.fdb") << other_ << true
+                                   << int(ConnectionCheck::Failure::NoPermission) << QStringLiteral("frota --grant OUTRO");
+    QTest::newRow("nobody listening") << QStringLiteral("localhost/%1:%2/nova.fdb").arg(freeLoopbackPort()).arg(server_->folder())
+                                      << QStringLiteral("FROTA") << true << int(ConnectionCheck::Failure::Unreachable)
+                                      << QStringLiteral("servidor");
+}
+
+void ServerGrantTest::connectionCheckSaysWhy()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    QFETCH(bool, rightPassword);
+    QFETCH(int, failure);
+    QFETCH(QString, message);
+    const QString password = !rightPassword ? QStringLiteral("errada")
+                             : user == other_ ? otherPassword_
+                                              : server_->password();
+    const ConnectionCheck::Result result = ConnectionCheck::check({database, user, password});
+    QCOMPARE(int(result.failure), failure);
+    QVERIFY2(result.message.contains(message), qPrintable(result.message));
 }
 
 void ServerGrantTest::grantNeedsTheOwner_data()
