@@ -1,5 +1,6 @@
 #include "host/database_location.h"
 #include "host/database_setup.h"
+#include "host/engine_folders.h"
 #include "host/host_locale.h"
 #include "host/host_messages.h"
 #include "host/host_options.h"
@@ -123,6 +124,7 @@ int grantUser(const HostOptions& options)
 int main(int argc, char** argv)
 {
     choosePlatform(argc, argv);
+    EngineFolders::usePrivateFolders();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("frota"));
     QCoreApplication::setApplicationName(QStringLiteral("frota"));
