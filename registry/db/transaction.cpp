@@ -52,6 +52,8 @@ void Transaction::commit()
     requireActive();
     closeQueries();
     handle_->commit();
+    if (connection_)
+        connection_->checkDatabaseFile();
 }
 
 void Transaction::rollback()
