@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -129,6 +130,9 @@ void FaultsFilesTest::databaseFileGoneUnderTheWindow_data()
     QTest::newRow("deleted") << "deleted" << true;
     QTest::newRow("another database moved over it") << "replaced" << true;
     QTest::newRow("moved away") << "moved" << true;
+    // The engine then joins the old file, under the path that names the new one.
+    QTest::newRow("replaced before the window opened, the old file held by another attachment")
+        << "replaced under another attachment" << true;
     QTest::newRow("the same file linked back under its name") << "relinked" << false;
 }
 
@@ -145,12 +149,18 @@ void FaultsFilesTest::databaseFileGoneUnderTheWindow()
     TempDatabase other;
     const QByteArray path = QFile::encodeName(db.path());
     const QByteArray aside = path + ".aside";
+    std::optional<TempConnection> holder;
+    if (how == QLatin1String("replaced under another attachment")) {
+        holder.emplace(db);
+        QCOMPARE(::rename(QFile::encodeName(other.path()).constData(), path.constData()), 0);
+    }
     TFormPrincipal& form = fixture.open();
     QCOMPARE(form.EPlaca->text(), kPlate);
     const QString logPath = errorLogPath();
     QFile::remove(logPath);
 
-    if (how == QLatin1String("deleted")) {
+    if (holder) {
+    } else if (how == QLatin1String("deleted")) {
         QCOMPARE(::unlink(path.constData()), 0);
     } else if (how == QLatin1String("replaced")) {
         QCOMPARE(::rename(QFile::encodeName(other.path()).constData(), path.constData()), 0);
@@ -190,7 +200,9 @@ void FaultsFilesTest::databaseFileGoneUnderTheWindow()
     form.close();
     QTRY_VERIFY(!fixture.form());
     QCOMPARE(boxes.texts(), QStringList());
-    if (how == QLatin1String("replaced"))
+    // Until the last attachment goes, the path leads the engine to the old file.
+    holder.reset();
+    if (how.startsWith(QLatin1String("replaced")))
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 0);
     if (how == QLatin1String("relinked"))
         QCOMPARE(db.scalar(QStringLiteral("SELECT COR FROM VEICULOS")).toString(), QStringLiteral("AZUL"));
