@@ -283,6 +283,9 @@ void HostileRowsTest::loadedAndSavedFaithfully_data()
                                           << either << either << kept;
     QTest::newRow("plate of letters the mask lacks") << "PLACA" << "'ÇÃO-1234'" << "EPlaca" << QString() << either
                                                      << either << kept;
+    // Found by fuzzing the plate edit: a digit place takes "½" when typed.
+    QTest::newRow("plate with ½ in a digit place") << "PLACA" << "'ABC-½234'" << "EPlaca" << QString() << either
+                                                   << either << kept;
     QTest::newRow("plate, empty text") << "PLACA" << "''" << "EPlaca" << QString() << either << either << kept;
     QTest::newRow("plate Mercosul BRA-2E19") << "PLACA" << "'BRA-2E19'" << "EPlaca" << "BRA-2E19" << none << none << kept;
     QTest::newRow("plate in lower case") << "PLACA" << "'abc-1234'" << "EPlaca" << "abc-1234" << none << none << kept;
@@ -452,6 +455,7 @@ void HostileRowsTest::loadedAndSavedFaithfully()
     QEXPECT_FAIL("plate F50-0001", plates, Abort);
     QEXPECT_FAIL("plate M13-0001", plates, Abort);
     QEXPECT_FAIL("plate of UTF-8 bytes", plates, Abort);
+    QEXPECT_FAIL("plate with ½ in a digit place", plates, Abort);
     QEXPECT_FAIL("plate, empty text", plates, Abort);
     QEXPECT_FAIL("plate Mercosul BRA-2E19", plates, Abort);
     const char* dates = "issue 15, item 5: a date before 0100-01-01 is changed by a save";
