@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <source_location>
 #include <vector>
 
 namespace {
@@ -51,13 +50,13 @@ std::optional<T> reading(T (*read)(const fbdb::Value&), const fbdb::Value& value
     }
 }
 
-void require(bool ok, std::source_location where = std::source_location::current())
+[[noreturn]] void fail(int line)
 {
-    if (ok)
-        return;
-    std::fprintf(stderr, "fuzz_db_values: check at line %u failed\n", unsigned(where.line()));
+    std::fprintf(stderr, "fuzz_db_values: the check at line %d failed\n", line);
     std::abort();
 }
+// A macro for the line: clang 14 has no std::source_location.
+#define require(ok) ((ok) ? void() : fail(__LINE__))
 
 bool sameDouble(double a, double b)
 {

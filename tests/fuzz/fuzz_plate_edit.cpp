@@ -16,17 +16,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <source_location>
 
 namespace {
 
-void require(bool ok, std::source_location where = std::source_location::current())
+[[noreturn]] void fail(int line)
 {
-    if (ok)
-        return;
-    std::fprintf(stderr, "fuzz_plate_edit: check at line %u failed\n", unsigned(where.line()));
+    std::fprintf(stderr, "fuzz_plate_edit: the check at line %d failed\n", line);
     std::abort();
 }
+// A macro for the line: clang 14 has no std::source_location.
+#define require(ok) ((ok) ? void() : fail(__LINE__))
 
 // A plate the old mask takes as it is: three letters A to Z, the hyphen,
 // then digits or blanks.
