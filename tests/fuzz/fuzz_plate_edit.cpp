@@ -1,12 +1,11 @@
 // The plate edit given any stored plate, then typed into: only its public
 // face (setText, text, typing, lettersFilled).
 //
-// Input: one byte of options (bit 0: the plate is UTF-8; bit 1: cleared
-// before typing; high nibble: the cursor's place), then the stored plate's
-// bytes (Windows-1252, as the database holds them, or UTF-8 as a program
-// with another character set leaves them); after a NUL byte, keys to type
-// (BS, TAB, CR, ESC, DEL, and ^A ^B ^F for Home, Left and Right, stand for
-// those keys).
+// Input: one byte of options (bit 1: cleared before typing; high nibble:
+// the cursor's place), then the stored plate's bytes, read as Windows-1252
+// as the database column is (UTF-8 from another program arrives that way
+// too); after a NUL byte, keys to type (BS, TAB, CR, ESC, DEL, and ^A ^B ^F
+// for Home, Left and Right, stand for those keys).
 #include "platform/win1252.h"
 #include "registry/controls/plate_edit.h"
 
@@ -92,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qsizetype nul = rest.indexOf('\0');
     const QByteArray stored = nul < 0 ? rest : rest.left(nul);
     const QByteArray keys = nul < 0 ? QByteArray() : rest.mid(nul + 1).left(64);
-    const QString plate = options & 1 ? QString::fromUtf8(stored) : Win1252::decode(stored);
+    const QString plate = Win1252::decode(stored);
 
     PlateEdit edit;
     edit.setText(plate);
