@@ -450,14 +450,8 @@ void HostileRowsTest::loadedAndSavedFaithfully()
     QEXPECT_FAIL("money 1e300", loadHalfway, Abort);
     QEXPECT_FAIL("money 922337203685477.58", loadHalfway, Abort);
     QEXPECT_FAIL("money -1e15", loadHalfway, Abort);
-    const char* plates = "issue 15, item 2: plates the mask cannot show";
-    QEXPECT_FAIL("plate ABC1234", plates, Abort);
-    QEXPECT_FAIL("plate F50-0001", plates, Abort);
-    QEXPECT_FAIL("plate M13-0001", plates, Abort);
-    QEXPECT_FAIL("plate of UTF-8 bytes", plates, Abort);
-    QEXPECT_FAIL("plate with ½ in a digit place", plates, Abort);
-    QEXPECT_FAIL("plate, empty text", plates, Abort);
-    QEXPECT_FAIL("plate Mercosul BRA-2E19", plates, Abort);
+    QEXPECT_FAIL("plate, empty text", "issue 15, item 2: a stored empty plate is saved as the empty mask, a vehicle more",
+                 Abort);
     const char* dates = "issue 15, item 5: a date before 0100-01-01 is changed by a save";
     QEXPECT_FAIL("date 0001-01-01", dates, Abort);
     QEXPECT_FAIL("date 0099-12-31", dates, Abort);
