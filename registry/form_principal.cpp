@@ -1,6 +1,7 @@
 #include "registry/form_principal.h"
 
 #include "platform/guarded_event.h"
+#include "platform/module_window.h"
 #include "registry/form_bindings.h"
 #include "registry/form_builder.h"
 #include "registry/form_description.h"
@@ -34,6 +35,7 @@ TFormPrincipal::TFormPrincipal(QWidget* parent)
     : QWidget(parent), silentHostLink_(std::make_unique<SilentHostLink>()),
       chrome_(new WindowChrome(this, *silentHostLink_))
 {
+    ModuleWindow::mark(this);
     buildFromDescription();
     FormCreate();
 }

@@ -10,6 +10,7 @@
 #include "registry/fleet/fleet_database.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -30,6 +31,8 @@ private slots:
     void remembersAllButThePassword();
     void triesTheConnection_data();
     void triesTheConnection();
+    void accessKeysReachTheirFields_data();
+    void accessKeysReachTheirFields();
 
 private:
     static int vehicles(const QString& database);
@@ -201,6 +204,36 @@ void TestHostDialog::triesTheConnection()
     QCOMPARE(boxes.count(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty())
         QVERIFY2(boxes.texts().constFirst().contains(message), qPrintable(boxes.texts().constFirst()));
+}
+
+void TestHostDialog::accessKeysReachTheirFields_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("database, a row with its browse button") << "&Banco de dados:" << "EBanco";
+    QTest::newRow("user") << "&Usuário:" << "EUsuario";
+    QTest::newRow("password") << "&Senha:" << "ESenha";
+}
+
+// A label without a buddy shows its "&" instead of underlining the letter.
+void TestHostDialog::accessKeysReachTheirFields()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, field);
+    ConnectionDialog dialog({});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QLabel* found = nullptr;
+    for (QLabel* candidate : dialog.findChildren<QLabel*>())
+        if (candidate->text() == label)
+            found = candidate;
+    QVERIFY(found);
+    QVERIFY(found->buddy());
+    QCOMPARE(found->buddy()->objectName(), field);
+
+    dialog.findChild<QWidget*>(field == "EUsuario" ? "ESenha" : "EUsuario")->setFocus();
+    QTest::keyClick(&dialog, label.at(1).toLatin1(), Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), field);
 }
 
 QTEST_MAIN(TestHostDialog)

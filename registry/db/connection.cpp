@@ -145,6 +145,7 @@ void Connection::open()
     if (databaseName_.trimmed().isEmpty())
         fbdb::raiseError(QStringLiteral("%1: nome do banco de dados não informado").arg(objectName()));
     handle_->attach(QFile::encodeName(databaseName_), buildDpb(params_, responseTimeout()));
+    fileIdentity_ = DatabaseFileIdentity::ofAttachedFile(databaseName_);
 }
 
 void Connection::close()
@@ -152,6 +153,9 @@ void Connection::close()
     if (!connected())
         return;
     closing_ = true;
+    // The commits of closing are not checked: a replaced file must not keep
+    // the window from closing.
+    fileIdentity_.reset();
     // A lost server fails every step: nothing of it is raised, since the
     // server ended the attachment and its transactions already. Any other
     // failure is raised, but the connection is closed all the same, so a
@@ -180,6 +184,12 @@ void Connection::close()
 bool Connection::connected() const
 {
     return handle_->attached() || lost_;
+}
+
+void Connection::checkDatabaseFile() const
+{
+    if (fileIdentity_)
+        fileIdentity_->check();
 }
 
 fbdb::DatabaseHandle& Connection::handle()

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "registry/db/database_error.h"
+#include "registry/db/database_file_identity.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <exception>
 #include <memory>
+#include <optional>
 
 class Query;
 class Transaction;
@@ -53,6 +55,9 @@ public:
     void close();
     // Attached, or waiting to attach again after a loss.
     bool connected() const;
+    // After a commit on a local file: raises EDatabaseFileReplaced when the
+    // path no longer names the file that was attached.
+    void checkDatabaseFile() const;
 
     // How long one call may go without an answer from the server before the
     // attachment is given up as lost (0: forever).
@@ -98,6 +103,7 @@ private:
     bool lost_ = false;
     bool closing_ = false;
     bool restoring_ = false;
+    std::optional<DatabaseFileIdentity> fileIdentity_;
 };
 
 template <class Call>

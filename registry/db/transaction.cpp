@@ -61,6 +61,8 @@ void Transaction::commit()
         connection_->call(Connection::AfterLoss::Unknown, [this] { handle_->commit(); });
     else
         handle_->commit();
+    if (connection_)
+        connection_->checkDatabaseFile();
 }
 
 void Transaction::rollback()
