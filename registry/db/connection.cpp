@@ -9,6 +9,7 @@
 #include "registry/db/transaction.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -61,7 +62,7 @@ Connection::Connection(QObject* parent)
     , handle_(std::make_unique<fbdb::DatabaseHandle>())
     , watch_(std::make_unique<fbdb::ResponseWatch>())
 {
-    watch_->setTimeout(kDefaultResponseTimeoutMs);
+    setResponseTimeout(kDefaultResponseTimeoutMs);
 }
 
 Connection::~Connection()
@@ -74,6 +75,14 @@ Connection::~Connection()
 Connection::Watched::Watched(Connection& c) : connection(c)
 {
     connection.watch_->arm(*connection.handle_);
+}
+
+bool Connection::remote() const
+{
+    // "host:path", "host/port:path" or a URL: a server. A path of the file
+    // system is the embedded engine, which a frozen peer cannot stall.
+    static const QRegularExpression server(QStringLiteral("^(inet[46]?://|[^/\\\\:]{2,}(/[^:]*)?:)"));
+    return server.match(databaseName_).hasMatch();
 }
 
 Connection::Watched::~Watched()
@@ -104,11 +113,6 @@ std::exception_ptr Connection::endTransactions() noexcept
     return firstFailure;
 }
 
-void Connection::setDatabaseName(const QString& name)
-{
-    databaseName_ = name;
-}
-
 QString Connection::databaseName() const
 {
     return databaseName_;
@@ -126,12 +130,19 @@ const QStringList& Connection::params() const
 
 void Connection::setResponseTimeout(int milliseconds)
 {
-    watch_->setTimeout(milliseconds);
+    responseTimeout_ = milliseconds;
+    watch_->setTimeout(remote() ? milliseconds : 0);
 }
 
 int Connection::responseTimeout() const
 {
-    return watch_->timeout();
+    return responseTimeout_;
+}
+
+void Connection::setDatabaseName(const QString& name)
+{
+    databaseName_ = name;
+    setResponseTimeout(responseTimeout_);
 }
 
 void Connection::open()

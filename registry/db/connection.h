@@ -60,7 +60,7 @@ public:
     void checkDatabaseFile() const;
 
     // How long one call may go without an answer from the server before the
-    // attachment is given up as lost (0: forever).
+    // attachment is given up as lost (0: forever). Local files are never cut.
     void setResponseTimeout(int milliseconds);
     int responseTimeout() const;
 
@@ -87,6 +87,7 @@ private:
     };
 
     std::exception_ptr endTransactions() noexcept;
+    bool remote() const;
     // Forgets every handle of the lost attachment; the open queries are
     // marked to be opened again.
     void dropLostAttachment() noexcept;
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<fbdb::DatabaseHandle> handle_;
     std::unique_ptr<fbdb::ResponseWatch> watch_;
     QList<Transaction*> transactions_;
+    int responseTimeout_ = 0;
     bool lost_ = false;
     bool closing_ = false;
     bool restoring_ = false;
