@@ -89,5 +89,6 @@ void TFormPrincipal::Button5Click()
 
     q.execSql();
     Tr_Geral->commit();
-    VehicleStatements::refreshBrowse(*Tr_Veiculos, *Qry_Veiculos);
+    VehicleStatements::refreshAfterCommit(*Tr_Veiculos, *Qry_Veiculos,
+                                          QString::fromUtf8(VehicleStatements::vehicleStoredMessage));
 }

@@ -1,5 +1,7 @@
 // What a reader that knows only the component names sees: every control's
 // value through its Qt property, as the form itself reads it.
+#include "registry/controls/date_picker.h"
+#include "registry/db/date_time.h"
 #include "registry/form_principal.h"
 #include "support/form_fixture.h"
 
@@ -16,6 +18,9 @@ private slots:
 
     void valuesThroughTheMetaObject_data();
     void valuesThroughTheMetaObject();
+    // The purchase date's dateTime property once read midnight, not the
+    // picker's own time of day that a save stores.
+    void purchaseDateTimeKeepsThePickersTimeOfDay();
 };
 
 namespace {
@@ -94,6 +99,19 @@ void TestComponentValues::valuesThroughTheMetaObject()
     QCOMPARE(control->property(name), loaded);
     form.Button3->click();
     QCOMPARE(control->property(name), cleared);
+}
+
+void TestComponentValues::purchaseDateTimeKeepsThePickersTimeOfDay()
+{
+    FormFixture fixture;
+    fixture.database().insertVehicle({{"PLACA", "ABC-1234"}, {"DATA_COMPRA", QDate(2011, 7, 19)}});
+    TFormPrincipal& form = fixture.open();
+    const QObject* picker = form.findChild<QObject*>(QStringLiteral("DCompra"));
+    QVERIFY(picker);
+
+    const QDateTime shown = picker->property("dateTime").toDateTime();
+    QCOMPARE(shown.date(), QDate(2011, 7, 19));
+    QCOMPARE(shown, DateTime::toQDateTime(form.DCompra->dateTime()));
 }
 
 QTEST_MAIN(TestComponentValues)

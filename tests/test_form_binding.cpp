@@ -427,7 +427,8 @@ void FormBindingTest::photoStep_data()
     QTest::newRow("NULL") << QVariant() << false;
     QTest::newRow("empty") << QVariant(QString("")) << false;
     QTest::newRow("uneven length") << QVariant(jpegText().chopped(1)) << false;
-    QTest::newRow("76-character lines") << QVariant(jpegText().insert(76, "\r\n").chopped(2)) << false;
+    QTest::newRow("76-character lines") << QVariant(jpegText().insert(76, "\r\n")) << true;
+    QTest::newRow("76-character lines, one character short") << QVariant(jpegText().insert(76, "\r\n").chopped(1)) << false;
     QTest::newRow("not a picture") << QVariant(QString("bm90IGEgcGljdHVyZQ==")) << false;
 }
 

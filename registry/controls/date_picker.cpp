@@ -55,6 +55,11 @@ double DatePicker::dateTime() const
     return day < 0 ? day - timeOfDay_ : day + timeOfDay_;
 }
 
+QDateTime DatePicker::shownDateTime() const
+{
+    return QDateTime(date(), QTime::fromMSecsSinceStartOfDay(int(qRound64(timeOfDay_ * 86400000.0)) % 86400000));
+}
+
 void DatePicker::setDate(double value)
 {
     QDateEdit::setDate(DateTime::toQDate(value));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateEdit>
+#include <QDateTime>
 #include <QString>
 
 // The purchase date: a date edit with a calendar, in the locale's short date
@@ -13,6 +14,9 @@
 // the part under the caret.
 class DatePicker : public QDateEdit {
     Q_OBJECT
+    // What another program reads by name: the date with the picker's own
+    // time of day, as dateTime() gives it.
+    Q_PROPERTY(QDateTime dateTime READ shownDateTime WRITE setShownDateTime USER true)
 
 public:
     explicit DatePicker(QWidget* parent = nullptr);
@@ -22,6 +26,10 @@ public:
     // Takes the date part of `value` (days since 30 December 1899).
     void setDate(double value);
     using QDateEdit::setDate;
+
+    QDateTime shownDateTime() const;
+    // Takes the date only; the time of day stays the picker's own.
+    void setShownDateTime(const QDateTime& value) { QDateEdit::setDate(value.date()); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
