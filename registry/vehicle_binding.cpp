@@ -33,11 +33,9 @@ void showVehiclePhoto(PhotoImage& image, const Field& photo, const QString& plat
         image.setPicture(cached);
         return;
     }
-    QImage picture = showStoredPhoto(photo.asString(), image.size());
-    if (!picture.isNull() && !image.size().isEmpty() && picture.size() != image.size())
-        picture = picture.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage picture = showStoredPhoto(photo.asString(), image.size());
     image.setPicture(picture);
-    image.shownPhotos().insert(key, picture);
+    image.shownPhotos().insert(key, image.size(), picture);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("found");
         QTest::newRow("same key, same size") << QByteArray("AAA-0001") << QSize(334, 324) << true;
-        QTest::newRow("same key, another size") << QByteArray("AAA-0001") << QSize(500, 375) << false;
+        QTest::newRow("same key, another image size") << QByteArray("AAA-0001") << QSize(500, 375) << false;
         QTest::newRow("another key") << QByteArray("AAA-0002") << QSize(334, 324) << false;
         QTest::newRow("a key that only starts alike") << QByteArray("AAA-000") << QSize(334, 324) << false;
     }
@@ -33,8 +33,8 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, found);
         PhotoCache cache;
-        const QImage shown = filled(QSize(334, 324), Qt::blue);
-        cache.insert("AAA-0001", shown);
+        const QImage shown = filled(QSize(500, 375), Qt::blue); // decoded larger than the image
+        cache.insert("AAA-0001", QSize(334, 324), shown);
         const QImage again = cache.find(key, size);
         QCOMPARE(!again.isNull(), found);
         if (found)
@@ -45,10 +45,10 @@ private slots:
     {
         PhotoCache cache(2);
         const QSize size(8, 8);
-        cache.insert("A", filled(size, Qt::red));
-        cache.insert("B", filled(size, Qt::green));
+        cache.insert("A", size, filled(size, Qt::red));
+        cache.insert("B", size, filled(size, Qt::green));
         QVERIFY(!cache.find("A", size).isNull()); // A shown again: B is now the oldest
-        cache.insert("C", filled(size, Qt::blue));
+        cache.insert("C", size, filled(size, Qt::blue));
         QCOMPARE(cache.count(), 2);
         QVERIFY(cache.find("B", size).isNull());
         QCOMPARE(cache.find("A", size), filled(size, Qt::red));
@@ -59,8 +59,8 @@ private slots:
     {
         PhotoCache cache(2);
         const QSize size(8, 8);
-        cache.insert("A", filled(size, Qt::red));
-        cache.insert("A", filled(size, Qt::green));
+        cache.insert("A", size, filled(size, Qt::red));
+        cache.insert("A", size, filled(size, Qt::green));
         QCOMPARE(cache.count(), 1);
         QCOMPARE(cache.find("A", size), filled(size, Qt::green));
     }

@@ -4,17 +4,19 @@
 #include <QImage>
 #include <list>
 
-// The pictures last shown in one image, decoded at the image's size (about
-// 0.5 MB each): moving back to a vehicle shows its photo without reading,
-// decoding and scaling a picture of many megapixels again. Bounded; the
+// The pictures last shown in one image, as decoded for the image's size (at
+// the smallest DCT scale that fills it: 0.75 MB for a 12-megapixel photo in
+// the form's image): moving back to a vehicle shows its photo without
+// reading and decoding a picture of many megapixels again. Bounded; the
 // least recently shown goes first.
 class PhotoCache {
 public:
     explicit PhotoCache(int capacity = 8) : capacity_(capacity) {}
 
-    // The picture stored under `key` at `size`; a null image when there is none.
-    QImage find(const QByteArray& key, QSize size);
-    void insert(const QByteArray& key, const QImage& picture);
+    // The picture stored under `key` for an image of `target` size; a null
+    // image when there is none.
+    QImage find(const QByteArray& key, QSize target);
+    void insert(const QByteArray& key, QSize target, const QImage& picture);
     void clear() { entries_.clear(); }
     int count() const { return int(entries_.size()); }
     int capacity() const { return capacity_; }
@@ -22,6 +24,7 @@ public:
 private:
     struct Entry {
         QByteArray key;
+        QSize target;
         QImage picture;
     };
     int capacity_;

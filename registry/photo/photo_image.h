@@ -21,7 +21,7 @@ public:
     void clearPicture();
     bool hasPicture() const { return !picture_.isNull(); }
     QImage picture() const { return picture_; }
-    // The stored photos this image showed, at its size.
+    // The stored photos this image showed, as decoded for its size.
     PhotoCache& shownPhotos() { return shownPhotos_; }
 
     // "Escolher foto..." (MnEscolherFoto) and "Limpar foto" (MnLimparFoto).
