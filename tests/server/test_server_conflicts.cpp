@@ -178,15 +178,19 @@ void ServerConflictsTest::deletedTwice()
 void ServerConflictsTest::f5ShowsAnotherWindowsVehicle()
 {
     openBoth();
+    QVERIFY(second_->command(setText(QStringLiteral("ECor"), QStringLiteral("AZUL"))).ok);
+    QVERIFY(second_->command(clickSave()).ok);
     QVERIFY(typeVehicle(*second_, {QStringLiteral("ZZZ-9999"), QStringLiteral("Kombi")}));
     QVERIFY(second_->command(clickSave()).ok);
 
-    QVERIFY(first_->command(click(QStringLiteral("BtUltimo"))).ok);
-    QCOMPARE(first_->command(textOf(QStringLiteral("EPlaca"))).value, kPlate);
+    // The first window's list still holds the vehicle as it read it...
+    QVERIFY(first_->command(click(QStringLiteral("BtPrimeiro"))).ok);
+    QCOMPARE(first_->command(textOf(QStringLiteral("ECor"))).value, QStringLiteral("BRANCA"));
+    // ...until F5 reads it again (test_form_binding shows that it stays on
+    // the current vehicle).
     QVERIFY(first_->command({QStringLiteral("key"), QStringLiteral("EMarca"), QStringLiteral("F5")}).ok);
-    // The list is read again and stays on the vehicle that was current.
-    QVERIFY(first_->command(click(QStringLiteral("BtAnterior"))).ok);
-    QCOMPARE(first_->command(textOf(QStringLiteral("EPlaca"))).value, kPlate);
+    QVERIFY(first_->command(click(QStringLiteral("BtPrimeiro"))).ok);
+    QCOMPARE(first_->command(textOf(QStringLiteral("ECor"))).value, QStringLiteral("AZUL"));
     QVERIFY(first_->command(click(QStringLiteral("BtUltimo"))).ok);
     QCOMPARE(first_->command(textOf(QStringLiteral("EPlaca"))).value, QStringLiteral("ZZZ-9999"));
 }

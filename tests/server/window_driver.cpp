@@ -134,8 +134,12 @@ private:
             const QKeySequence key = QKeySequence::fromString(fields.value(2));
             if (key.isEmpty())
                 fail("no key " + fields.value(2));
-            // Through the shortcut map, as a key typed by the user.
-            QTest::keyClick(widget(fields.value(1)), key[0].key(), key[0].keyboardModifiers());
+            // Through the shortcut map, as a key typed by the user into the
+            // control that has the focus.
+            QWidget* control = widget(fields.value(1));
+            control->activateWindow();
+            control->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(control, key[0].key(), key[0].keyboardModifiers());
             return {};
         }
         if (command == QLatin1String("text"))
