@@ -4,6 +4,9 @@
 
 #include <ibase.h>
 
+#include <QRandomGenerator>
+#include <QThread>
+
 namespace ConcurrentChange {
 
 bool isConcurrentChange(const EDatabaseError& error)
@@ -17,6 +20,15 @@ bool isConcurrentChange(const EDatabaseError& error)
     default:
         return false;
     }
+}
+
+} // namespace ConcurrentChange
+
+namespace ConcurrentChange {
+
+void backOff(int attempt)
+{
+    QThread::msleep(1 + QRandomGenerator::global()->bounded(unsigned(2 * attempt + 2)));
 }
 
 } // namespace ConcurrentChange

@@ -171,6 +171,8 @@ private:
     // the general query's read of one vehicle). A value that cannot be shown
     // leaves its control empty and is reported once all the others are set.
     void loadVehicle(const Query& row);
+    // Loads the vehicle with this plate as stored now; false when none is.
+    bool loadStoredVehicle(const QString& plate);
     // One attempt of the save; false when a concurrent change made the
     // server refuse it and the save should look again.
     bool saveAttempt(const QString& plate, bool lastAttempt);

@@ -5,17 +5,37 @@
 
 #include <QCryptographicHash>
 
-QByteArray vehicleFingerprint(const Query& row)
+ReadBlobs readBlobs(const Query& row)
+{
+    ReadBlobs blobs;
+    for (const QString column : {QStringLiteral("OBSERVACAO"), QStringLiteral("FOTO")}) {
+        const Field field = row.fieldByName(column);
+        QString text;
+        if (!field.isNull()) {
+            text = field.asString();
+            // An empty blob is a text, not NULL.
+            if (text.isNull())
+                text = QStringLiteral("");
+        }
+        blobs.insert(column, text);
+    }
+    return blobs;
+}
+
+QByteArray vehicleFingerprint(const Query& row, const ReadBlobs& blobs)
 {
     QCryptographicHash digest(QCryptographicHash::Sha256);
     for (const QString& column : VehicleStatements::writtenColumns()) {
+        const auto known = blobs.constFind(column);
         const Field field = row.fieldByName(column);
-        if (field.isNull()) {
+        if (known != blobs.cend() ? known->isNull() : field.isNull()) {
             digest.addData(QByteArrayView("N", 1));
             continue;
         }
         QByteArray value;
-        if (column == QLatin1String("VALOR_COMPRA") || column == QLatin1String("VALOR_MERCADO")) {
+        if (known != blobs.cend()) {
+            value = known->toUtf8();
+        } else if (column == QLatin1String("VALOR_COMPRA") || column == QLatin1String("VALOR_MERCADO")) {
             const double amount = field.asFloat();
             value = QByteArray(reinterpret_cast<const char*>(&amount), sizeof amount);
         } else if (column == QLatin1String("DATA_COMPRA")) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -29,7 +30,15 @@ struct LoadedVehicle {
     std::optional<double> marketValue;
 };
 
+// Blob columns already read from a row, by column name: a null string for
+// NULL, so the digest does not read them from the server again.
+using ReadBlobs = QHash<QString, QString>;
+
+// The blob columns OBSERVACAO and FOTO of the query's current row, read once.
+// Raises when the server no longer has them.
+ReadBlobs readBlobs(const Query& row);
+
 // A digest of every written column of the query's current row, blobs by their
 // content, so two readings of one stored version give the same digest and any
 // change of a value gives another. Raises when a column cannot be read.
-QByteArray vehicleFingerprint(const Query& row);
+QByteArray vehicleFingerprint(const Query& row, const ReadBlobs& blobs = {});

@@ -3,7 +3,9 @@
 #include "platform/exception.h"
 #include "platform/guarded_event.h"
 #include "registry/controls/date_picker.h"
+#include "registry/db/database_error.h"
 #include "registry/db/date_time.h"
+#include "registry/db/transaction.h"
 #include "registry/db/query.h"
 #include "registry/controls/drop_down_list.h"
 #include "registry/controls/notes_memo.h"
@@ -25,12 +27,38 @@ void TFormPrincipal::LoadVehicleControls()
     loadVehicle(*Qry_Veiculos);
 }
 
+bool TFormPrincipal::loadStoredVehicle(const QString& plate)
+{
+    VehicleStatements::begin(*Tr_Geral, *Qry_Geral, VehicleStatements::selectByPlate());
+    Qry_Geral->setParamText(0, plate);
+    Qry_Geral->open();
+    const bool stored = Qry_Geral->recordCount() > 0;
+    if (stored)
+        loadVehicle(*Qry_Geral);
+    Tr_Geral->commit();
+    return stored;
+}
+
 void TFormPrincipal::loadVehicle(const Query& vehicle)
 {
     // The pending photo belonged to the vehicle the form showed until now.
     PendingPhoto::clear();
     const auto field = [&](const char* column) { return vehicle.fieldByName(QString::fromLatin1(column)); };
     const auto text = [&](const char* column) { return field(column).asString(); };
+
+    // The blobs are read once, for the controls and the digest alike. The
+    // list's transaction holds back no garbage collection, so a row it read
+    // long ago may name blobs of a version that another user's change has
+    // since let the server collect: then the vehicle is read afresh.
+    ReadBlobs blobs;
+    std::exception_ptr blobFailure;
+    try {
+        blobs = readBlobs(vehicle);
+    } catch (const EDatabaseError&) {
+        blobFailure = std::current_exception();
+        if (&vehicle == Qry_Veiculos && loadStoredVehicle(text("PLACA")))
+            return;
+    }
 
     LoadedVehicle loaded;
     // Each control is set on its own: one that fails is emptied and the
@@ -88,16 +116,21 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
     }, [&] { DCompra->setDate(DateTime::fromQDate(QDate::currentDate())); });
     setMoney(ECompra, "VALOR_COMPRA", loaded.purchaseValue);
     setMoney(EMercado, "VALOR_MERCADO", loaded.marketValue);
-    set([&] { MObs->setText(text("OBSERVACAO")); }, [&] { MObs->setText(QString()); });
+    set([&] {
+        if (blobFailure)
+            std::rethrow_exception(blobFailure);
+        MObs->setText(blobs.value(QStringLiteral("OBSERVACAO")));
+    }, [&] { MObs->setText(QString()); });
     Img1->clearPicture();
 
     // A photo that cannot be shown leaves the image empty, without a word.
-    try {
-        const Field photo = field("FOTO");
-        loaded.photo = photo.isNull() ? QString() : photo.asString();
-        if (!loaded.photo->isNull())
-            Img1->setPicture(showStoredPhoto(*loaded.photo, Img1->size()));
-    } catch (...) {
+    if (!blobFailure) {
+        loaded.photo = blobs.value(QStringLiteral("FOTO"));
+        try {
+            if (!loaded.photo->isNull())
+                Img1->setPicture(showStoredPhoto(*loaded.photo, Img1->size()));
+        } catch (...) {
+        }
     }
 
     // The version the save compares with. On an empty list nothing is shown.
@@ -105,7 +138,8 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
         loaded.shown = true;
         try {
             loaded.plate = text("PLACA");
-            loaded.fingerprint = vehicleFingerprint(vehicle);
+            if (!blobFailure)
+                loaded.fingerprint = vehicleFingerprint(vehicle, blobs);
         } catch (...) {
             // Unreadable now: any stored version then counts as another's.
             loaded.fingerprint.clear();

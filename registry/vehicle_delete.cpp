@@ -40,6 +40,7 @@ void TFormPrincipal::Button4Click()
             if (attempt == ConcurrentChange::kAttempts || !ConcurrentChange::isConcurrentChange(error))
                 throw;
             Tr_Geral->rollback();
+            ConcurrentChange::backOff(attempt);
             continue;
         }
         Tr_Geral->commit();

@@ -35,14 +35,6 @@ void zeroIfEmpty(QLineEdit* edit)
         edit->setText(QStringLiteral("0"));
 }
 
-// The stored photo text of the general query's current row; a null string
-// for NULL.
-QString storedPhoto(const Query& row)
-{
-    const Field photo = row.fieldByName(QStringLiteral("FOTO"));
-    return photo.isNull() ? QString() : photo.asString();
-}
-
 // The version of the vehicle as the window's own list holds it, for a vehicle
 // that the form was not filled from (a plate typed after "Novo"); none when
 // the list does not have it.
@@ -79,8 +71,8 @@ void placeBrowseAfterFailure(Query& browse, bool update, const QString& plate) n
 void TFormPrincipal::Button5Click()
 {
     const QString plate = EPlaca->text();
-    for (int attempt = 1; !saveAttempt(plate, attempt == ConcurrentChange::kAttempts); ++attempt) {
-    }
+    for (int attempt = 1; !saveAttempt(plate, attempt == ConcurrentChange::kAttempts); ++attempt)
+        ConcurrentChange::backOff(attempt);
 }
 
 bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
@@ -94,7 +86,8 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
     q.setParamText(0, plate);
     q.open();
     const bool stored = q.recordCount() > 0;
-    const QByteArray storedVersion = stored ? vehicleFingerprint(q) : QByteArray();
+    const ReadBlobs storedBlobs = stored ? readBlobs(q) : ReadBlobs();
+    const QByteArray storedVersion = stored ? vehicleFingerprint(q, storedBlobs) : QByteArray();
 
     // The version this window has seen: the one its controls were filled
     // from, or else the one in its list.
@@ -129,7 +122,7 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
     if (loadedHere && loaded_.photo)
         keptPhoto = loaded_.photo;
     else if (stored)
-        keptPhoto = storedPhoto(q);
+        keptPhoto = storedBlobs.value(QStringLiteral("FOTO"));
 
     const bool keepDate = loaded_.purchaseDate && DCompra->date() == loaded_.purchaseDateShown;
     const bool keepPurchase = loaded_.purchaseValue && ECompra->value() == 0;
@@ -206,8 +199,9 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
     VehicleStatements::setLines(q, VehicleStatements::selectByPlate());
     q.setParamText(0, plate);
     q.open();
-    saved.fingerprint = vehicleFingerprint(q);
-    saved.photo = storedPhoto(q);
+    const ReadBlobs savedBlobs = readBlobs(q);
+    saved.fingerprint = vehicleFingerprint(q, savedBlobs);
+    saved.photo = savedBlobs.value(QStringLiteral("FOTO"));
     if (keepDate) {
         saved.purchaseDate = loaded_.purchaseDate;
         saved.purchaseDateShown = loaded_.purchaseDateShown;

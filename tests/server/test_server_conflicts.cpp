@@ -45,6 +45,7 @@ private slots:
     void openWindowsDoNotHoldBackTheOldestActive_data();
     void openWindowsDoNotHoldBackTheOldestActive();
     void firstVehicleWithAnAmountThatCannotBeShown();
+    void notesRewrittenAfterTheListReadThem();
 
 private:
     void openBoth();
@@ -248,6 +249,35 @@ void ServerConflictsTest::firstVehicleWithAnAmountThatCannotBeShown()
     QCOMPARE(server_->scalar(QStringLiteral("SELECT COR FROM VEICULOS WHERE PLACA = 'BBB-0002'")).toString(),
              QStringLiteral("ROXA"));
     QCOMPARE(server_->scalar(QStringLiteral("SELECT VALOR_COMPRA FROM VEICULOS WHERE PLACA = 'ABC-1234'")).toDouble(), 1e300);
+}
+
+void ServerConflictsTest::notesRewrittenAfterTheListReadThem()
+{
+    QVERIFY_THROWS_NO_EXCEPTION(server_->execute(QStringLiteral("UPDATE VEICULOS SET OBSERVACAO = 'primeira', FOTO = 'QUJD'")));
+    first_ = std::make_unique<DriverClient>(server_->folder(), server_->password());
+    OPEN_WINDOW(*first_, *server_);
+    QCOMPARE(first_->command(textOf(QStringLiteral("MObs"))).value, QStringLiteral("primeira"));
+
+    // The list keeps the row it read, blobs by their ids; meanwhile another
+    // client rewrites them and the server collects the old versions, which
+    // the window's read-committed list does not hold back.
+    for (int i = 0; i < 5; ++i)
+        QVERIFY_THROWS_NO_EXCEPTION(server_->execute(
+            QStringLiteral("UPDATE VEICULOS SET OBSERVACAO = 'versão %1', FOTO = 'QUJD%1'").arg(i)));
+    QCOMPARE(server_->scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 1);
+
+    // The list's version is gone: the form shows the vehicle as stored now.
+    const DriverClient::Reply loaded = first_->command(click(QStringLiteral("BtPrimeiro")));
+    QVERIFY2(loaded.ok && loaded.boxes.isEmpty(), qPrintable(loaded.value + loaded.boxes.join(QLatin1Char('\n'))));
+    QCOMPARE(first_->command(textOf(QStringLiteral("MObs"))).value, QStringLiteral("versão 4"));
+    // That is the version the save compares with: it asks nothing, and the
+    // photo stays the other's.
+    QVERIFY(first_->command(setText(QStringLiteral("ECor"), QStringLiteral("AZUL"))).ok);
+    const DriverClient::Reply saved = first_->command(clickSave());
+    QVERIFY2(saved.ok && saved.boxes.isEmpty(), qPrintable(saved.value + saved.boxes.join(QLatin1Char('\n'))));
+    QCOMPARE(server_->scalar(QStringLiteral("SELECT OBSERVACAO FROM VEICULOS")).toString(), QStringLiteral("versão 4"));
+    QCOMPARE(server_->scalar(QStringLiteral("SELECT FOTO FROM VEICULOS")).toString(), QStringLiteral("QUJD4"));
+    QCOMPARE(server_->scalar(QStringLiteral("SELECT COR FROM VEICULOS")).toString(), QStringLiteral("AZUL"));
 }
 
 QTEST_MAIN(ServerConflictsTest)
