@@ -43,7 +43,10 @@ ConnectionDialog::ConnectionDialog(const DatabaseLogin& initial, QWidget* parent
     databaseRow->addWidget(browse);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Banco de dados:"), databaseRow);
+    // A row of two widgets gets no buddy of its own; without one the "&" shows.
+    auto* databaseLabel = new QLabel(QStringLiteral("&Banco de dados:"));
+    databaseLabel->setBuddy(database_);
+    form->addRow(databaseLabel, databaseRow);
     form->addRow(QStringLiteral("&Usuário:"), user_);
     form->addRow(QStringLiteral("&Senha:"), password_);
 

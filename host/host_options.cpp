@@ -37,7 +37,9 @@ struct Parser {
     {
         parser.setApplicationDescription(QStringLiteral(
             "Frota: abre os módulos de cadastro da frota.\n"
-            "A senha do banco vem de ISC_PASSWORD ou é pedida ao abrir; um arquivo local não pede senha."));
+            "A senha do banco vem de ISC_PASSWORD ou é pedida ao abrir; um arquivo local não pede senha.\n"
+            "Os erros vão para DUVError.log, na pasta do programa quando ela pode ser gravada; "
+            "senão, em $XDG_STATE_HOME/frota (normalmente ~/.local/state/frota)."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({database, user, open, screenshot, plugins, createDatabase, demo, help, version});
     }
@@ -80,9 +82,10 @@ QString hostHelpText()
 {
     Parser p;
     QString text = p.parser.helpText();
-    text.replace(QLatin1String("Usage:"), QLatin1String("Uso:"));
-    text.replace(QLatin1String("[options]"), QLatin1String("[opções]"));
-    text.replace(QLatin1String("Options:"), QLatin1String("Opções:"));
+    // Qt's own words, for when its Portuguese texts are not installed.
+    text.replace(QLatin1String("Usage:"), QStringLiteral("Uso:"));
+    text.replace(QLatin1String("[options]"), QStringLiteral("[opções]"));
+    text.replace(QLatin1String("Options:"), QStringLiteral("Opções:"));
     return text;
 }
 

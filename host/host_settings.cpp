@@ -7,6 +7,7 @@ namespace HostSettings {
 namespace {
 const QString databaseKey = QStringLiteral("conexao/banco");
 const QString userKey = QStringLiteral("conexao/usuario");
+const QString windowGeometryKey = QStringLiteral("janela/geometria");
 } // namespace
 
 QString database()
@@ -24,6 +25,16 @@ void remember(const DatabaseLogin& login)
     QSettings settings;
     settings.setValue(databaseKey, login.database);
     settings.setValue(userKey, login.user);
+}
+
+QByteArray windowGeometry()
+{
+    return QSettings().value(windowGeometryKey).toByteArray();
+}
+
+void rememberWindowGeometry(const QByteArray& geometry)
+{
+    QSettings().setValue(windowGeometryKey, geometry);
 }
 
 } // namespace HostSettings

@@ -4,6 +4,8 @@
 #include "host/host_callbacks.h"
 #include "host/host_icons.h"
 #include "host/host_messages.h"
+#include "host/host_settings.h"
+#include "host/window_placement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,13 +14,19 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ModuleIndexRole = Qt::UserRole + 1;
+
+// The size the host is laid out for; smaller screens get it maximised.
+constexpr QSize PreferredSize(1280, 860);
 
 // Where a module's window lives; until one opens it says what to do.
 class ModuleArea : public QWidget {
@@ -85,7 +93,38 @@ HostWindow::HostWindow(QWidget* parent)
     connect(&callbacks, &HostCallbacks::libClosed, this, &HostWindow::libClosed);
     connect(&callbacks, &HostCallbacks::listEnabled, this, &HostWindow::listEnabled);
 
-    resize(1280, 860);
+    placeOnScreen();
+}
+
+void HostWindow::placeOnScreen()
+{
+    const QByteArray remembered = HostSettings::windowGeometry();
+    if (!remembered.isEmpty() && restoreGeometry(remembered)) {
+        // The screens may have changed since: the place comes back onto the
+        // free area of the screen it is on now, maximised or not.
+        const bool maximised = isMaximized();
+        const QRect normal = maximised ? normalGeometry() : geometry();
+        const QScreen* screen = QGuiApplication::screenAt(normal.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        const QRect kept = screen ? keptOnScreen(screen->availableGeometry(), normal) : normal;
+        if (kept != normal) {
+            setWindowState(windowState() & ~Qt::WindowMaximized);
+            setGeometry(kept);
+            if (maximised)
+                setWindowState(windowState() | Qt::WindowMaximized);
+        }
+        return;
+    }
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(PreferredSize);
+        return;
+    }
+    const WindowPlacement placement = firstPlacement(screen->availableGeometry(), PreferredSize);
+    setGeometry(placement.geometry);
+    if (placement.maximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 HostWindow::~HostWindow()
@@ -102,6 +141,7 @@ void HostWindow::closeEvent(QCloseEvent* event)
     const QList<QWidget*> windows = area_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* window : windows)
         window->close();
+    HostSettings::rememberWindowGeometry(saveGeometry());
     QMainWindow::closeEvent(event);
 }
 
@@ -179,6 +219,26 @@ void HostWindow::fillList()
         entry->setToolTip(0, module.path());
     }
     list_->expandAll();
+    markOpenModules();
+}
+
+// An open module says so in the list, also while its window is minimised
+// and the area shows nothing of it.
+void HostWindow::markOpenModules()
+{
+    for (int c = 0; c < list_->topLevelItemCount(); ++c) {
+        QTreeWidgetItem* category = list_->topLevelItem(c);
+        for (int e = 0; e < category->childCount(); ++e) {
+            QTreeWidgetItem* entry = category->child(e);
+            const int moduleId = entry->data(0, ModuleIndexRole).toInt() + 1;
+            const bool open = openModules_.contains(moduleId);
+            const QString name = moduleName(moduleId);
+            entry->setText(0, open ? QStringLiteral("%1 (aberto)").arg(name) : name);
+            QFont font = entry->font(0);
+            font.setBold(open);
+            entry->setFont(0, font);
+        }
+    }
 }
 
 void HostWindow::activate(QTreeWidgetItem* item)
@@ -206,8 +266,9 @@ void HostWindow::openModule(int index)
     const ModuleLibrary& module = *catalog_.modules[index];
     const int moduleId = index + 1;
     if (openModules_.contains(moduleId)) {
-        const int32_t result = module.newPosition();
-        showStatus(QStringLiteral("NewPosition: %1 reposicionado (%2).").arg(module.description()).arg(result));
+        activeModule_ = moduleId;
+        module.newPosition();
+        showStatus(QStringLiteral("%1 aberto").arg(module.description()));
         return;
     }
 
@@ -234,21 +295,46 @@ QString HostWindow::moduleName(int moduleId) const
 void HostWindow::libOpened(int moduleId)
 {
     openModules_.insert(moduleId);
-    showStatus(QStringLiteral("SetLibOpen(%1): módulo %2 aberto.").arg(moduleId).arg(moduleName(moduleId)));
+    activeModule_ = moduleId;
+    markOpenModules();
+    showStatus(QStringLiteral("%1 aberto").arg(moduleName(moduleId)));
 }
 
 void HostWindow::libClosed(int moduleId)
 {
     openModules_.remove(moduleId);
+    if (activeModule_ == moduleId)
+        activeModule_ = 0;
+    markOpenModules();
     // The module's window is gone, so nothing stands in for the list any more.
     list_->setEnabled(true);
     area_->update();
-    showStatus(QStringLiteral("ResetLibOpen(%1): módulo %2 fechado.").arg(moduleId).arg(moduleName(moduleId)));
+    showStatus(QStringLiteral("%1 fechado").arg(moduleName(moduleId)));
 }
 
+// The module's window in the area is hidden while it is minimised. The value
+// of EnabledL1 alone does not say so: the module alternates it on every
+// resize, so that a resize of the host flips it too.
+bool HostWindow::moduleMinimised() const
+{
+    if (!openModules_.contains(activeModule_))
+        return false;
+    const QList<QWidget*> windows = area_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    return std::none_of(windows.begin(), windows.end(), [](const QWidget* w) { return !w->isHidden(); });
+}
+
+// The list is the user's way back to a minimised module; while the module's
+// window fills the area the list rests.
 void HostWindow::listEnabled(bool enabled)
 {
-    list_->setEnabled(enabled);
-    showStatus(enabled ? QStringLiteral("EnabledL1(verdadeiro): módulo minimizado, lista de módulos liberada.")
-                       : QStringLiteral("EnabledL1(falso): lista de módulos bloqueada enquanto o módulo ocupa a área."));
+    const bool minimised = enabled && moduleMinimised();
+    list_->setEnabled(minimised || openModules_.isEmpty());
+    if (!openModules_.contains(activeModule_))
+        return;
+    const QString name = moduleName(activeModule_);
+    const QString text = minimised ? QStringLiteral("%1 minimizado — clique em %1 para voltar").arg(name)
+                                   : QStringLiteral("%1 aberto").arg(name);
+    // Every resize reports; the same words once are enough.
+    if (statusBar()->currentMessage() != text)
+        showStatus(text);
 }

@@ -51,11 +51,14 @@ protected:
 
 private:
     void buildMenus();
+    void placeOnScreen();
     void fillList();
+    void markOpenModules();
     void activate(QTreeWidgetItem* item);
     void libOpened(int moduleId);
     void libClosed(int moduleId);
     void listEnabled(bool enabled);
+    bool moduleMinimised() const;
     QString moduleName(int moduleId) const;
     void updateConnectionLabel();
 
@@ -64,6 +67,8 @@ private:
     QString folder_;
     QStringList problems_;
     QSet<int> openModules_;
+    // The module last opened or brought back, whose window EnabledL1 speaks of.
+    int activeModule_ = 0;
     QTreeWidget* list_;
     QWidget* area_;
     QLabel* connectionLabel_;

@@ -6,14 +6,14 @@
 #include "host/host_settings.h"
 #include "host/host_window.h"
 #include "host/plugin_folder.h"
+#include "host/qt_translations.h"
 #include "host/screenshot_session.h"
 
 #include <QApplication>
 #include <QInputDialog>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -48,12 +48,23 @@ QString userName(const HostOptions& options)
     return remembered.isEmpty() ? DatabaseLocation::defaultUserName() : remembered;
 }
 
-// ISC_PASSWORD, as the Firebird client takes it; a local file needs none (the
-// embedded engine checks no password); a server gets a masked prompt.
-QString password(const DatabaseLogin& login, bool mayPrompt)
+// ISC_PASSWORD, as the Firebird client takes it, read once and taken out of
+// the environment at once: every process started from here would inherit it.
+std::optional<QString> takeEnvironmentPassword()
 {
-    if (qEnvironmentVariableIsSet("ISC_PASSWORD"))
-        return qEnvironmentVariable("ISC_PASSWORD");
+    if (!qEnvironmentVariableIsSet("ISC_PASSWORD"))
+        return std::nullopt;
+    const QString password = qEnvironmentVariable("ISC_PASSWORD");
+    qunsetenv("ISC_PASSWORD");
+    return password;
+}
+
+// The password from the environment; a local file needs none (the embedded
+// engine checks no password); a server gets a masked prompt.
+QString password(const DatabaseLogin& login, const std::optional<QString>& fromEnvironment, bool mayPrompt)
+{
+    if (fromEnvironment)
+        return *fromEnvironment;
     if (DatabaseLocation::isLocal(login.database))
         return QString();
     if (!mayPrompt) {
@@ -69,11 +80,11 @@ QString password(const DatabaseLogin& login, bool mayPrompt)
     return prompt.exec() == QDialog::Accepted ? prompt.textValue() : QString();
 }
 
-int createDatabase(const HostOptions& options)
+int createDatabase(const HostOptions& options, const std::optional<QString>& environmentPassword)
 {
     HostMessages::setBatchMode(true);
     DatabaseLogin login{DatabaseLocation::normalized(options.createDatabase), userName(options), QString()};
-    login.password = password(login, false);
+    login.password = password(login, environmentPassword, false);
     try {
         const DatabaseSetup::Result result =
             DatabaseSetup::create(login.database, login.user, login.password, options.demo);
@@ -96,18 +107,14 @@ int createDatabase(const HostOptions& options)
 
 int main(int argc, char** argv)
 {
+    const std::optional<QString> environmentPassword = takeEnvironmentPassword();
     choosePlatform(argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("frota"));
     QCoreApplication::setApplicationName(QStringLiteral("frota"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FROTA_VERSION));
     applyHostLocale();
-    // Qt's own dialogs (the file chooser) in Portuguese, where the
-    // translations are installed.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTexts);
+    installQtTranslations();
 
     const HostOptions options = parseHostOptions(QCoreApplication::arguments());
     if (!options.error.isEmpty()) {
@@ -123,7 +130,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (!options.createDatabase.isEmpty())
-        return createDatabase(options);
+        return createDatabase(options, environmentPassword);
 
     const bool screenshot = !options.screenshot.isEmpty();
     HostMessages::setBatchMode(screenshot);
@@ -138,7 +145,7 @@ int main(int argc, char** argv)
         login.database = DatabaseLocation::defaultDatabasePath();
     login.database = DatabaseLocation::normalized(login.database);
     login.user = userName(options);
-    login.password = password(login, !screenshot);
+    login.password = password(login, environmentPassword, !screenshot);
 
     HostWindow window;
     window.setLogin(login);

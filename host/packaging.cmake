@@ -13,12 +13,12 @@ execute_process(COMMAND dpkg --print-architecture
 if(_frota_arch_rc EQUAL 0 AND NOT _frota_arch STREQUAL "")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${_frota_arch}")
 endif()
-# Runtime packages only: the module opens local databases with the embedded engine.
+# Runtime packages only: the module opens local databases with the embedded
+# engine; qt6-translations-l10n puts Qt's own dialogs in Portuguese.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libc6, libstdc++6, libqt6widgets6, libqt6gui6, libqt6core6, libfbclient2, firebird3.0-server-core, libjpeg62-turbo")
-# Qt's own dialogs in Portuguese.
+  "libc6, libstdc++6, libqt6widgets6, libqt6gui6, libqt6core6, qt6-translations-l10n, libfbclient2, firebird3.0-server-core, libjpeg62-turbo")
 # Liberation Sans has the metrics of Arial, the font the window is laid out in.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Aplicação que abre o módulo de veículos: placas, documentos, motoristas e fotos, guardados num banco de dados Firebird.")

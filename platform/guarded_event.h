@@ -9,15 +9,17 @@
 // Qt lets no exception pass through its event loop, so every bound event
 // handler runs inside runGuarded(), which hands what escapes to the one
 // application-wide handler. The window that installed it may be gone by then;
-// the binding is kept through a QPointer, so a late exception touches nothing.
+// the binding is kept through a QPointer, so a late exception never touches it.
 using ApplicationExceptionHandler = std::function<void(QObject* sender, const std::exception& error)>;
 
 // Replaces the application-wide binding (window, handler). The handler is
-// called only while `window` is alive.
+// called only while `window` is alive. Each window's handler is kept as well:
+// once the installed window is gone, an error is reported by the open window
+// that holds its sender (by QObject parents), else by the newest open window.
 void setApplicationExceptionHandler(QObject* window, ApplicationExceptionHandler handler);
 
 // Hands an escaped exception to the installed handler. EAbort is dropped here.
-// Without a live window the exception is dropped without touching anything.
+// With no window open the exception is dropped without touching anything.
 void handleApplicationException(QObject* sender, std::exception_ptr error) noexcept;
 
 template <class F>

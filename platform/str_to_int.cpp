@@ -30,7 +30,9 @@ qint32 StrToInt(const QString& text)
 {
     const qsizetype n = text.size();
     qsizetype i = 0;
-    while (i < n && text.at(i).unicode() <= 32)
+    // Only the blank itself: a TAB or another control character before the
+    // digits is refused like any other stray character.
+    while (i < n && text.at(i) == u' ')
         ++i;
 
     bool negative = false;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-// The platform's integer conversion: leading blanks (code 32 and below) are
+// The platform's integer conversion: leading blanks (code 32 only) are
 // skipped, then an optional "+" or "-", then decimal digits, or hexadecimal
 // digits behind "$", "x", "X", "0x" or "0X". Anything else, an empty text, no
 // digits, or a value outside the signed 32-bit range throws EConvertError

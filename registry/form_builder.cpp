@@ -3,6 +3,7 @@
 #include "registry/controls/auto_size_label.h"
 #include "registry/controls/date_picker.h"
 #include "registry/controls/drop_down_list.h"
+#include "registry/controls/grid_cell_delegate.h"
 #include "registry/controls/grid_cursor.h"
 #include "registry/controls/notes_memo.h"
 #include "registry/controls/plate_edit.h"
@@ -232,6 +233,9 @@ void setUpGrid(const Component& c, QTableView* grid, QueryGridModel* dataSource)
     grid->setTabKeyNavigation(true);
     grid->setWordWrap(false);
     grid->setCornerButtonEnabled(false);
+    // Cells clip their text, as narrow as the described widths are.
+    grid->setTextElideMode(Qt::ElideNone);
+    grid->setItemDelegate(new GridCellDelegate(grid));
 
     // Fixed row heights: the view never measures rows, so a large table opens
     // and scrolls at once while rows are fetched lazily.

@@ -1,6 +1,7 @@
 #include "registry/form_principal.h"
 
 #include "platform/guarded_event.h"
+#include "platform/module_window.h"
 #include "registry/form_bindings.h"
 #include "registry/form_builder.h"
 #include "registry/form_description.h"
@@ -36,6 +37,7 @@ TFormPrincipal::TFormPrincipal(QWidget* parent)
     : QWidget(parent), silentHostLink_(std::make_unique<SilentHostLink>()),
       chrome_(new WindowChrome(this, *silentHostLink_))
 {
+    ModuleWindow::mark(this);
     buildFromDescription();
     // The list and the drivers are only read, and may stay open all day: a
     // read-committed transaction pins no old row versions meanwhile. The

@@ -16,6 +16,13 @@ private slots:
     void agreesWithQtOverManyLengths();
     void refusesBadText_data();
     void refusesBadText();
+    void decodesWrappedText_data();
+    void decodesWrappedText();
+    void skipsABlankAtEachPosition_data();
+    void skipsABlankAtEachPosition();
+    void namesTheFaultByItsStoredPosition_data();
+    void namesTheFaultByItsStoredPosition();
+    void largeWrappedTextsAgreeWithQt();
     void longTextsOfEveryLength();
     void namesTheBadCharacterAtEachPosition_data();
     void namesTheBadCharacterAtEachPosition();
@@ -108,13 +115,16 @@ void TestBase64::refusesBadText_data()
     QTest::newRow("length 3") << QByteArray("Zm9");
     QTest::newRow("length 5") << QByteArray("Zm9vY");
     QTest::newRow("fill dropped") << QByteArray("Zg");
-    // 76-character lines as other encoders write them.
-    const QByteArray longText = Base64::encode(QByteArray(120, 'x'));
-    QTest::newRow("CR LF after 76") << longText.left(76) + "\r\n" + longText.mid(76);
-    QTest::newRow("LF inside, length kept") << QByteArray("Zm9v\nYmF");
-    QTest::newRow("CR LF inside, length kept") << QByteArray("Zm\r\nYmFy");
-    QTest::newRow("trailing CR LF") << QByteArray("Zm9vYm\r\n");
-    QTest::newRow("blank") << QByteArray("Zm9 ");
+    // Line breaks and blanks are skipped; what is left must still be whole.
+    QTest::newRow("LF inside, 7 characters besides") << QByteArray("Zm9v\nYmF");
+    QTest::newRow("CR LF inside, 6 characters besides") << QByteArray("Zm\r\nYmFy");
+    QTest::newRow("trailing CR LF, 6 characters besides") << QByteArray("Zm9vYm\r\n");
+    QTest::newRow("blank, 3 characters besides") << QByteArray("Zm9 ");
+    QTest::newRow("wrapped, with a stray character") << QByteArray("Zm9v\r\n*mFy");
+    QTest::newRow("wrapped, fill in the middle") << QByteArray("Zg==\r\nZm9v");
+    QTest::newRow("form feed is no blank") << QByteArray("Zm9v\fYmFy");
+    QTest::newRow("vertical tab is no blank") << QByteArray("Zm9v\vYmFy");
+    QTest::newRow("no-break space is no blank") << QByteArray("Zm9v\xa0YmFy");
     QTest::newRow("URL-safe minus") << QByteArray("Zm-v");
     QTest::newRow("URL-safe underscore") << QByteArray("Zm_v");
     QTest::newRow("byte above 127") << QByteArray("Zm9\xe9");
@@ -146,6 +156,102 @@ void TestBase64::refusesBadText()
     }
 }
 
+void TestBase64::decodesWrappedText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray picture = QByteArray("\xff\xd8\xff\xe0") + QByteArray(200, 'x') + QByteArray("\xff\xd9");
+    const QByteArray line = Base64::encode(picture);
+    const auto wrapped = [&](qsizetype width, const QByteArray& lineBreak) {
+        QByteArray text;
+        for (qsizetype at = 0; at < line.size(); at += width)
+            text += line.mid(at, width) + lineBreak;
+        return text;
+    };
+    QTest::newRow("MIME: 76 characters, CR LF") << wrapped(76, "\r\n") << picture;
+    QTest::newRow("64 characters, LF") << wrapped(64, "\n") << picture;
+    QTest::newRow("CR alone") << wrapped(60, "\r") << picture;
+    QTest::newRow("no break after the last line") << wrapped(76, "\r\n").chopped(2) << picture;
+    QTest::newRow("indented with blanks and tabs") << QByteArray("  \tZm9v\r\n  \tYmFy\r\n") << QByteArray("foobar");
+    QTest::newRow("blank inside a group") << QByteArray("Zm 9v") << QByteArray("foo");
+    QTest::newRow("line break inside the fill") << QByteArray("Zg=\r\n=") << QByteArray("f");
+    QTest::newRow("line break after the fill") << QByteArray("Zm8=\n") << QByteArray("fo");
+    QTest::newRow("breaks only") << QByteArray("\r\n\r\n") << QByteArray();
+}
+
+void TestBase64::decodesWrappedText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(Base64::decode(text), bytes);
+}
+
+// A blank at each place of the fast path's 32-character steps and of the
+// bytewise tail sends the text to the slow path, which must agree.
+void TestBase64::skipsABlankAtEachPosition_data()
+{
+    QTest::addColumn<char>("blank");
+    QTest::addColumn<bool>("withFill");
+    for (const char blank : {'\n', '\r', ' ', '\t'})
+        for (const bool withFill : {false, true})
+            QTest::addRow("code %d%s", int(blank), withFill ? ", with fill" : "") << blank << withFill;
+}
+
+void TestBase64::skipsABlankAtEachPosition()
+{
+    QFETCH(char, blank);
+    QFETCH(bool, withFill);
+
+    QRandomGenerator random(19);
+    const QByteArray bytes = randomBytes(random, 3 * 40 + (withFill ? 2 : 0));
+    const QByteArray text = bytes.toBase64();
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        QByteArray spoilt = text;
+        spoilt.insert(at, blank);
+        QCOMPARE(Base64::decode(spoilt), bytes);
+    }
+}
+
+void TestBase64::namesTheFaultByItsStoredPosition_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("stray character on the second line")
+        << QByteArray("Zm9v\r\nYm*y") << QStringLiteral("character code 42 at position 9 is outside the alphabet");
+    QTest::newRow("fill before the line break, text after")
+        << QByteArray("Zg==\nZm9v") << QStringLiteral("misplaced \"=\" at position 3");
+    QTest::newRow("a line short")
+        << QByteArray("Zm9v\r\nYmF\r\n") << QStringLiteral("7 characters besides line breaks and blanks, not a multiple of 4");
+}
+
+void TestBase64::namesTheFaultByItsStoredPosition()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    QCOMPARE(decodeError(text), QStringLiteral("Invalid Base64 text: ") + message);
+}
+
+// Qt's decoder skips every character outside the alphabet; on text with
+// only line breaks besides, both must give the same bytes.
+void TestBase64::largeWrappedTextsAgreeWithQt()
+{
+    QRandomGenerator random(23);
+    for (const qsizetype length : {qsizetype(1) << 20, (qsizetype(1) << 20) + 1, (qsizetype(1) << 20) + 2}) {
+        const QByteArray bytes = randomBytes(random, length);
+        const QByteArray line = bytes.toBase64();
+        QByteArray text;
+        text.reserve(line.size() + line.size() / 38 + 2);
+        for (qsizetype at = 0; at < line.size(); at += 76)
+            text += line.mid(at, 76) + "\r\n";
+        const QByteArray decoded = Base64::decode(text);
+        QCOMPARE(decoded.size(), bytes.size());
+        QVERIFY(decoded == bytes);
+        QVERIFY(decoded == QByteArray::fromBase64(text));
+    }
+}
+
 // Long enough for the 32-character steps, with every remainder left over for
 // the bytewise tail, with and without fill.
 void TestBase64::longTextsOfEveryLength()
@@ -166,7 +272,7 @@ void TestBase64::namesTheBadCharacterAtEachPosition_data()
     QTest::addColumn<char>("bad");
     QTest::addColumn<bool>("withFill");
 
-    for (const char bad : {'*', '-', '_', '\n', ' ', ':', '@', '[', '`', '{', '\x7f', '\x80', '\xff', '\0', '.', ','})
+    for (const char bad : {'*', '-', '_', '\f', '\v', ':', '@', '[', '`', '{', '\x7f', '\x80', '\xff', '\0', '.', ','})
         for (const bool withFill : {false, true})
             QTest::addRow("code %d%s", int(uint8_t(bad)), withFill ? ", with fill" : "") << bad << withFill;
 }
@@ -197,14 +303,17 @@ void TestBase64::namesTheBadCharacterAtEachPosition()
 void TestBase64::everyByteValueIsClassifiedInsideLongText()
 {
     const QByteArray alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    const QByteArray blanks("\r\n \t");
     const QByteArray good(256, 'Q');
     for (int value = 0; value < 256; ++value) {
         if (value == '=')
             continue;
         QByteArray text = good;
         text[40] = char(value);
-        const QString expected = alphabet.contains(char(value))
-            ? QString()
+        // A blank is skipped, which leaves a character short.
+        const QString expected = alphabet.contains(char(value)) ? QString()
+            : blanks.contains(char(value))
+            ? QStringLiteral("Invalid Base64 text: 255 characters besides line breaks and blanks, not a multiple of 4")
             : QStringLiteral("Invalid Base64 text: character code %1 at position 41 is outside the alphabet").arg(value);
         QCOMPARE(decodeError(text), expected);
     }

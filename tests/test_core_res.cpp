@@ -3,6 +3,7 @@
 #include "shell/scaling/core_res.h"
 #include "shell/scaling/published_properties.h"
 #include "shell/chrome/title_button.h"
+#include "support/offscreen_screen.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,7 +17,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -471,42 +471,15 @@ void TestCoreRes::ownerWithoutComponents()
     QVERIFY_THROWS_EXCEPTION(EComponentError, scaler.ScaleToScreen());
 }
 
-namespace {
-
-// Writes the offscreen platform's configuration for one screen of `size`.
-QByteArray screenConfiguration(const QTemporaryDir& folder, const QByteArray& size)
-{
-    const QList<QByteArray> sides = size.split('x');
-    if (sides.size() != 2 || sides[0].toInt() <= 0 || sides[1].toInt() <= 0)
-        qFatal("--screen takes WIDTHxHEIGHT, not %s", size.constData());
-    requestedScreen = QSize(sides[0].toInt(), sides[1].toInt());
-
-    const QString path = folder.filePath(QStringLiteral("screen.json"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(R"({"screens":[{"name":"s","x":0,"y":0,"width":)" + sides[0] + R"(,"height":)" + sides[1]
-               + R"(,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-    return "offscreen:configfile=" + QFile::encodeName(path);
-}
-
-} // namespace
-
 // The platform reads its screen before the application exists, so the size
 // comes as an argument: --screen WIDTHxHEIGHT.
 int main(int argc, char** argv)
 {
-    std::vector<char*> args;
-    QByteArray size;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--screen") == 0 && i + 1 < argc)
-            size = argv[++i];
-        else
-            args.push_back(argv[i]);
-    }
+    std::vector<char*> args(argv, argv + argc);
     QTemporaryDir folder;
-    if (!size.isEmpty())
-        qputenv("QT_QPA_PLATFORM", screenConfiguration(folder, size));
+    const QSize screen = takeScreenOption(args, folder);
+    if (screen.isValid())
+        requestedScreen = screen;
 
     int count = int(args.size());
     QApplication app(count, args.data());

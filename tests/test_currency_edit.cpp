@@ -1,3 +1,4 @@
+#include "platform/module_window.h"
 #include "shell/currency/edit_currency_xp.h"
 
 #include <QApplication>
@@ -86,6 +87,7 @@ private slots:
     void halfCentRoundsUp();
     void enterMovesToTheNextBox();
     void enterClicksDefaultButtonsWhenNotTheTabKey();
+    void enterClicksOnlyTheModuleWindowsDefaultButtons();
     void clickKeepsWholeTextSelected();
     void backgroundFollowsFocusAndEnabledState();
     void frameRings();
@@ -342,6 +344,40 @@ void TestCurrencyEdit::enterClicksDefaultButtonsWhenNotTheTabKey()
     QTest::keyClick(boxes.compra, Qt::Key_Plus);
     QVERIFY(boxes.mercado->hasFocus());
     QCOMPARE(boxes.compra->text(), QStringLiteral("3,25"));
+}
+
+void TestCurrencyEdit::enterClicksOnlyTheModuleWindowsDefaultButtons()
+{
+    // The host's top-level window holds a default button of its own and,
+    // inside a panel, the module's window with the box and its default button.
+    QWidget host;
+    auto* hostButton = new QPushButton(QStringLiteral("Host"), &host);
+    hostButton->setDefault(true);
+    auto* panel = new QWidget(&host);
+    auto* module = new QWidget(panel);
+    ModuleWindow::mark(module);
+    auto* box = new TEditCurrencyXP(module);
+    auto* moduleButton = new QPushButton(QStringLiteral("Salvar"), module);
+    moduleButton->setDefault(true);
+    hostButton->setGeometry(10, 10, 80, 24);
+    panel->setGeometry(0, 40, 220, 80);
+    module->setGeometry(0, 0, 220, 80);
+    box->setGeometry(10, 10, 120, 24);
+    moduleButton->setGeometry(140, 10, 70, 24);
+    host.resize(220, 130);
+    host.show();
+    host.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+
+    box->setEditKeyByTab(QChar(u'+'));
+    QSignalSpy hostClicks(hostButton, &QPushButton::clicked);
+    QSignalSpy moduleClicks(moduleButton, &QPushButton::clicked);
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Return);
+
+    QCOMPARE(moduleClicks.count(), 1);
+    // Used to be clicked too: the search ran through window(), the host's.
+    QCOMPARE(hostClicks.count(), 0);
 }
 
 void TestCurrencyEdit::clickKeepsWholeTextSelected()

@@ -34,6 +34,39 @@ void writeWorkedExample(const QString& path)
                   QStringLiteral("EConvertError"), QStringLiteral("Veículos"), QStringLiteral("ETanque"));
 }
 
+// XDG_STATE_HOME set (or, empty, unset) for one test.
+class StateHome {
+public:
+    explicit StateHome(const QString& folder)
+        : saved_(qgetenv("XDG_STATE_HOME"))
+        , wasSet_(qEnvironmentVariableIsSet("XDG_STATE_HOME"))
+    {
+        if (folder.isEmpty())
+            qunsetenv("XDG_STATE_HOME");
+        else
+            qputenv("XDG_STATE_HOME", QFile::encodeName(folder));
+    }
+    ~StateHome()
+    {
+        if (wasSet_)
+            qputenv("XDG_STATE_HOME", saved_);
+        else
+            qunsetenv("XDG_STATE_HOME");
+    }
+
+private:
+    QByteArray saved_;
+    bool wasSet_;
+};
+
+int modeOf(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
+}
+
 QByteArray contentsOf(const QString& path)
 {
     QFile file(path);
@@ -118,7 +151,7 @@ private slots:
         QVERIFY(log.contains("culos\r\n\r\n\r\n---"));
     }
 
-    // Every value goes in unchanged: no quoting, trimming or line-end fixes.
+    // Every value goes in unchanged: no quoting, trimming or escaping.
     void valuesGoInUnchanged_data()
     {
         QTest::addColumn<QString>("message");
@@ -130,18 +163,6 @@ private slots:
             << "falha" << "" << "Frota"
             << QByteArray("Descri\xE7\xE3o............: falha\r\n"
                           "Objeto com foco......: \r\n"
-                          "M\xF3"
-                          "dulo...............: Frota\r\n");
-        QTest::newRow("message on two lines")
-            << "Statement failed\rvalidation error" << "EPlaca" << "Frota"
-            << QByteArray("Descri\xE7\xE3o............: Statement failed\rvalidation error\r\n"
-                          "Objeto com foco......: EPlaca\r\n"
-                          "M\xF3"
-                          "dulo...............: Frota\r\n");
-        QTest::newRow("message with a line feed")
-            << "primeira\nsegunda" << "EPlaca" << "Frota"
-            << QByteArray("Descri\xE7\xE3o............: primeira\nsegunda\r\n"
-                          "Objeto com foco......: EPlaca\r\n"
                           "M\xF3"
                           "dulo...............: Frota\r\n");
         QTest::newRow("blanks and quotes kept")
@@ -175,6 +196,71 @@ private slots:
                                            + "DATA/HORA............: 14/03/2007 09:05:12\r\n"
                                              "Tipo de Erro.........: EDatabaseError\r\n"
                                            + lines + "\r\n");
+    }
+
+    // Every line of the file ends with CR LF, also inside a value: a message
+    // with line breaks continues its entry on the next lines of the file.
+    void lineBreaksInsideValuesEndWithCrLf_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QByteArray>("lines");
+
+        QTest::newRow("the module's own line break, CR")
+            << "Statement failed\rvalidation error" << "Frota"
+            << QByteArray("Descri\xE7\xE3o............: Statement failed\r\nvalidation error\r\n"
+                          "Objeto com foco......: EPlaca\r\n"
+                          "M\xF3"
+                          "dulo...............: Frota\r\n");
+        // As the database client words an error of several lines.
+        QTest::newRow("server error, LF between lines")
+            << "Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-VEICULO" << "Frota"
+            << QByteArray("Descri\xE7\xE3o............: Dynamic SQL Error\r\n-SQL error code = -204\r\n"
+                          "-Table unknown\r\n-VEICULO\r\n"
+                          "Objeto com foco......: EPlaca\r\n"
+                          "M\xF3"
+                          "dulo...............: Frota\r\n");
+        QTest::newRow("CR LF stays one line break")
+            << "primeira\r\nsegunda" << "Frota"
+            << QByteArray("Descri\xE7\xE3o............: primeira\r\nsegunda\r\n"
+                          "Objeto com foco......: EPlaca\r\n"
+                          "M\xF3"
+                          "dulo...............: Frota\r\n");
+        QTest::newRow("LF CR is two")
+            << "primeira\n\rsegunda" << "Frota"
+            << QByteArray("Descri\xE7\xE3o............: primeira\r\n\r\nsegunda\r\n"
+                          "Objeto com foco......: EPlaca\r\n"
+                          "M\xF3"
+                          "dulo...............: Frota\r\n");
+        QTest::newRow("ends with a line break")
+            << "falha\r" << "Frota"
+            << QByteArray("Descri\xE7\xE3o............: falha\r\n\r\n"
+                          "Objeto com foco......: EPlaca\r\n"
+                          "M\xF3"
+                          "dulo...............: Frota\r\n");
+        QTest::newRow("a caption on two lines")
+            << "falha" << "Frota\nVe\u00edculos"
+            << QByteArray("Descri\xE7\xE3o............: falha\r\n"
+                          "Objeto com foco......: EPlaca\r\n"
+                          "M\xF3"
+                          "dulo...............: Frota\r\nVe\xED"
+                          "culos\r\n");
+    }
+
+    void lineBreaksInsideValuesEndWithCrLf()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, caption);
+        QFETCH(QByteArray, lines);
+        writeErrorLog(logPath_, WorkedExampleTime, message, QStringLiteral("EIBInterBaseError"), caption,
+                      QStringLiteral("EPlaca"));
+        const QByteArray log = contentsOf(logPath_);
+        QCOMPARE(log, NewFileHeader
+                          + "DATA/HORA............: 14/03/2007 09:05:12\r\n"
+                            "Tipo de Erro.........: EIBInterBaseError\r\n"
+                          + lines + "\r\n");
+        QCOMPARE(log.count('\n'), log.count("\r\n"));
+        QCOMPARE(log.count('\r'), log.count("\r\n"));
     }
 
     void midnightRecordHoldsTheDateAlone()
@@ -242,6 +328,129 @@ private slots:
         const QFileInfo log(errorLogPath());
         QCOMPARE(log.fileName(), QStringLiteral("DUVError.log"));
         QCOMPARE(log.absolutePath(), QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
+    }
+
+    // Beside the executable when its folder can be written; otherwise in the
+    // user's state folder, under the same name and with the same bytes.
+    void logPlace_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("a folder of the user's own") << "writable" << true;
+        QTest::newRow("a read-only folder, as /usr/bin") << "readonly" << false;
+        // Root writes into read-only folders, but not into a process's folder in /proc.
+        QTest::newRow("a folder closed even to root") << "proc" << false;
+        QTest::newRow("no folder") << "missing" << false;
+        QTest::newRow("a log there that cannot be written") << "readonly-log" << false;
+    }
+
+    void logPlace()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, beside);
+        const StateHome state(dir_.filePath(QStringLiteral("state")));
+        QString folder = dir_.filePath(QStringLiteral("bin"));
+        if (kind == "proc") {
+            folder = QStringLiteral("/proc/self");
+        } else if (kind != "missing") {
+            QVERIFY(QDir().mkpath(folder));
+            if (kind == "readonly")
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            if (kind == "readonly-log") {
+                QFile log(folder + QStringLiteral("/DUVError.log"));
+                QVERIFY(log.open(QIODevice::WriteOnly));
+                log.close();
+                QVERIFY(log.setPermissions(QFile::ReadOwner));
+            }
+            const QString closed = kind == "readonly" ? folder : folder + QStringLiteral("/DUVError.log");
+            if (!beside && access(QFile::encodeName(closed).constData(), W_OK) == 0)
+                QSKIP("this user writes into read-only files and folders");
+        }
+
+        const QString path = errorLogPath(folder);
+        const QString expected = beside ? folder + QStringLiteral("/DUVError.log")
+                                        : dir_.filePath(QStringLiteral("state/frota/DUVError.log"));
+        QCOMPARE(path, expected);
+        if (!beside)
+            QCOMPARE(modeOf(QFileInfo(path).path()), 0700);
+
+        writeWorkedExample(path);
+        QCOMPARE(contentsOf(path), NewFileHeader + WorkedExampleBody);
+        QCOMPARE(modeOf(path), 0600);
+
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(dir_.filePath(QStringLiteral("state"))).removeRecursively();
+        QDir(dir_.filePath(QStringLiteral("bin"))).removeRecursively();
+    }
+
+    void stateFolder_data()
+    {
+        QTest::addColumn<QString>("stateHome");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("XDG_STATE_HOME") << "/var/tmp/estado" << "/var/tmp/estado/frota/DUVError.log";
+        QTest::newRow("unset: ~/.local/state") << "" << "HOME/.local/state/frota/DUVError.log";
+        // A relative one is to be ignored.
+        QTest::newRow("relative: ignored") << "estado" << "HOME/.local/state/frota/DUVError.log";
+    }
+
+    void stateFolder()
+    {
+        QFETCH(QString, stateHome);
+        QFETCH(QString, expected);
+        const StateHome state(stateHome);
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", "/home/motorista");
+        const QString path = stateFolderLogPath();
+        qputenv("HOME", home);
+        QCOMPARE(path, QString(expected).replace(QStringLiteral("HOME"), QStringLiteral("/home/motorista")));
+    }
+
+    // A symbolic link in the log's place could point the record at any file
+    // its user may write.
+    void symbolicLinkIsNeverFollowed_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("to an existing file") << true;
+        QTest::newRow("to no file yet") << false;
+    }
+
+    void symbolicLinkIsNeverFollowed()
+    {
+        QFETCH(bool, targetExists);
+        const QString target = dir_.filePath(QStringLiteral("alvo"));
+        QFile::remove(target);
+        if (targetExists) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("alheio\n");
+        }
+        QVERIFY(QFile::link(target, logPath_));
+
+        writeWorkedExample(logPath_);
+
+        QVERIFY(QFileInfo(logPath_).isSymLink());
+        if (targetExists)
+            QCOMPARE(contentsOf(target), QByteArray("alheio\n"));
+        else
+            QVERIFY(!QFileInfo::exists(target));
+        QFile::remove(target);
+    }
+
+    void stateFolderThatIsALinkIsRefused()
+    {
+        const StateHome state(dir_.filePath(QStringLiteral("state")));
+        const QString elsewhere = dir_.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("state"))));
+        QVERIFY(QFile::link(elsewhere, dir_.filePath(QStringLiteral("state/frota"))));
+
+        const QString path = errorLogPath(QStringLiteral("/proc/self"));
+        writeWorkedExample(path);
+
+        QVERIFY(path.isEmpty());
+        QVERIFY(QDir(elsewhere).isEmpty());
+        QDir(dir_.filePath(QStringLiteral("state"))).removeRecursively();
+        QDir(elsewhere).removeRecursively();
     }
 };
 

@@ -1,10 +1,12 @@
-// Files that go wrong under a running module: the database file missing or
-// read-only, the error log impossible to write, the chosen photo deleted
-// before the save.
+// Files that go wrong under a running module: the database file missing,
+// read-only, or deleted or replaced while the window is open, the error log
+// impossible to write, the chosen photo deleted before the save.
 #include "module/module_state.h"
 #include "module/start_up.h"
 #include "registry/form_principal.h"
+#include "platform/win1252.h"
 #include "registry/photo/pending_photo.h"
+#include "shell/diagnostics/error_log.h"
 #include "registry/controls/plate_edit.h"
 #include "support/form_fixture.h"
 #include "support/modal_boxes.h"
@@ -20,6 +22,9 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +76,8 @@ private slots:
 
     void missingDatabaseStartsWithLimitedResources();
     void readOnlyDatabaseRefusesTheSaveAndKeepsTheRow();
+    void databaseFileGoneUnderTheWindow_data();
+    void databaseFileGoneUnderTheWindow();
     void unwritableErrorLogStillShowsTheError();
     void photoDeletedBeforeTheSave_data();
     void photoDeletedBeforeTheSave();
@@ -114,6 +121,91 @@ void FaultsFilesTest::readOnlyDatabaseRefusesTheSaveAndKeepsTheRow()
     QCOMPARE(boxes.count(), 1);
     QVERIFY2(boxes.texts().constFirst().contains(QLatin1String("read-only")), qPrintable(boxes.texts().join('\n')));
     QCOMPARE(db.scalar(QStringLiteral("SELECT COR FROM VEICULOS")).toString(), QStringLiteral("BRANCA"));
+}
+
+void FaultsFilesTest::databaseFileGoneUnderTheWindow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("noticed");
+    QTest::newRow("deleted") << "deleted" << true;
+    QTest::newRow("another database moved over it") << "replaced" << true;
+    QTest::newRow("moved away") << "moved" << true;
+    // The engine then joins the old file, under the path that names the new one.
+    QTest::newRow("replaced before the window opened, the old file held by another attachment")
+        << "replaced under another attachment" << true;
+    QTest::newRow("the same file linked back under its name") << "relinked" << false;
+}
+
+// The engine writes on into the file it opened: the saves used to report
+// success, and were gone once the window closed.
+void FaultsFilesTest::databaseFileGoneUnderTheWindow()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, noticed);
+
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    db.insertVehicle(storedVehicle());
+    TempDatabase other;
+    const QByteArray path = QFile::encodeName(db.path());
+    const QByteArray aside = path + ".aside";
+    std::optional<TempConnection> holder;
+    if (how == QLatin1String("replaced under another attachment")) {
+        holder.emplace(db);
+        QCOMPARE(::rename(QFile::encodeName(other.path()).constData(), path.constData()), 0);
+    }
+    TFormPrincipal& form = fixture.open();
+    QCOMPARE(form.EPlaca->text(), kPlate);
+    const QString logPath = errorLogPath();
+    QFile::remove(logPath);
+
+    if (holder) {
+    } else if (how == QLatin1String("deleted")) {
+        QCOMPARE(::unlink(path.constData()), 0);
+    } else if (how == QLatin1String("replaced")) {
+        QCOMPARE(::rename(QFile::encodeName(other.path()).constData(), path.constData()), 0);
+    } else if (how == QLatin1String("moved")) {
+        QCOMPARE(::rename(path.constData(), aside.constData()), 0);
+    } else {
+        QCOMPARE(::link(path.constData(), aside.constData()), 0);
+        QCOMPARE(::unlink(path.constData()), 0);
+        QCOMPARE(::link(aside.constData(), path.constData()), 0);
+    }
+
+    ModalBoxes boxes;
+    const QString message = QStringLiteral(
+        "O arquivo do banco de dados foi removido ou substituído enquanto o módulo estava aberto: %1").arg(db.path());
+    for (const QString& colour : {QStringLiteral("PRETA"), QStringLiteral("AZUL")}) {
+        boxes.clear();
+        form.ECor->setText(colour);
+        form.Button5->click();
+        if (!noticed) {
+            QCOMPARE(boxes.texts(), QStringList());
+            continue;
+        }
+        // Every save after the loss says so again.
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().constFirst().startsWith(message), qPrintable(boxes.texts().constFirst()));
+    }
+    if (noticed) {
+        QFile log(logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray logged = log.readAll();
+        QVERIFY(logged.contains(Win1252::encode(message)));
+        QVERIFY(logged.contains("EDatabaseFileReplaced"));
+    }
+
+    // The window still closes, and nothing more is reported on the way.
+    boxes.clear();
+    form.close();
+    QTRY_VERIFY(!fixture.form());
+    QCOMPARE(boxes.texts(), QStringList());
+    // Until the last attachment goes, the path leads the engine to the old file.
+    holder.reset();
+    if (how.startsWith(QLatin1String("replaced")))
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 0);
+    if (how == QLatin1String("relinked"))
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COR FROM VEICULOS")).toString(), QStringLiteral("AZUL"));
 }
 
 void FaultsFilesTest::unwritableErrorLogStillShowsTheError()

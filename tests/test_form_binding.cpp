@@ -405,16 +405,7 @@ void FormBindingTest::doubleClickLoadsAndShowsCadastro()
 void FormBindingTest::largeTableFetchesAsNeeded()
 {
     FormFixture fixture;
-    // 3000 plates in one statement: the digits 0 to 9, crossed four times.
-    QStringList digits;
-    for (int d = 0; d < 10; ++d)
-        digits << QStringLiteral("SELECT %1 AS X FROM RDB$DATABASE").arg(d);
-    const QString digit = QStringLiteral("(%1)").arg(digits.join(QStringLiteral(" UNION ALL ")));
-    fixture.database().execute(
-        QStringLiteral("INSERT INTO VEICULOS (PLACA) "
-                       "SELECT 'ZZZ-' || LPAD(A.X * 1000 + B.X * 100 + C.X * 10 + D.X, 4, '0') "
-                       "FROM %1 A CROSS JOIN %1 B CROSS JOIN %1 C CROSS JOIN %1 D WHERE A.X < 3")
-            .arg(digit));
+    fixture.database().insertNumberedVehicles(3000);
     TFormPrincipal& form = fixture.open();
     form.PageControl2->setCurrentWidget(form.TabConsulta);
     QVERIFY(QTest::qWaitForWindowExposed(form.DBGrid1));
@@ -436,7 +427,8 @@ void FormBindingTest::photoStep_data()
     QTest::newRow("NULL") << QVariant() << false;
     QTest::newRow("empty") << QVariant(QString("")) << false;
     QTest::newRow("uneven length") << QVariant(jpegText().chopped(1)) << false;
-    QTest::newRow("76-character lines") << QVariant(jpegText().insert(76, "\r\n").chopped(2)) << false;
+    QTest::newRow("76-character lines") << QVariant(jpegText().insert(76, "\r\n")) << true;
+    QTest::newRow("76-character lines, one character short") << QVariant(jpegText().insert(76, "\r\n").chopped(1)) << false;
     QTest::newRow("not a picture") << QVariant(QString("bm90IGEgcGljdHVyZQ==")) << false;
 }
 

@@ -21,6 +21,12 @@ private:
         });
     }
 
+    // Records which window's handler reported.
+    void installNamed(QObject* window, const QString& name)
+    {
+        setApplicationExceptionHandler(window, [this, name](QObject*, const std::exception&) { reported << name; });
+    }
+
 private slots:
     void init() { reported.clear(); }
 
@@ -69,6 +75,58 @@ private slots:
         // Used to call into the destroyed window.
         runGuarded(nullptr, [] { throw EConvertError(QStringLiteral("late")); });
         QCOMPARE(reported, QStringList{});
+    }
+
+    // Two windows, "old" opened first, "new" last; each has a control. Which
+    // window reports an error raised from `raisedIn` once `closed` is gone.
+    void errorInAnyOpenWindowIsReported_data()
+    {
+        QTest::addColumn<QString>("closed");
+        QTest::addColumn<QString>("raisedIn");
+        QTest::addColumn<QStringList>("expected");
+        // While the installed window lives, it reports every error.
+        QTest::newRow("both open, old window's control") << "" << "old control" << QStringList{"new"};
+        QTest::newRow("both open, new window's control") << "" << "new control" << QStringList{"new"};
+        // Used to be dropped: the installed window was gone.
+        QTest::newRow("new closed, old window's control") << "new" << "old control" << QStringList{"old"};
+        QTest::newRow("new closed, no sender") << "new" << "none" << QStringList{"old"};
+        QTest::newRow("old closed, new window's control") << "old" << "new control" << QStringList{"new"};
+        QTest::newRow("both closed") << "both" << "none" << QStringList{};
+    }
+
+    void errorInAnyOpenWindowIsReported()
+    {
+        QFETCH(QString, closed);
+        QFETCH(QString, raisedIn);
+        QFETCH(QStringList, expected);
+
+        auto older = std::make_unique<QObject>();
+        auto newer = std::make_unique<QObject>();
+        auto* oldControl = new QObject(new QObject(older.get()));
+        auto* newControl = new QObject(newer.get());
+        installNamed(older.get(), QStringLiteral("old"));
+        installNamed(newer.get(), QStringLiteral("new"));
+        if (closed == QLatin1String("new") || closed == QLatin1String("both"))
+            newer.reset();
+        if (closed == QLatin1String("old") || closed == QLatin1String("both"))
+            older.reset();
+
+        QObject* sender = raisedIn == QLatin1String("old control") ? oldControl
+                        : raisedIn == QLatin1String("new control") ? newControl
+                                                                   : nullptr;
+        runGuarded(sender, [] { throw EConvertError(QStringLiteral("'x' is not a valid integer value")); });
+        QCOMPARE(reported, expected);
+    }
+
+    void reopenedWindowIsInstalledAgain()
+    {
+        QObject first;
+        QObject second;
+        installNamed(&first, QStringLiteral("first"));
+        installNamed(&second, QStringLiteral("second"));
+        installNamed(&first, QStringLiteral("first again"));
+        runGuarded(&second, [] { throw EConvertError(QStringLiteral("x")); });
+        QCOMPARE(reported, QStringList{"first again"});
     }
 };
 

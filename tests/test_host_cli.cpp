@@ -34,6 +34,7 @@ private slots:
     void pluginFolderProblems();
     void badCommandLine_data();
     void badCommandLine();
+    void helpInPortuguese();
 
 private:
     Run frota(const QStringList& arguments, const QMap<QString, QString>& environment = {});
@@ -199,13 +200,15 @@ void TestHostCli::handsOverOpening()
         "user=OPERADOR",
         "password=" + password.toLatin1(),
         "versionFile=" FROTA_BIN_DIR "/frota",
+        // Read once, the password leaves the environment that started processes inherit.
+        "ISC_PASSWORD in the environment=no",
         "box closed",
     };
     QCOMPARE(lines.mid(0, expected.size()), expected);
 
     // The callbacks reach the status bar; the garbage above EnabledL1's low byte is ignored.
-    QVERIFY2(run.err.contains(QStringLiteral("SetLibOpen(1)")), qPrintable(run.err));
-    QVERIFY2(run.err.contains(QStringLiteral("EnabledL1(falso)")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Módulo de ensaio aberto")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("minimizado")), qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("Aviso de ensaio")), qPrintable(run.err));
     if (!password.isEmpty())
         QVERIFY2(!run.err.contains(password) && !run.out.contains(password), "the password was shown");
@@ -261,6 +264,21 @@ void TestHostCli::badCommandLine()
     const Run run = frota(arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
+}
+
+// Accents come out as UTF-8, and the help says where the error log is.
+void TestHostCli::helpInPortuguese()
+{
+    QProcess process;
+    process.start(QStringLiteral(FROTA_BIN_DIR "/frota"), {"--help"});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray help = process.readAllStandardOutput();
+    QVERIFY2(help.contains("[op\xC3\xA7\xC3\xB5" "es]"), help.constData());
+    QVERIFY2(help.contains("Op\xC3\xA7\xC3\xB5" "es:"), help.constData());
+    QVERIFY2(!help.contains("\xC3\x83"), help.constData());
+    QVERIFY2(help.contains("DUVError.log"), help.constData());
+    QVERIFY2(help.contains("~/.local/state/frota"), help.constData());
 }
 
 QTEST_MAIN(TestHostCli)

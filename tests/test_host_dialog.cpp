@@ -6,6 +6,7 @@
 #include "support/modal_boxes.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -22,6 +23,8 @@ private slots:
     void refusesTexts_data();
     void refusesTexts();
     void remembersAllButThePassword();
+    void accessKeysReachTheirFields_data();
+    void accessKeysReachTheirFields();
 
 private:
     static int vehicles(const QString& database);
@@ -127,6 +130,36 @@ void TestHostDialog::remembersAllButThePassword()
     QFile file(settings.fileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("segr3do"));
+}
+
+void TestHostDialog::accessKeysReachTheirFields_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("database, a row with its browse button") << "&Banco de dados:" << "EBanco";
+    QTest::newRow("user") << "&Usuário:" << "EUsuario";
+    QTest::newRow("password") << "&Senha:" << "ESenha";
+}
+
+// A label without a buddy shows its "&" instead of underlining the letter.
+void TestHostDialog::accessKeysReachTheirFields()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, field);
+    ConnectionDialog dialog({});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QLabel* found = nullptr;
+    for (QLabel* candidate : dialog.findChildren<QLabel*>())
+        if (candidate->text() == label)
+            found = candidate;
+    QVERIFY(found);
+    QVERIFY(found->buddy());
+    QCOMPARE(found->buddy()->objectName(), field);
+
+    dialog.findChild<QWidget*>(field == "EUsuario" ? "ESenha" : "EUsuario")->setFocus();
+    QTest::keyClick(&dialog, label.at(1).toLatin1(), Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), field);
 }
 
 QTEST_MAIN(TestHostDialog)

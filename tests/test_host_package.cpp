@@ -219,14 +219,15 @@ void TestHostPackage::installedHostRuns()
     // started up there (it found the host's callbacks and the database).
     const QString plugins = canonical(prefix + QStringLiteral("/lib/frota/plugins"));
     QVERIFY2(output.contains(QStringLiteral("Módulos carregados de %1:").arg(plugins)), qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("SetLibOpen(")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("Veículos aberto")), qPrintable(output));
     QVERIFY2(!output.contains(QStringLiteral("recursos limitados")), qPrintable(output));
 }
 
 void TestHostPackage::packageDepends_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libfbclient2",
+    // Qt's translations: the file dialog in Portuguese.
+    for (const char* name : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "qt6-translations-l10n", "libfbclient2",
                              "firebird3.0-server-core", "libjpeg62-turbo"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }

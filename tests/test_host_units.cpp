@@ -1,5 +1,6 @@
-// The host's pure pieces: icon table, locale, plugin folder, database
-// locations, command line, the demo fleet's data and the module loader.
+// The host's pure pieces: icon table, locale, Qt's translations, plugin
+// folder, database locations, command line, the window's first place, the
+// demo fleet's data and the module loader.
 #include "host/database_location.h"
 #include "host/demo_fleet.h"
 #include "host/host_callbacks.h"
@@ -8,13 +9,19 @@
 #include "host/host_options.h"
 #include "host/module_library.h"
 #include "host/plugin_folder.h"
+#include "host/qt_translations.h"
 #include "host/screenshot_session.h"
+#include "host/window_placement.h"
 #include "platform/win1252.h"
 #include "registry/photo/base64.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QDialogButtonBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,6 +35,11 @@ private slots:
     void iconTable();
     void locale_data();
     void locale();
+    void qtSpeaksPortuguese();
+    void firstPlacement_data();
+    void firstPlacement();
+    void keptOnScreen_data();
+    void keptOnScreen();
     void pluginFolderRule();
     void localDatabase_data();
     void localDatabase();
@@ -82,6 +94,75 @@ void TestHostUnits::locale()
         QCOMPARE(chosen.toString(1234.56, 'f', 2), QStringLiteral("1.234,56"));
         QCOMPARE(chosen.toString(QDate(2024, 3, 7), QLocale::ShortFormat), QStringLiteral("07/03/2024"));
     }
+}
+
+// Qt's own file dialog, in Portuguese also after a change of folder (its
+// accept button is named anew then).
+void TestHostUnits::qtSpeaksPortuguese()
+{
+    QVERIFY2(installQtTranslations(), "qtbase_pt_BR.qm is missing: install qt6-translations-l10n");
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("fotos"));
+    QFileDialog dialog(nullptr, QStringLiteral("Banco de dados"), dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.show();
+    dialog.setDirectory(dir.filePath("fotos"));
+    QCoreApplication::processEvents();
+
+    auto* lookIn = dialog.findChild<QLabel*>("lookInLabel");
+    auto* fileName = dialog.findChild<QLabel*>("fileNameLabel");
+    auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    QVERIFY(lookIn && fileName && buttons);
+    QCOMPARE(lookIn->text(), QStringLiteral("Procurar em:"));
+    QCOMPARE(fileName->text(), QStringLiteral("&Nome do arquivo:"));
+    const QPushButton* accept = buttons->button(QDialogButtonBox::Open);
+    QVERIFY(accept);
+    QCOMPARE(accept->text(), QStringLiteral("&Abrir"));
+}
+
+void TestHostUnits::firstPlacement_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("full HD: centred") << QRect(0, 0, 1920, 1080) << QRect(320, 122, 1280, 860) << false;
+    // The free area less a panel at the top; a second screen to the right.
+    QTest::newRow("second screen with a panel")
+        << QRect(1920, 27, 1920, 1053) << QRect(2240, 136, 1280, 860) << false;
+    QTest::newRow("1366 x 768: maximised") << QRect(0, 0, 1366, 768) << QRect(8, 32, 1350, 728) << true;
+    QTest::newRow("1280 x 800: maximised") << QRect(0, 0, 1280, 800) << QRect(8, 32, 1264, 760) << true;
+    // As wide as the window itself leaves no room for its borders.
+    QTest::newRow("1280 x 1024: maximised") << QRect(0, 0, 1280, 1024) << QRect(8, 32, 1264, 984) << true;
+    QTest::newRow("just room for the frame") << QRect(0, 0, 1296, 900) << QRect(8, 32, 1280, 860) << false;
+}
+
+void TestHostUnits::firstPlacement()
+{
+    QFETCH(QRect, available);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, maximised);
+    const WindowPlacement placement = ::firstPlacement(available, QSize(1280, 860));
+    QCOMPARE(placement.geometry, geometry);
+    QCOMPARE(placement.maximised, maximised);
+    QVERIFY(available.contains(placement.geometry));
+}
+
+void TestHostUnits::keptOnScreen_data()
+{
+    QTest::addColumn<QRect>("remembered");
+    QTest::addColumn<QRect>("kept");
+    QTest::newRow("on the screen: unchanged") << QRect(100, 100, 800, 600) << QRect(100, 100, 800, 600);
+    QTest::newRow("from a larger screen: shrunk") << QRect(0, 0, 1280, 860) << QRect(8, 32, 1280, 728);
+    QTest::newRow("off the right edge: moved back") << QRect(1000, 100, 800, 600) << QRect(558, 100, 800, 600);
+    QTest::newRow("above the top: title bar reachable") << QRect(100, -50, 800, 600) << QRect(100, 32, 800, 600);
+}
+
+void TestHostUnits::keptOnScreen()
+{
+    QFETCH(QRect, remembered);
+    QFETCH(QRect, kept);
+    QCOMPARE(::keptOnScreen(QRect(0, 0, 1366, 768), remembered), kept);
 }
 
 void TestHostUnits::pluginFolderRule()

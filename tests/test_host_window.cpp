@@ -56,6 +56,10 @@ void TestHostWindow::followsTheModule()
     window.loadModules(FROTA_FIXTURE_PLUGIN_DIR);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QTreeWidgetItem* entry = window.moduleList()->topLevelItem(0)->child(0);
+    const auto status = [&] { return window.statusBar()->currentMessage(); };
+    const QString opened = QStringLiteral("Módulo de ensaio aberto");
+    const QString minimised = QStringLiteral("Módulo de ensaio minimizado — clique em Módulo de ensaio para voltar");
 
     ModalBoxes boxes;
     QVERIFY(window.openModule(QStringLiteral("Módulo de ensaio")));
@@ -63,20 +67,47 @@ void TestHostWindow::followsTheModule()
     QVERIFY(logLines().contains("parent=found"));
     // The stand-in sends EnabledL1 false (with garbage above the low byte).
     QVERIFY(!window.moduleList()->isEnabled());
+    QCOMPARE(status(), opened);
+    QCOMPARE(entry->text(0), QStringLiteral("Módulo de ensaio (aberto)"));
 
-    // Minimised: the user gets the list back.
+    // The module alternates EnabledL1 on every resize: a true while its
+    // window still fills the area (the host was resized) is no minimise.
+    HostCallbacks::instance().enabledL1(1);
+    QVERIFY(!window.moduleList()->isEnabled());
+    QCOMPARE(status(), opened);
+    HostCallbacks::instance().enabledL1(0);
+
+    // Minimised, as the module does it: its window hidden, then EnabledL1(true).
+    // The user gets the list back, and the list says the module is still open.
+    QWidget* moduleWindow = window.moduleArea()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(moduleWindow);
+    moduleWindow->hide();
     HostCallbacks::instance().enabledL1(1);
     QVERIFY(window.moduleList()->isEnabled());
+    QCOMPARE(status(), minimised);
+    QCOMPARE(entry->text(0), QStringLiteral("Módulo de ensaio (aberto)"));
+    QVERIFY(entry->font(0).bold());
+
+    // Restored by its own button: nothing stale stays in the status bar.
+    moduleWindow->show();
+    HostCallbacks::instance().enabledL1(0);
+    QCOMPARE(status(), opened);
+    QVERIFY(!window.moduleList()->isEnabled());
+    moduleWindow->hide();
+    HostCallbacks::instance().enabledL1(1);
 
     // Opening it again re-fits the open window instead of a second CallProc.
     window.openModule(0);
     QCOMPARE(logLines().count(QStringLiteral("NewPosition")), 1);
     QCOMPARE(logLines().count(QStringLiteral("box closed")), 1);
+    QCOMPARE(status(), opened);
 
     HostCallbacks::instance().enabledL1(0);
     HostCallbacks::instance().resetLibOpen(1);
     QVERIFY(window.moduleList()->isEnabled());
-    QVERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("ResetLibOpen(1)")));
+    QCOMPARE(status(), QStringLiteral("Módulo de ensaio fechado"));
+    QCOMPARE(entry->text(0), QStringLiteral("Módulo de ensaio"));
+    QVERIFY(!entry->font(0).bold());
 
     // Closed: the next activation opens it anew.
     window.openModule(0);

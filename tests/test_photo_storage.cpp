@@ -78,7 +78,7 @@ private slots:
 
     void showsStoredJpeg();
     void storedBitmapIsReadAsJpeg();
-    void storedTextWithLineBreaksIsNotShown();
+    void storedTextWithLineBreaksIsShown();
 
     void pendingPhotoBlankness_data();
     void pendingPhotoBlankness();
@@ -190,7 +190,7 @@ void TestPhotoStorage::badTextLeavesTempFileEmpty_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("uneven length") << QStringLiteral("Zm9vYmF");
-    QTest::newRow("line break") << QStringLiteral("Zm9v\r\nYmFy");
+    QTest::newRow("stray character on a wrapped line") << QStringLiteral("Zm9v\r\n*mFy");
     QTest::newRow("beyond Latin-1") << QStringLiteral("Zm9\u20ac");
 }
 
@@ -281,12 +281,15 @@ void TestPhotoStorage::storedBitmapIsReadAsJpeg()
     QVERIFY_THROWS_EXCEPTION(EJPEG, showStoredPhoto(text, {}));
 }
 
-void TestPhotoStorage::storedTextWithLineBreaksIsNotShown()
+// Other programs wrap the text at 76 characters, as MIME does.
+void TestPhotoStorage::storedTextWithLineBreaksIsShown()
 {
     QByteArray text = Base64::encode(pictureBytes("JPG"));
     for (qsizetype at = 76; at < text.size(); at += 78)
         text.insert(at, "\r\n");
-    QVERIFY_THROWS_EXCEPTION(EBase64Error, showStoredPhoto(QString::fromLatin1(text), {}));
+    const QImage picture = showStoredPhoto(QString::fromLatin1(text), {});
+    QCOMPARE(picture.size(), QSize(40, 30));
+    QCOMPARE(readAll(photoTempFilePath()), pictureBytes("JPG"));
 }
 
 void TestPhotoStorage::pendingPhotoBlankness_data()

@@ -28,7 +28,6 @@ void TestStrToInt::accepted_data()
     QTest::newRow("minus") << "-15" << -15;
     QTest::newRow("minus zero") << "-0" << 0;
     QTest::newRow("leading spaces") << "   99" << 99;
-    QTest::newRow("leading tab and control characters") << QStringLiteral("\t\r\n\x01 5") << 5;
     QTest::newRow("blanks before the sign") << "  -3" << -3;
     QTest::newRow("largest") << "2147483647" << 2147483647;
     QTest::newRow("smallest") << "-2147483648" << std::numeric_limits<qint32>::min();
@@ -79,6 +78,12 @@ void TestStrToInt::refused_data()
     QTest::newRow("hex beyond 32 bits") << "0x100000000";
     QTest::newRow("non-ASCII digit") << QStringLiteral("\u0663");
     QTest::newRow("full-width digit") << QStringLiteral("\uFF11");
+    // Only the blank is skipped: a tank of TAB + "42" used to be stored as 42.
+    QTest::newRow("tab before digits") << QStringLiteral("\t42");
+    QTest::newRow("line feed before digits") << QStringLiteral("\n42");
+    QTest::newRow("carriage return before digits") << QStringLiteral("\r42");
+    QTest::newRow("control character before digits") << QStringLiteral("\x01""42");
+    QTest::newRow("blank then tab") << QStringLiteral(" \t42");
     QTest::newRow("no-break space before digits") << QStringLiteral("\u00A012");
 }
 

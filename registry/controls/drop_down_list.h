@@ -7,6 +7,8 @@
 // item's text, or empty when nothing is selected.
 class DropDownList : public QComboBox {
     Q_OBJECT
+    // The list's value as the form reads it, also through the meta-object.
+    Q_PROPERTY(QString text READ text)
 
 public:
     explicit DropDownList(QWidget* parent = nullptr);

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QScopeGuard>
 #include <QTableView>
 
@@ -15,6 +16,7 @@ GridCursor::GridCursor(QTableView* view, Query* query, QObject* parent)
             [this](const QModelIndex& current) { runGuarded(view_, [&] { gridMoved(current); }); });
     connect(query, &Query::currentRowChanged, this,
             [this](int row) { runGuarded(query_, [&] { queryMoved(row); }); });
+    view->installEventFilter(this);
     // A reopened query resets the model, which forgets the current cell.
     connect(view->model(), &QAbstractItemModel::modelReset, this, [this] {
         runGuarded(query_, [&] {
@@ -22,6 +24,24 @@ GridCursor::GridCursor(QTableView* view, Query* query, QObject* parent)
                 queryMoved(query_->recNo());
         });
     });
+}
+
+bool GridCursor::eventFilter(QObject* watched, QEvent* event)
+{
+    // The view goes to the last row it knows of; it gets to know them all first.
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier)) {
+            QAbstractItemModel* model = view_->model();
+            while (model->canFetchMore({})) {
+                const int before = model->rowCount();
+                model->fetchMore({});
+                if (model->rowCount() == before)
+                    break; // a failed fetch, already reported
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void GridCursor::gridMoved(const QModelIndex& current)

@@ -89,12 +89,16 @@ void Connection::open()
     if (databaseName_.trimmed().isEmpty())
         fbdb::raiseError(QStringLiteral("%1: nome do banco de dados não informado").arg(objectName()));
     handle_->attach(QFile::encodeName(databaseName_), buildDpb(params_));
+    fileIdentity_ = DatabaseFileIdentity::ofAttachedFile(databaseName_);
 }
 
 void Connection::close()
 {
     if (!connected())
         return;
+    // The commits of closing are not checked: a replaced file must not keep
+    // the window from closing.
+    fileIdentity_.reset();
     // A lost server fails every step: the first failure is raised, but the
     // connection is closed all the same, so a second close does not meet the
     // same dead handles again and the window can still be closed.
@@ -112,6 +116,12 @@ void Connection::close()
 bool Connection::connected() const
 {
     return handle_->attached();
+}
+
+void Connection::checkDatabaseFile() const
+{
+    if (fileIdentity_)
+        fileIdentity_->check();
 }
 
 fbdb::DatabaseHandle& Connection::handle()

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "registry/db/database_file_identity.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <exception>
 #include <memory>
+#include <optional>
 
 class Query;
 class Transaction;
@@ -32,6 +35,9 @@ public:
     // Commits every transaction still active, closes every query, detaches.
     void close();
     bool connected() const;
+    // After a commit on a local file: raises EDatabaseFileReplaced when the
+    // path no longer names the file that was attached.
+    void checkDatabaseFile() const;
 
     // For the data layer's own classes.
     fbdb::DatabaseHandle& handle();
@@ -44,4 +50,5 @@ private:
     QStringList params_;
     std::unique_ptr<fbdb::DatabaseHandle> handle_;
     QList<Transaction*> transactions_;
+    std::optional<DatabaseFileIdentity> fileIdentity_;
 };

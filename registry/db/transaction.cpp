@@ -69,6 +69,8 @@ void Transaction::commit()
     requireActive();
     closeQueries();
     handle_->commit();
+    if (connection_)
+        connection_->checkDatabaseFile();
 }
 
 void Transaction::rollback()

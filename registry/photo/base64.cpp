@@ -70,20 +70,65 @@ inline uint32_t group(const uint8_t* in)
     throw EBase64Error(QStringLiteral("Invalid Base64 text: %1").arg(why));
 }
 
-// The slow path, taken only once a text is known to be bad: names the first
-// offending character.
-[[noreturn]] void failAtBadCharacter(QByteArrayView text)
+// Other programs wrap their Base64 text (MIME at 76 characters) and indent
+// it; those characters carry nothing and are skipped. Anything else outside
+// the alphabet still spoils the text.
+inline bool isBlank(uint8_t c)
 {
+    return c == '\n' || c == '\r' || c == ' ' || c == '\t';
+}
+
+bool hasBlank(QByteArrayView text)
+{
+    for (const char c : text)
+        if (isBlank(uint8_t(c)))
+            return true;
+    return false;
+}
+
+QByteArray withoutBlanks(QByteArrayView text)
+{
+    QByteArray compact(text.size(), Qt::Uninitialized);
+    char* out = compact.data();
+    for (const char c : text)
+        if (!isBlank(uint8_t(c)))
+            *out++ = c;
+    compact.truncate(out - compact.data());
+    return compact;
+}
+
+// The slow path, taken only once a text is known to be bad: names the first
+// fault, counting positions in the text as stored.
+[[noreturn]] void failAtFirstFault(QByteArrayView text, bool skipBlanks)
+{
+    const auto skipped = [&](qsizetype i) { return skipBlanks && isBlank(uint8_t(text[i])); };
     const qsizetype n = text.size();
+    qsizetype characters = 0;
+    qsizetype lastAt = -1;
     for (qsizetype i = 0; i < n; ++i) {
+        if (!skipped(i)) {
+            ++characters;
+            lastAt = i;
+        }
+    }
+    if (characters % 4 != 0) {
+        if (skipBlanks)
+            fail(QStringLiteral("%1 characters besides line breaks and blanks, not a multiple of 4").arg(characters));
+        fail(QStringLiteral("the length %1 is not a multiple of 4").arg(n));
+    }
+    qsizetype k = 0; // characters that count, before position i
+    for (qsizetype i = 0; i < n; ++i) {
+        if (skipped(i))
+            continue;
         const auto c = static_cast<uint8_t>(text[i]);
         if (c == '=') {
-            const bool fillAtEnd = i >= n - 2 && (i == n - 1 || text[n - 1] == '=');
+            const bool fillAtEnd = k >= characters - 2 && (k == characters - 1 || text[lastAt] == '=');
             if (!fillAtEnd)
                 fail(QStringLiteral("misplaced \"=\" at position %1").arg(i + 1));
         } else if (kDecode.at[3][c] & kBad) {
             fail(QStringLiteral("character code %1 at position %2 is outside the alphabet").arg(c).arg(i + 1));
         }
+        ++k;
     }
     fail(QStringLiteral("misplaced \"=\""));
 }
@@ -144,6 +189,74 @@ bool hasAvx2()
 }
 #endif
 
+// The text as encode() writes it: one line, no blanks. False on any fault.
+bool decodeOneLine(QByteArrayView text, QByteArray& result)
+{
+    const qsizetype n = text.size();
+    if (n % 4 != 0)
+        return false;
+    result.clear();
+    if (n == 0)
+        return true;
+
+    const auto* in = reinterpret_cast<const uint8_t*>(text.data());
+    // The last group may carry the fill; every other group is four sextets.
+    qsizetype fill = 0;
+    if (in[n - 1] == '=')
+        fill = in[n - 2] == '=' ? 2 : 1;
+
+    QByteArray bytes(n / 4 * 3 - fill, Qt::Uninitialized);
+    auto* out = reinterpret_cast<uint8_t*>(bytes.data());
+
+    const qsizetype full = fill ? n - 4 : n;
+    uint32_t bad = 0;
+    qsizetype i = 0;
+#ifdef FROTA_BASE64_AVX2
+    if (hasAvx2()) {
+        const qsizetype done = decodeAvx2(in, full, out, bytes.size());
+        if (done < 0)
+            return false;
+        i = done;
+        out += done / 4 * 3;
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        // Two groups give six bytes, stored with one eight-byte write; a
+        // third group must follow, so the two extra bytes land inside.
+        for (; i + 12 <= full; i += 8, out += 6) {
+            const uint32_t first = group(in + i);
+            const uint32_t second = group(in + i + 4);
+            bad |= first | second;
+            const uint64_t v = __builtin_bswap64(((uint64_t(first) << 24) | (second & 0xFFFFFF)) << 16);
+            std::memcpy(out, &v, 8);
+        }
+    }
+    for (; i < full; i += 4, out += 3) {
+        const uint32_t v = group(in + i);
+        bad |= v;
+        out[0] = uint8_t(v >> 16);
+        out[1] = uint8_t(v >> 8);
+        out[2] = uint8_t(v);
+    }
+    // Checked once at the end: a bad text is the rare case, and the loop
+    // stays free of branches.
+    if (bad & kBad)
+        return false;
+
+    if (fill) {
+        const uint8_t* last = in + n - 4;
+        const uint8_t padded[4] = {last[0], last[1], fill == 2 ? uint8_t('A') : last[2], uint8_t('A')};
+        const uint32_t v = group(padded);
+        if (v & kBad)
+            return false;
+        out[0] = uint8_t(v >> 16);
+        if (fill == 1)
+            out[1] = uint8_t(v >> 8);
+    }
+    result = std::move(bytes);
+    return true;
+}
+
 } // namespace
 
 namespace Base64 {
@@ -186,67 +299,14 @@ QByteArray encode(QByteArrayView bytes)
 
 QByteArray decode(QByteArrayView text)
 {
-    const qsizetype n = text.size();
-    if (n % 4 != 0)
-        fail(QStringLiteral("the length %1 is not a multiple of 4").arg(n));
-    if (n == 0)
-        return {};
-
-    const auto* in = reinterpret_cast<const uint8_t*>(text.data());
-    // The last group may carry the fill; every other group is four sextets.
-    qsizetype fill = 0;
-    if (in[n - 1] == '=')
-        fill = in[n - 2] == '=' ? 2 : 1;
-
-    QByteArray bytes(n / 4 * 3 - fill, Qt::Uninitialized);
-    auto* out = reinterpret_cast<uint8_t*>(bytes.data());
-
-    const qsizetype full = fill ? n - 4 : n;
-    uint32_t bad = 0;
-    qsizetype i = 0;
-#ifdef FROTA_BASE64_AVX2
-    if (hasAvx2()) {
-        const qsizetype done = decodeAvx2(in, full, out, bytes.size());
-        if (done < 0)
-            failAtBadCharacter(text);
-        i = done;
-        out += done / 4 * 3;
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-        // Two groups give six bytes, stored with one eight-byte write; a
-        // third group must follow, so the two extra bytes land inside.
-        for (; i + 12 <= full; i += 8, out += 6) {
-            const uint32_t first = group(in + i);
-            const uint32_t second = group(in + i + 4);
-            bad |= first | second;
-            const uint64_t v = __builtin_bswap64(((uint64_t(first) << 24) | (second & 0xFFFFFF)) << 16);
-            std::memcpy(out, &v, 8);
-        }
-    }
-    for (; i < full; i += 4, out += 3) {
-        const uint32_t v = group(in + i);
-        bad |= v;
-        out[0] = uint8_t(v >> 16);
-        out[1] = uint8_t(v >> 8);
-        out[2] = uint8_t(v);
-    }
-    // Checked once at the end: a bad text is the rare case, and the loop
-    // stays free of branches.
-    if (bad & kBad)
-        failAtBadCharacter(text);
-
-    if (fill) {
-        const uint8_t* last = in + n - 4;
-        const uint8_t padded[4] = {last[0], last[1], fill == 2 ? uint8_t('A') : last[2], uint8_t('A')};
-        const uint32_t v = group(padded);
-        if (v & kBad)
-            failAtBadCharacter(text);
-        out[0] = uint8_t(v >> 16);
-        if (fill == 1)
-            out[1] = uint8_t(v >> 8);
-    }
-    return bytes;
+    QByteArray bytes;
+    if (decodeOneLine(text, bytes))
+        return bytes;
+    if (!hasBlank(text))
+        failAtFirstFault(text, false);
+    if (decodeOneLine(withoutBlanks(text), bytes))
+        return bytes;
+    failAtFirstFault(text, true);
 }
 
 } // namespace Base64

@@ -1,5 +1,6 @@
 #include "shell/currency/edit_currency_xp.h"
 
+#include "platform/module_window.h"
 #include "shell/currency/number_format.h"
 
 #include <QApplication>
@@ -171,9 +172,11 @@ bool TEditCurrencyXP::acceptCharacter(QChar key)
 
 void TEditCurrencyXP::clickDefaultButtons()
 {
-    // A click may close the window; the buttons are held weakly.
+    // The buttons of the module's own window only: window() is the host's,
+    // whose default buttons are none of this box's business. A click may
+    // close the window; the buttons are held weakly.
     QList<QPointer<QPushButton>> defaults;
-    for (QPushButton* button : window()->findChildren<QPushButton*>())
+    for (QPushButton* button : ModuleWindow::of(this)->findChildren<QPushButton*>())
         if (button->isDefault())
             defaults.append(button);
     for (const QPointer<QPushButton>& button : defaults)

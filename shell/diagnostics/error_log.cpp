@@ -3,12 +3,14 @@
 #include "platform/win1252.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -55,18 +57,80 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-QByteArray line(const QString& text) { return Win1252::encode(text) + "\r\n"; }
+// One line of the file, or several when the text holds line breaks: CR, LF
+// and CR LF alike end a line of the file with CR LF.
+QByteArray line(const QString& text)
+{
+    const QByteArray bytes = Win1252::encode(text);
+    QByteArray result;
+    result.reserve(bytes.size() + 2);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '\r' || c == '\n') {
+            result += "\r\n";
+            if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+                ++i;
+        } else {
+            result += c;
+        }
+    }
+    return result + "\r\n";
+}
+
+QString runningExecutableFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+}
+
+// As the process may write, by its effective user.
+bool mayWrite(const QString& path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+QString stateHome()
+{
+    // A relative XDG_STATE_HOME is to be ignored.
+    const QString configured = qEnvironmentVariable("XDG_STATE_HOME");
+    if (QDir::isAbsolutePath(configured))
+        return QDir::cleanPath(configured);
+    return QDir::homePath() + QStringLiteral("/.local/state");
+}
+
+// Makes every missing part of `folder` readable by its user alone. The
+// folder itself must end up a real folder, not a symbolic link to one.
+bool makePrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+    for (qsizetype slash = path.indexOf('/', 1); slash != -1; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0700);
+    ::mkdir(path.constData(), 0700);
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 } // namespace
 
+QString errorLogPath(const QString& executableFolder)
+{
+    const QString beside = executableFolder + QLatin1Char('/') + LogFileName;
+    if (!executableFolder.isEmpty() && mayWrite(executableFolder)
+        && (!QFileInfo::exists(beside) || mayWrite(beside)))
+        return beside;
+    const QString state = stateFolderLogPath();
+    return makePrivateFolder(QFileInfo(state).path()) ? state : QString();
+}
+
 QString errorLogPath()
 {
-    QString folder;
-    if (QCoreApplication::instance())
-        folder = QCoreApplication::applicationDirPath();
-    else
-        folder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
-    return folder + QLatin1Char('/') + LogFileName;
+    return errorLogPath(runningExecutableFolder());
+}
+
+QString stateFolderLogPath()
+{
+    return stateHome() + QStringLiteral("/frota/") + LogFileName;
 }
 
 QString dateTimeText(const QDateTime& dateTime)
@@ -89,12 +153,15 @@ void writeErrorLog(const QString& logPath, const QDateTime& now, const QString& 
         const QByteArray path = QFile::encodeName(logPath);
         // Creating exclusively tells a new file from an existing one without a
         // race, and neither open can truncate. Non-blocking, so that a pipe in
-        // the log's place fails at once instead of waiting for a reader.
+        // the log's place fails at once instead of waiting for a reader. A
+        // symbolic link is refused: it could point the record anywhere. The
+        // log holds plates, names and messages, so only its user reads it.
+        constexpr int Flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
         bool created = true;
-        int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+        int fd = ::open(path.constData(), Flags | O_CREAT | O_EXCL, 0600);
         if (fd < 0 && errno == EEXIST) {
             created = false;
-            fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+            fd = ::open(path.constData(), Flags);
         }
         if (fd < 0)
             return;

@@ -65,6 +65,7 @@ FIXTURE_EXPORT void CallProc(const char* caption, uintptr_t parentWindow, int32_
     record("user=" + QByteArray(userName ? userName : ""));
     record("password=" + QByteArray(password ? password : ""));
     record("versionFile=" + QByteArray(versionFile ? versionFile : ""));
+    record("ISC_PASSWORD in the environment=" + QByteArray(std::getenv("ISC_PASSWORD") ? "yes" : "no"));
 
     if (parent) {
         auto* window = new QLabel(QStringLiteral("Janela de ensaio"), parent);

@@ -103,6 +103,21 @@ void TempDatabase::insertVehicle(const QMap<QString, QVariant>& columns)
     session.transaction.commit();
 }
 
+void TempDatabase::insertNumberedVehicles(int count)
+{
+    // The digits 0 to 9, crossed four times.
+    QStringList digits;
+    for (int d = 0; d < 10; ++d)
+        digits << QStringLiteral("SELECT %1 AS X FROM RDB$DATABASE").arg(d);
+    const QString digit = QStringLiteral("(%1)").arg(digits.join(QStringLiteral(" UNION ALL ")));
+    execute(QStringLiteral("INSERT INTO VEICULOS (PLACA) "
+                           "SELECT 'ZZZ-' || LPAD(N, 4, '0') FROM "
+                           "(SELECT A.X * 1000 + B.X * 100 + C.X * 10 + D.X AS N "
+                           "FROM %1 A CROSS JOIN %1 B CROSS JOIN %1 C CROSS JOIN %1 D) WHERE N < %2")
+                .arg(digit)
+                .arg(count));
+}
+
 QVariant TempDatabase::scalar(const QString& sql) const
 {
     Session session(*this);

@@ -23,6 +23,8 @@ public:
     void execute(const QString& sql);
     // A parameterised INSERT INTO VEICULOS; QVariant() stands for NULL.
     void insertVehicle(const QMap<QString, QVariant>& columns);
+    // `count` vehicles (at most 10000) in one statement, plates "ZZZ-0000" on.
+    void insertNumberedVehicles(int count);
     // The first column of the first row; QVariant() for NULL or no row.
     QVariant scalar(const QString& sql) const;
 
