@@ -211,7 +211,15 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
     if (keepMarket)
         saved.marketValue = loaded_.marketValue;
 
-    Tr_Geral->commit();
+    try {
+        Tr_Geral->commit();
+    } catch (...) {
+        // Ended all the same: the commit went through and a check after it
+        // failed, so the row is the one just written.
+        if (!Tr_Geral->active())
+            loaded_ = std::move(saved);
+        throw;
+    }
     loaded_ = std::move(saved);
     VehicleStatements::refreshBrowse(*Tr_Veiculos, *Qry_Veiculos);
     return true;
