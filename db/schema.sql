@@ -32,3 +32,10 @@ CREATE TABLE MOTORISTA (
 
 -- The expiry notice looks vehicles up by their month on every opening.
 CREATE INDEX IDX_VEICULOS_MES_VENCIMENTO ON VEICULOS (MES_VENCIMENTO_DOCUMENTO);
+
+-- The rights of the module's users on a shared database. Only the creator
+-- can read a new database; `frota --grant USER` gives a user this role, and
+-- the module names it when it attaches (Firebird 3 applies a role only then).
+CREATE ROLE FROTA_USUARIO;
+GRANT SELECT, INSERT, UPDATE, DELETE ON VEICULOS TO ROLE FROTA_USUARIO;
+GRANT SELECT, INSERT, UPDATE, DELETE ON MOTORISTA TO ROLE FROTA_USUARIO;

@@ -1,5 +1,6 @@
 #include "host/connection_dialog.h"
 
+#include "host/connection_check.h"
 #include "host/database_setup.h"
 #include "host/host_messages.h"
 #include "host/host_settings.h"
@@ -145,6 +146,13 @@ void ConnectionDialog::accept()
     }
     if (!offerToCreate())
         return;
+    // Tried now, so a wrong password or an unreachable server is said here
+    // and not as the module's limited start.
+    const ConnectionCheck::Result tried = ConnectionCheck::check(login());
+    if (tried.failure != ConnectionCheck::Failure::None) {
+        HostMessages::error(this, tried.message);
+        return;
+    }
     QDialog::accept();
 }
 

@@ -66,4 +66,18 @@ Result create(const QString& database, const QString& user, const QString& passw
     return result;
 }
 
+void grant(const QString& database, const QString& owner, const QString& password, const QString& user)
+{
+    if (!isPlainUserName(user))
+        throw EDatabaseSetupError(
+            QStringLiteral("\"%1\" não é um nome de usuário: use letras, números e \"_\", começando por uma letra.")
+                .arg(user));
+    try {
+        grantFleetRole(database, owner, password, user);
+    } catch (const std::exception& error) {
+        throw EDatabaseSetupError(QStringLiteral("Não foi possível dar ao usuário %1 o acesso à frota em \"%2\":\r%3")
+                                      .arg(user.toUpper(), database, reasonOf(error)));
+    }
+}
+
 } // namespace DatabaseSetup

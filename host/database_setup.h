@@ -19,4 +19,8 @@ struct Result {
 // filled is removed again, so a failure leaves nothing behind.
 Result create(const QString& database, const QString& user, const QString& password, bool demo);
 
+// Gives `user` the fleet role on `database`, connecting as `owner`; a
+// failure raises EDatabaseSetupError with the reason in Portuguese.
+void grant(const QString& database, const QString& owner, const QString& password, const QString& user);
+
 } // namespace DatabaseSetup

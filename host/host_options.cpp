@@ -27,6 +27,10 @@ struct Parser {
                                       QStringLiteral("Cria um banco de dados novo com as tabelas da frota, e sai. "
                                                      "Um arquivo existente nunca é substituído."),
                                       QStringLiteral("caminho")};
+    QCommandLineOption grant{QStringLiteral("grant"),
+                             QStringLiteral("Dá a um usuário do servidor o direito de usar a frota no banco de "
+                                            "--database, e sai. Rode como o dono do banco."),
+                             QStringLiteral("usuário")};
     QCommandLineOption demo{QStringLiteral("demo"),
                             QStringLiteral("Com --create-database: grava também a frota de demonstração.")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda.")};
@@ -41,7 +45,7 @@ struct Parser {
             "Os erros vão para DUVError.log, na pasta do programa quando ela pode ser gravada; "
             "senão, em $XDG_STATE_HOME/frota (normalmente ~/.local/state/frota)."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({database, user, open, screenshot, plugins, createDatabase, demo, help, version});
+        parser.addOptions({database, user, open, screenshot, plugins, createDatabase, grant, demo, help, version});
     }
 };
 
@@ -69,12 +73,15 @@ HostOptions parseHostOptions(const QStringList& arguments)
     options.plugins = p.parser.value(p.plugins);
     options.createDatabase = p.parser.value(p.createDatabase);
     options.demo = p.parser.isSet(p.demo);
+    options.grant = p.parser.value(p.grant).trimmed();
     if (!p.parser.positionalArguments().isEmpty())
         options.error = QStringLiteral("Argumento inesperado: %1").arg(p.parser.positionalArguments().constFirst());
     else if (options.demo && options.createDatabase.isEmpty())
         options.error = QStringLiteral("--demo só vale junto com --create-database.");
     else if (p.parser.isSet(p.createDatabase) && options.createDatabase.trimmed().isEmpty())
         options.error = QStringLiteral("Informe o caminho do banco de dados a criar.");
+    else if (p.parser.isSet(p.grant) && options.grant.isEmpty())
+        options.error = QStringLiteral("Informe o usuário que vai usar a frota.");
     return options;
 }
 

@@ -12,6 +12,7 @@ struct HostOptions {
     QString screenshot;
     QString plugins;
     QString createDatabase;
+    QString grant;     // a user to give the fleet role
     bool demo = false;
     bool help = false;
     bool version = false;

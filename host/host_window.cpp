@@ -1,5 +1,6 @@
 #include "host/host_window.h"
 
+#include "host/connection_check.h"
 #include "host/connection_dialog.h"
 #include "host/host_callbacks.h"
 #include "host/host_icons.h"
@@ -270,6 +271,16 @@ void HostWindow::openModule(int index)
         module.newPosition();
         showStatus(QStringLiteral("%1 aberto").arg(module.description()));
         return;
+    }
+
+    // A local file that another program holds would open the module with
+    // nothing in it: say why before it opens.
+    if (DatabaseLocation::isLocal(login_.database)) {
+        const ConnectionCheck::Result tried = ConnectionCheck::check(login_);
+        if (tried.failure == ConnectionCheck::Failure::InUse) {
+            HostMessages::error(this, tried.message);
+            return;
+        }
     }
 
     ModuleLibrary::Opening opening;

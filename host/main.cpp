@@ -1,5 +1,6 @@
 #include "host/database_location.h"
 #include "host/database_setup.h"
+#include "host/engine_folders.h"
 #include "host/host_locale.h"
 #include "host/host_messages.h"
 #include "host/host_options.h"
@@ -30,7 +31,8 @@ void choosePlatform(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return;
-    const bool windowless = hasRawOption(argc, argv, "create-database") || hasRawOption(argc, argv, "help")
+    const bool windowless = hasRawOption(argc, argv, "create-database") || hasRawOption(argc, argv, "grant")
+                            || hasRawOption(argc, argv, "help")
                             || hasRawOption(argc, argv, "h") || hasRawOption(argc, argv, "version")
                             || hasRawOption(argc, argv, "v");
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -103,12 +105,38 @@ int createDatabase(const HostOptions& options, const std::optional<QString>& env
     return 1;
 }
 
+// --database, else the one used last, else the demo database.
+QString chosenDatabase(const HostOptions& options)
+{
+    if (!options.database.trimmed().isEmpty())
+        return DatabaseLocation::normalized(options.database);
+    if (!HostSettings::database().isEmpty())
+        return DatabaseLocation::normalized(HostSettings::database());
+    return DatabaseLocation::normalized(DatabaseLocation::defaultDatabasePath());
+}
+
+int grantUser(const HostOptions& options, const std::optional<QString>& environmentPassword)
+{
+    HostMessages::setBatchMode(true);
+    DatabaseLogin login{chosenDatabase(options), userName(options), QString()};
+    login.password = password(login, environmentPassword, false);
+    try {
+        DatabaseSetup::grant(login.database, login.user, login.password, options.grant);
+        printOut(QStringLiteral("O usuário %1 pode usar a frota em %2.").arg(options.grant.toUpper(), login.database));
+        return 0;
+    } catch (const Exception& error) {
+        HostMessages::error(nullptr, error.message());
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::optional<QString> environmentPassword = takeEnvironmentPassword();
     choosePlatform(argc, argv);
+    EngineFolders::usePrivateFolders();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("frota"));
     QCoreApplication::setApplicationName(QStringLiteral("frota"));
@@ -131,19 +159,15 @@ int main(int argc, char** argv)
     }
     if (!options.createDatabase.isEmpty())
         return createDatabase(options, environmentPassword);
+    if (!options.grant.isEmpty())
+        return grantUser(options, environmentPassword);
 
     const bool screenshot = !options.screenshot.isEmpty();
     HostMessages::setBatchMode(screenshot);
 
     const bool databaseGiven = !options.database.trimmed().isEmpty();
     DatabaseLogin login;
-    if (databaseGiven)
-        login.database = options.database;
-    else if (!HostSettings::database().isEmpty())
-        login.database = HostSettings::database();
-    else
-        login.database = DatabaseLocation::defaultDatabasePath();
-    login.database = DatabaseLocation::normalized(login.database);
+    login.database = chosenDatabase(options);
     login.user = userName(options);
     login.password = password(login, environmentPassword, !screenshot);
 

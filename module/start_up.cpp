@@ -3,6 +3,7 @@
 #include "module/host_calls.h"
 #include "module/module_host_link.h"
 #include "module/module_state.h"
+#include "module/shutdown.h"
 #include "platform/file_version.h"
 #include "platform/message_box.h"
 #include "platform/win1252.h"
@@ -10,6 +11,7 @@
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/controls/drop_down_list.h"
+#include "registry/fleet/fleet_database.h"
 #include "registry/form_principal.h"
 #include "shell/scaling/core_res.h"
 #include "shell/chrome/parent_fit.h"
@@ -60,6 +62,10 @@ void connect(TFormPrincipal& form, const QString& databasePath, const QString& u
     db.params().clear();
     db.params().append(QStringLiteral("user_name=") + userName);
     db.params().append(QStringLiteral("password=") + password);
+    // A user of a shared database has the rights on the fleet's tables only
+    // through the role; for the owner, or a role not granted, the server
+    // attaches without it.
+    db.params().append(QStringLiteral("role_name=") + QString::fromLatin1(kFleetRole));
     db.open();
 }
 
@@ -108,6 +114,7 @@ void open(const OpeningArguments& args) noexcept
         if (!parent)
             throw std::runtime_error("no parent window");
         form = new TFormPrincipal(parent);
+        ModuleShutdown::track(*form);
         form->setHostLink(moduleHostLink());
         if (form->objectName().isEmpty())
             form->setObjectName(QStringLiteral("FormPrincipal"));

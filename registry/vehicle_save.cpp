@@ -221,6 +221,7 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
         throw;
     }
     loaded_ = std::move(saved);
-    VehicleStatements::refreshBrowse(*Tr_Veiculos, *Qry_Veiculos);
+    VehicleStatements::refreshAfterCommit(*Tr_Veiculos, *Qry_Veiculos,
+                                          QString::fromUtf8(VehicleStatements::vehicleStoredMessage));
     return true;
 }

@@ -1,5 +1,6 @@
 #include "registry/vehicle_statements.h"
 
+#include "registry/db/database_error.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 
@@ -111,6 +112,21 @@ void refreshBrowse(Transaction& transaction, Query& query)
     query.close();
     query.open();
     query.first();
+}
+
+} // namespace VehicleStatements
+
+namespace VehicleStatements {
+
+void refreshAfterCommit(Transaction& transaction, Query& query, const QString& stored)
+{
+    try {
+        refreshBrowse(transaction, query);
+    } catch (const EDatabaseError& error) {
+        throw EDatabaseError(stored + QLatin1Char('\r') + error.message(), error.errorCode(), error.sqlCode());
+    } catch (const std::exception& error) {
+        throw EDatabaseError(stored + QLatin1Char('\r') + QString::fromLocal8Bit(error.what()));
+    }
 }
 
 } // namespace VehicleStatements

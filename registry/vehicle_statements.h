@@ -37,4 +37,11 @@ void setLines(Query& query, const QStringList& lines);
 // the committed rows, and makes its first row current.
 void refreshBrowse(Transaction& transaction, Query& query);
 
+// The refresh after a committed change: when it fails, the box says that the
+// change was stored and only the list could not be read again, so it does
+// not look like a failed save.
+void refreshAfterCommit(Transaction& transaction, Query& query, const QString& stored);
+inline constexpr const char* vehicleStoredMessage = "O veículo foi gravado, mas a lista de veículos não pôde "
+                                                    "ser lida novamente.";
+
 } // namespace VehicleStatements

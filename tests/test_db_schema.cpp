@@ -28,10 +28,13 @@ private slots:
 void TestDbSchema::statementsAreEmbedded()
 {
     const QStringList statements = schemaStatements();
-    QCOMPARE(statements.size(), 3);
+    QCOMPARE(statements.size(), 6);
     QVERIFY(statements[0].startsWith(QLatin1String("CREATE TABLE VEICULOS")));
     QVERIFY(statements[1].startsWith(QLatin1String("CREATE TABLE MOTORISTA")));
     QVERIFY(statements[2].startsWith(QLatin1String("CREATE INDEX IDX_VEICULOS_MES_VENCIMENTO")));
+    QVERIFY(statements[3].startsWith(QLatin1String("CREATE ROLE FROTA_USUARIO")));
+    QVERIFY(statements[4].startsWith(QLatin1String("GRANT SELECT, INSERT, UPDATE, DELETE ON VEICULOS")));
+    QVERIFY(statements[5].startsWith(QLatin1String("GRANT SELECT, INSERT, UPDATE, DELETE ON MOTORISTA")));
     for (const QString& statement : statements)
         QVERIFY(!statement.endsWith(QLatin1Char(';')));
 }

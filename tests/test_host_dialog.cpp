@@ -1,13 +1,19 @@
 // The connection dialog: checks what it is given, creates a missing local
 // database on request, and remembers everything but the password.
+#include "host/connection_check.h"
 #include "host/connection_dialog.h"
 #include "host/host_settings.h"
 #include "support/db_session.h"
 #include "support/modal_boxes.h"
 
+#include "registry/db/database_creation.h"
+#include "registry/fleet/fleet_database.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,6 +29,8 @@ private slots:
     void refusesTexts_data();
     void refusesTexts();
     void remembersAllButThePassword();
+    void triesTheConnection_data();
+    void triesTheConnection();
     void accessKeysReachTheirFields_data();
     void accessKeysReachTheirFields();
 
@@ -130,6 +138,72 @@ void TestHostDialog::remembersAllButThePassword()
     QFile file(settings.fileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("segr3do"));
+}
+
+void TestHostDialog::triesTheConnection_data()
+{
+    // What lies at the path, and what the box must say.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a fleet database") << "fleet" << QString();
+    QTest::newRow("a text file") << "text" << "não é um banco de dados da frota";
+    QTest::newRow("random bytes") << "random" << "não é um banco de dados da frota";
+    QTest::newRow("a database without the fleet") << "bare" << "não é um banco de dados da frota";
+    QTest::newRow("held by another program") << "held" << "já está aberto em outro programa";
+}
+
+void TestHostDialog::triesTheConnection()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QString path = dir_->filePath("banco.fdb");
+    QProcess holder;
+    if (kind == "held") {
+        // Made by another process: an engine that made a file keeps it a
+        // while after the detach.
+        QProcess maker;
+        maker.start(FROTA_BIN_DIR "/frota", {"--create-database", path});
+        QVERIFY(maker.waitForFinished(60000) && maker.exitCode() == 0);
+    } else if (kind == "fleet") {
+        createFleetDatabase(path, "SYSDBA", QString());
+    } else if (kind == "bare") {
+        createDatabase(path, "SYSDBA", QString(), {});
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray bytes = kind == "text" ? QByteArray("not a database\n") : QByteArray(8192, '\0');
+        if (kind == "random")
+            for (char& byte : bytes)
+                byte = char(QRandomGenerator::global()->bounded(256));
+        file.write(bytes);
+    }
+    if (kind == "held") {
+        // Another process's embedded engine keeps the file open.
+        holder.setProcessChannelMode(QProcess::MergedChannels);
+        holder.start("isql-fb", {"-q", "-user", "SYSDBA", path});
+        QVERIFY(holder.waitForStarted(10000));
+        // isql attaches before it reads its input, and makes the output file
+        // when it reads this; an attach from here first would keep the file
+        // for this process.
+        const QString marker = dir_->filePath("attached.txt");
+        holder.write(QStringLiteral("OUTPUT '%1';\n").arg(marker).toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) || holder.state() != QProcess::Running, 20000);
+        QVERIFY2(holder.state() == QProcess::Running, holder.readAll().constData());
+    }
+
+    ConnectionDialog dialog({});
+    fill(dialog, path, "SYSDBA", QString());
+    ModalBoxes boxes;
+    dialog.accept();
+    if (holder.state() == QProcess::Running) {
+        holder.closeWriteChannel();
+        if (!holder.waitForFinished(10000))
+            holder.kill();
+    }
+    QCOMPARE(dialog.result() == QDialog::Accepted, message.isEmpty());
+    QCOMPARE(boxes.count(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QVERIFY2(boxes.texts().constFirst().contains(message), qPrintable(boxes.texts().constFirst()));
 }
 
 void TestHostDialog::accessKeysReachTheirFields_data()

@@ -38,6 +38,19 @@ ParameterBlock& ParameterBlock::forcedWrites(bool on)
     return *this;
 }
 
+ParameterBlock& ParameterBlock::roleName(const QString& role)
+{
+    return text(char(isc_dpb_sql_role_name), QStringLiteral("role_name"), role.toUtf8());
+}
+
+ParameterBlock& ParameterBlock::connectTimeout(int seconds)
+{
+    bytes_.append(char(isc_dpb_connect_timeout)).append(char(4));
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes_.append(char((quint32(seconds) >> shift) & 0xff));
+    return *this;
+}
+
 void turnOffForcedWrites(const QString& path, const QString& user)
 {
     DatabaseHandle database;

@@ -15,6 +15,11 @@ public:
     ParameterBlock& userName(const QString& name);
     ParameterBlock& password(const QString& password);
     ParameterBlock& forcedWrites(bool on);
+    // The role whose rights the attachment uses (Firebird 3 applies a role's
+    // grants only when it is named at attach, unless it is a default role).
+    ParameterBlock& roleName(const QString& role);
+    // Seconds to wait for a server to take the attachment.
+    ParameterBlock& connectTimeout(int seconds);
     ParameterBlock& text(char tag, const QString& name, const QByteArray& value);
 
     const QByteArray& bytes() const { return bytes_; }

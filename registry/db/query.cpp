@@ -8,6 +8,7 @@
 #include "registry/db/transaction.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <limits>
 
 using fbdb::raiseError;
@@ -24,6 +25,8 @@ struct Query::State {
     QList<int> resultColumn;  // field -> column of the result
     std::unique_ptr<fbdb::Cursor> cursor;
     int current = -1;
+    // The row to open again at once the lost attachment is back; -1: none.
+    int reopenRow = -1;
     bool eof = true;
     bool bof = true;
 };
@@ -193,6 +196,8 @@ void Query::bindFields()
 
 void Query::requireTransaction() const
 {
+    if (d_->connection)
+        d_->connection->restoreIfLost();
     if (!d_->connection || !d_->connection->connected())
         raiseError(QStringLiteral("%1: banco de dados não conectado").arg(describe()));
     if (!d_->transaction || !d_->transaction->active())
@@ -207,12 +212,22 @@ void Query::open()
     if (parsed.text.trimmed().isEmpty())
         raiseError(QStringLiteral("%1: nenhuma instrução SQL").arg(describe()));
     requireTransaction();
-    auto cursor = std::make_unique<fbdb::Cursor>(d_->connection->handle(), d_->transaction->handle(), parsed.text);
-    if (!cursor->returnsRows())
-        raiseError(QStringLiteral("%1: a instrução não retorna linhas").arg(describe()));
-    cursor->execute(d_->params);
-    cursor->fetch();
-    d_->cursor = std::move(cursor);
+    // Bringing a lost attachment back may have opened it already.
+    if (isOpen())
+        return;
+    // Reading changes nothing, so after a lost attachment it runs again on
+    // the new one, in a transaction started there.
+    d_->cursor = d_->connection->call(Connection::AfterLoss::Repeat, [&] {
+        if (!d_->transaction->active())
+            d_->transaction->start();
+        auto cursor =
+            std::make_unique<fbdb::Cursor>(d_->connection->handle(), d_->transaction->handle(), parsed.text);
+        if (!cursor->returnsRows())
+            raiseError(QStringLiteral("%1: a instrução não retorna linhas").arg(describe()));
+        cursor->execute(d_->params);
+        cursor->fetch();
+        return cursor;
+    });
     try {
         bindFields();
     } catch (...) {
@@ -230,6 +245,7 @@ void Query::open()
 
 void Query::close()
 {
+    d_->reopenRow = -1;
     if (!isOpen())
         return;
     d_->cursor.reset();
@@ -254,25 +270,66 @@ void Query::execSql()
         raiseError(QStringLiteral("%1: nenhuma instrução SQL").arg(describe()));
     close();
     requireTransaction();
-    fbdb::Cursor cursor(d_->connection->handle(), d_->transaction->handle(), parsed.text);
-    cursor.execute(d_->params);
+    // Never run twice: the first run may have changed rows before the loss
+    // (they went with its transaction, but the caller must know).
+    d_->connection->call(Connection::AfterLoss::Undone, [&] {
+        fbdb::Cursor cursor(d_->connection->handle(), d_->transaction->handle(), parsed.text);
+        cursor.execute(d_->params);
+    });
+}
+
+void Query::connectionLost()
+{
+    if (!isOpen())
+        return;
+    const int row = std::max(d_->current, 0);
+    close();
+    d_->reopenRow = row;
+}
+
+bool Query::awaitsReopen() const
+{
+    return d_->reopenRow >= 0;
+}
+
+void Query::reopenAfterLoss()
+{
+    const int row = d_->reopenRow;
+    d_->reopenRow = -1;
+    open();
+    if (row > 0 && fetchUpTo(row)) {
+        d_->bof = false;
+        d_->eof = false;
+        setCurrent(row);
+    }
 }
 
 // --- navigation ------------------------------------------------------------
 
 void Query::requireOpen(const char* operation) const
 {
+    // Closed by a lost attachment: the next use brings both back.
+    if (!isOpen() && d_->reopenRow >= 0 && d_->connection)
+        d_->connection->restoreIfLost();
     if (!isOpen())
         raiseError(QStringLiteral("%1: %2 com a consulta fechada").arg(describe(), QLatin1String(operation)));
 }
 
+bool Query::fetchRow()
+{
+    // A lost attachment opens the query again on its row, and the fetch
+    // goes on from there.
+    if (!d_->connection)
+        return d_->cursor->fetch();
+    return d_->connection->call(Connection::AfterLoss::Repeat, [this] { return isOpen() && d_->cursor->fetch(); });
+}
+
 int Query::fetchBatch(int maxRows)
 {
-    fbdb::Cursor& cursor = *d_->cursor;
-    const int firstNew = cursor.rowCount();
-    while (cursor.rowCount() - firstNew < maxRows && cursor.fetch()) {
+    const int firstNew = d_->cursor->rowCount();
+    while (isOpen() && d_->cursor->rowCount() - firstNew < maxRows && fetchRow()) {
     }
-    const int fetched = cursor.rowCount() - firstNew;
+    const int fetched = isOpen() ? d_->cursor->rowCount() - firstNew : 0;
     if (fetched > 0)
         emit rowsFetched(firstNew, firstNew + fetched - 1); // may close the query
     return fetched;
@@ -439,7 +496,17 @@ Value Query::currentValue(int column, bool withBlob) const
     if (withBlob && value.type == Value::Type::Blob) {
         if (!d_->transaction || !d_->transaction->active())
             raiseError(QStringLiteral("%1: a transação não está ativa").arg(describe()));
-        value.text = d_->cursor->readBlob(value.blob);
+        if (!d_->connection) {
+            value.text = d_->cursor->readBlob(value.blob);
+            return value;
+        }
+        // Read again from the row as it is after a lost attachment came back.
+        value.text = d_->connection->call(Connection::AfterLoss::Repeat, [&] {
+            if (!isOpen() || d_->current < 0)
+                raiseError(QStringLiteral("%1: a consulta foi fechada").arg(describe()));
+            const Value cell = d_->cursor->value(d_->current, d_->resultColumn[column]);
+            return cell.isNull() ? QByteArray() : d_->cursor->readBlob(cell.blob);
+        });
     }
     return value;
 }

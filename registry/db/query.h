@@ -70,6 +70,12 @@ public:
     int fieldCount() const;
     Field field(int index) const;
 
+    // For the data layer: the attachment was lost. An open query closes and
+    // remembers its row, to open again there on the new attachment.
+    void connectionLost();
+    bool awaitsReopen() const;
+    void reopenAfterLoss();
+
     bool canFetchMore() const;
     int fetchMore(int maxRows);
     QString textAt(int row, int column) const;
@@ -95,6 +101,7 @@ private:
     fbdb::ParsedStatement statement() const;
     void bindFields();
     bool fetchUpTo(int row);
+    bool fetchRow();
     int fetchBatch(int maxRows);
     void setCurrent(int row);
     int columnIndex(const QString& name) const;

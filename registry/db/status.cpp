@@ -4,6 +4,8 @@
 #include "registry/db/database_error.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace fbdb {
@@ -23,12 +25,40 @@ QString Status::message() const
     return lines.join(QLatin1Char('\n'));
 }
 
+QList<long> Status::codes() const
+{
+    QList<long> found;
+    if (!failed())
+        return found;
+    for (const ISC_STATUS* cursor = vector_; cursor < vector_ + ISC_STATUS_LENGTH - 1 && *cursor != isc_arg_end;) {
+        if (cursor[0] == isc_arg_gds)
+            found << long(cursor[1]);
+        // isc_arg_cstring carries a length and a pointer; every other kind one value.
+        cursor += cursor[0] == isc_arg_cstring ? 3 : 2;
+    }
+    return found;
+}
+
+bool Status::connectionLost() const
+{
+    // Any of these, wherever it stands in the vector: the network code often
+    // comes first and the one that says why after it.
+    static const ISC_STATUS lost[] = {isc_network_error, isc_net_read_err,       isc_net_write_err,
+                                      isc_lost_db_connection, isc_conn_lost, isc_att_shutdown,
+                                      isc_shutdown,           isc_bad_db_handle};
+    const QList<long> all = codes();
+    return std::any_of(all.begin(), all.end(),
+                       [](long code) { return std::find(std::begin(lost), std::end(lost), code) != std::end(lost); });
+}
+
 void Status::check() const
 {
     if (!failed())
         return;
     const long gdsCode = vector_[0] == isc_arg_gds ? long(vector_[1]) : 0;
-    throw EDatabaseError(message(), gdsCode, long(isc_sqlcode(vector_)));
+    EDatabaseError error(message(), gdsCode, long(isc_sqlcode(vector_)), connectionLost());
+    error.setCodes(codes());
+    throw error;
 }
 
 void raiseError(const QString& message)

@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <QList>
 #include <QString>
 
 namespace fbdb {
@@ -16,6 +17,10 @@ public:
     bool failed() const { return vector_[0] == 1 && vector_[1] != 0; }
     // Raises EDatabaseError when the last call failed.
     void check() const;
+    // Every isc_arg_gds code of the vector, in order.
+    QList<long> codes() const;
+    // Whether any code of the vector says the attachment is gone.
+    bool connectionLost() const;
     // The server's message, one line per entry of the vector.
     QString message() const;
 

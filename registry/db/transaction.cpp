@@ -49,6 +49,10 @@ bool Transaction::active() const
 
 void Transaction::setActive(bool active)
 {
+    // A lost attachment comes back first, with this transaction's queries
+    // open again if they were: what is active is decided on it.
+    if (connection_)
+        connection_->restoreIfLost();
     if (active && !this->active())
         start();
     else if (!active && this->active())
@@ -57,18 +61,23 @@ void Transaction::setActive(bool active)
 
 void Transaction::start()
 {
+    if (connection_)
+        connection_->restoreIfLost();
     if (active())
         fbdb::raiseError(QStringLiteral("%1: a transação já está ativa").arg(objectName()));
     if (!connection_)
         fbdb::raiseError(QStringLiteral("%1: transação sem conexão").arg(objectName()));
-    handle_->start(connection_->handle(), parameters_);
+    connection_->call(Connection::AfterLoss::Repeat, [this] { handle_->start(connection_->handle(), parameters_); });
 }
 
 void Transaction::commit()
 {
     requireActive();
     closeQueries();
-    handle_->commit();
+    if (connection_)
+        connection_->call(Connection::AfterLoss::Unknown, [this] { handle_->commit(); });
+    else
+        handle_->commit();
     if (connection_)
         connection_->checkDatabaseFile();
 }
@@ -77,11 +86,17 @@ void Transaction::rollback()
 {
     requireActive();
     closeQueries();
-    handle_->rollback();
+    // A lost attachment took the transaction with it: that is a roll back.
+    if (connection_)
+        connection_->call(Connection::AfterLoss::Finished, [this] { handle_->rollback(); });
+    else
+        handle_->rollback();
 }
 
 void Transaction::restart()
 {
+    if (connection_)
+        connection_->restoreIfLost();
     if (active())
         rollback();
     start();
@@ -109,6 +124,29 @@ void Transaction::connectionClosing()
     closeQueries();
     // The attachment took the server transaction with it.
     handle_->forget();
+}
+
+void Transaction::connectionLost()
+{
+    const QList<Query*> queries = queries_;
+    for (Query* query : queries)
+        query->connectionLost();
+    handle_->forget();
+}
+
+void Transaction::reopenAfterLoss()
+{
+    const QList<Query*> queries = queries_;
+    bool waiting = false;
+    for (Query* query : queries)
+        waiting = waiting || query->awaitsReopen();
+    if (!waiting)
+        return;
+    if (!active())
+        handle_->start(connection_->handle());
+    for (Query* query : queries)
+        if (query->awaitsReopen())
+            query->reopenAfterLoss();
 }
 
 void Transaction::closeQueries()

@@ -47,6 +47,11 @@ public:
     void registerQuery(Query* query);
     void unregisterQuery(Query* query);
     void connectionClosing();
+    // The attachment was lost: its queries are marked to open again.
+    void connectionLost();
+    // On the new attachment: starts again when one of its queries waits to
+    // open again, and opens those.
+    void reopenAfterLoss();
 
 private:
     void closeQueries();

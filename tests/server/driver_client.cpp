@@ -56,6 +56,19 @@ DriverClient::~DriverClient()
     }
 }
 
+bool DriverClient::quitCleanly(const char* how, int timeoutMs)
+{
+    if (process_.state() == QProcess::NotRunning)
+        return false;
+    process_.write(QByteArray(how) + '\n');
+    if (!process_.waitForFinished(timeoutMs)) {
+        process_.kill();
+        process_.waitForFinished(5000);
+        return false;
+    }
+    return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
 DriverClient::Reply DriverClient::open(const QString& database, const QString& user, const QString& caption)
 {
     return command({QStringLiteral("open"), database, user, caption});

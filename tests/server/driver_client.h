@@ -34,6 +34,10 @@ public:
     bool replied(int timeoutMs);
     Reply collect(int timeoutMs = 60000);
 
+    // Sends quit (or `how`: "exit") with the window still open and waits:
+    // true when the driver ended with exit code 0 (no crash on the way out).
+    bool quitCleanly(const char* how = "quit", int timeoutMs = 30000);
+
     qint64 pid() const { return process_.processId(); }
     bool running() const { return process_.state() == QProcess::Running; }
     QString errors() { return QString::fromUtf8(process_.readAllStandardError()); }

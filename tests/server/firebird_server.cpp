@@ -191,13 +191,18 @@ void FirebirdServer::createSecurityDatabase()
                                           "COMMIT;\n")
                                .arg(sqlQuoted(security), sqlQuoted(QString::fromLatin1(kSecuritySchema)), user(),
                                     sqlQuoted(password_));
+    runIsql(QStringLiteral("SYSDBA"), script);
+}
+
+void FirebirdServer::runIsql(const QString& user, const QString& script) const
+{
     QProcess isql;
     isql.setProcessEnvironment(isolatedEnvironment(dir_.path()));
     isql.setProcessChannelMode(QProcess::MergedChannels);
     // The script (and the password in it) goes through standard input,
     // never the command line.
     isql.start(QString::fromLatin1(kIsql), {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-user"),
-                                            QStringLiteral("SYSDBA")});
+                                            user});
     if (!isql.waitForStarted(10000))
         fail(QStringLiteral("%1 does not start").arg(QString::fromLatin1(kIsql)));
     isql.write(script.toUtf8());
@@ -205,10 +210,10 @@ void FirebirdServer::createSecurityDatabase()
     if (!isql.waitForFinished(60000)) {
         isql.kill();
         isql.waitForFinished(5000);
-        fail(QStringLiteral("isql-fb did not finish the security database"));
+        fail(QStringLiteral("isql-fb did not finish"));
     }
     if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0)
-        fail(QStringLiteral("security database: %1").arg(QString::fromLocal8Bit(isql.readAll())));
+        fail(QStringLiteral("isql-fb: %1").arg(QString::fromLocal8Bit(isql.readAll())));
 }
 
 void FirebirdServer::createVehicleDatabase()
@@ -250,11 +255,49 @@ void FirebirdServer::stop()
 {
     if (!process_ || process_->state() == QProcess::NotRunning)
         return;
+    // A frozen server hears no terminate.
+    ::kill(pid_t(process_->processId()), SIGCONT);
     process_->terminate();
     if (!process_->waitForFinished(10000)) {
         process_->kill();
         process_->waitForFinished(5000);
     }
+}
+
+void FirebirdServer::addUser(const QString& name, const QString& password)
+{
+    changeSecurity(QStringLiteral("CREATE USER %1 PASSWORD %2 USING PLUGIN Srp;").arg(name, sqlQuoted(password)));
+}
+
+void FirebirdServer::changeSecurity(const QString& statements)
+{
+    // The security database is the running server's alone: stop it for the
+    // embedded engine, the only way in without an administrator's password.
+    const bool wasRunning = running();
+    stop();
+    const QString security = QDir(dir_.path()).filePath(QStringLiteral("security3.fdb"));
+    runIsql(QStringLiteral("SYSDBA"),
+            QStringLiteral("CONNECT %1;\n%2\nCOMMIT;\n").arg(sqlQuoted(security), statements));
+    if (wasRunning)
+        start();
+}
+
+void FirebirdServer::restart()
+{
+    stop();
+    start();
+}
+
+void FirebirdServer::freeze()
+{
+    if (running())
+        ::kill(pid_t(process_->processId()), SIGSTOP);
+}
+
+void FirebirdServer::thaw()
+{
+    if (running())
+        ::kill(pid_t(process_->processId()), SIGCONT);
 }
 
 bool FirebirdServer::running() const

@@ -22,6 +22,16 @@ public:
     // Bounded: a polite stop first, then a kill. Safe to call twice.
     void stop();
     bool running() const;
+    // Another user of this server's security database (restarts the server).
+    void addUser(const QString& name, const QString& password);
+    // Statements run in the security database, e.g. "GRANT CREATE DATABASE
+    // TO USER X;" (restarts the server).
+    void changeSecurity(const QString& statements);
+    // Stops and starts again on the same port, as an administrator's restart.
+    void restart();
+    // SIGSTOP and SIGCONT: a server that takes connections and never answers.
+    void freeze();
+    void thaw();
 
     quint16 port() const { return port_; }
     QString folder() const { return dir_.path(); }
@@ -54,6 +64,8 @@ private:
     void createSecurityDatabase();
     void createVehicleDatabase();
     void start();
+    // isql-fb on the embedded engine of this folder, the script on its input.
+    void runIsql(const QString& user, const QString& script) const;
     QProcessEnvironment serverEnvironment() const;
 
     QTemporaryDir dir_;

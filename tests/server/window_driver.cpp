@@ -9,6 +9,8 @@
 //   set NAME TEXT | value NAME AMOUNT | select NAME TEXT | click NAME
 //   key NAME KEY (as QKeySequence names it, e.g. F5)
 //   text NAME | answer BUTTON | close | alive | quit
+//   exit   (std::exit with the application object still alive)
+//   property COMPONENT NAME VALUE   (a property of any component, e.g. AIBDUV)
 
 #include "server/driver_protocol.h"
 
@@ -32,6 +34,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #define DRIVER_HOST_EXPORT extern "C" __attribute__((visibility("default")))
@@ -157,8 +160,17 @@ private:
             QWidget* form = window();
             return !form ? QStringLiteral("\tclosed") : form->isVisible() ? QStringLiteral("\topen") : QStringLiteral("\thidden");
         }
+        if (command == QLatin1String("property")) {
+            QWidget* form = window();
+            QObject* component = form ? form->findChild<QObject*>(fields.value(1)) : nullptr;
+            if (!component || !component->setProperty(fields.value(2).toLatin1().constData(), fields.value(3)))
+                fail("no property " + fields.value(2) + " on " + fields.value(1));
+            return {};
+        }
         if (command == QLatin1String("alive"))
             return window() ? QStringLiteral("\topen") : QStringLiteral("\tclosed");
+        if (command == QLatin1String("exit"))
+            std::exit(0);
         if (command == QLatin1String("quit")) {
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             return {};

@@ -1,0 +1,120 @@
+#include "registry/db/response_watch.h"
+
+#include "registry/db/handles.h"
+
+#include <ibase.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace fbdb {
+
+namespace {
+
+// Far enough to mean never, near enough for every clock's arithmetic.
+std::chrono::steady_clock::time_point never()
+{
+    return std::chrono::steady_clock::now() + std::chrono::hours(24 * 365);
+}
+
+} // namespace
+
+struct ResponseWatch::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread thread;
+    int timeout = 0;
+    int depth = 0;
+    DatabaseHandle* database = nullptr;
+    std::chrono::steady_clock::time_point deadline;
+    bool fired = false;
+    bool quit = false;
+
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        while (!quit) {
+            if (depth == 0) {
+                changed.wait(lock);
+                continue;
+            }
+            if (changed.wait_until(lock, deadline) != std::cv_status::timeout || depth == 0)
+                continue;
+            if (std::chrono::steady_clock::now() < deadline)
+                continue;
+            // Abort closes the client's end of the connection; the waiting
+            // call then returns with a network error. Nothing is sent to the
+            // server, which may not be listening.
+            ISC_STATUS_ARRAY status{};
+            isc_db_handle handle = *database->get();
+            if (handle)
+                fb_cancel_operation(status, &handle, fb_cancel_abort);
+            fired = true;
+            // One cut per call.
+            deadline = never();
+        }
+    }
+};
+
+ResponseWatch::ResponseWatch() : d_(std::make_unique<State>()) {}
+
+ResponseWatch::~ResponseWatch()
+{
+    if (!d_->thread.joinable())
+        return;
+    {
+        std::lock_guard lock(d_->mutex);
+        d_->quit = true;
+    }
+    d_->changed.notify_all();
+    d_->thread.join();
+}
+
+void ResponseWatch::setTimeout(int milliseconds)
+{
+    std::lock_guard lock(d_->mutex);
+    d_->timeout = milliseconds;
+}
+
+int ResponseWatch::timeout() const
+{
+    std::lock_guard lock(d_->mutex);
+    return d_->timeout;
+}
+
+void ResponseWatch::arm(DatabaseHandle& database)
+{
+    std::lock_guard lock(d_->mutex);
+    if (d_->depth++ > 0)
+        return;
+    if (d_->timeout <= 0) {
+        d_->deadline = never();
+        return;
+    }
+    // The thread starts with the first call that needs it: most connections
+    // of a test or a tool never wait long.
+    if (!d_->thread.joinable())
+        d_->thread = std::thread([state = d_.get()] { state->run(); });
+    d_->database = &database;
+    d_->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(d_->timeout);
+    d_->changed.notify_all();
+}
+
+void ResponseWatch::disarm()
+{
+    std::lock_guard lock(d_->mutex);
+    if (d_->depth > 0 && --d_->depth == 0)
+        d_->changed.notify_all();
+}
+
+bool ResponseWatch::takeFired()
+{
+    std::lock_guard lock(d_->mutex);
+    const bool fired = d_->fired;
+    d_->fired = false;
+    return fired;
+}
+
+} // namespace fbdb

@@ -1,0 +1,210 @@
+// Setting up many users on a server: a database that `frota` creates is its
+// creator's alone until `frota --grant` gives another user the fleet role,
+// and the module then works for that user.
+#include "server/server_test_helpers.h"
+
+#include "host/connection_check.h"
+#include "support/db_session.h"
+
+#include <QLocale>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+struct HostRun {
+    int exitCode = -1;
+    QString output;
+};
+
+} // namespace
+
+class ServerGrantTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void createdDatabaseIsTheCreatorsAlone();
+    void grantedUserWorksInTheModule();
+    void connectionCheckSaysWhy_data();
+    void connectionCheckSaysWhy();
+    void grantNeedsTheOwner_data();
+    void grantNeedsTheOwner();
+
+private:
+    HostRun frota(const QStringList& arguments, const QString& user, const QString& password);
+    // -1 and the refusal in `why` when the user may not read the table.
+    int vehiclesSeenBy(const QString& user, const QString& password, QString* why = nullptr);
+
+    std::unique_ptr<FirebirdServer> server_;
+    QTemporaryDir home_;
+    QString database_;
+    const QString other_ = QStringLiteral("OUTRO");
+    const QString otherPassword_ = QStringLiteral("Outra%1").arg(QCoreApplication::applicationPid());
+};
+
+void ServerGrantTest::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    try {
+        server_ = std::make_unique<FirebirdServer>();
+        server_->addUser(other_, otherPassword_);
+        // Firebird 3 lets a plain user create databases only with this right.
+        server_->changeSecurity(QStringLiteral("GRANT CREATE DATABASE TO USER %1;").arg(server_->user()));
+    } catch (const std::exception& error) {
+        QFAIL(error.what());
+    }
+    database_ = QStringLiteral("localhost/%1:%2/nova.fdb").arg(server_->port()).arg(server_->folder());
+    const HostRun created = frota({QStringLiteral("--create-database"), database_}, server_->user(), server_->password());
+    QVERIFY2(created.exitCode == 0, qPrintable(created.output));
+}
+
+void ServerGrantTest::cleanupTestCase()
+{
+    server_.reset();
+}
+
+HostRun ServerGrantTest::frota(const QStringList& arguments, const QString& user, const QString& password)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home_.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("ISC_USER"), user);
+    env.insert(QStringLiteral("ISC_PASSWORD"), password);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(FROTA_HOST_PROGRAM), arguments);
+    HostRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        run.output = QStringLiteral("frota did not finish");
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.output = QString::fromLocal8Bit(process.readAll());
+    return run;
+}
+
+int ServerGrantTest::vehiclesSeenBy(const QString& user, const QString& password, QString* why)
+{
+    try {
+        DbSession session(database_, user, password);
+        session.connection.close();
+        session.connection.params() << QStringLiteral("role_name=FROTA_USUARIO");
+        session.connection.open();
+        session.transaction.start();
+        session.query.addSql(QStringLiteral("SELECT COUNT(*) FROM VEICULOS"));
+        session.query.open();
+        return session.query.field(0).asInteger();
+    } catch (const EDatabaseError& error) {
+        if (why)
+            *why = error.message();
+        return -1;
+    }
+}
+
+void ServerGrantTest::createdDatabaseIsTheCreatorsAlone()
+{
+    QCOMPARE(vehiclesSeenBy(server_->user(), server_->password()), 0);
+    QString why;
+    QCOMPARE(vehiclesSeenBy(other_, otherPassword_, &why), -1);
+    QVERIFY2(why.contains(QLatin1String("no permission for SELECT access")), qPrintable(why));
+}
+
+void ServerGrantTest::grantedUserWorksInTheModule()
+{
+    // Before the grant the module cannot even read the list.
+    {
+        DriverClient driver(server_->folder(), otherPassword_);
+        const DriverClient::Reply opened = driver.open(database_, other_);
+        QVERIFY(opened.boxes.join(QString()).contains(QLatin1String("limitados")));
+    }
+
+    const HostRun granted =
+        frota({QStringLiteral("--grant"), other_.toLower(), QStringLiteral("--database"), database_}, server_->user(),
+              server_->password());
+    QVERIFY2(granted.exitCode == 0, qPrintable(granted.output));
+    QVERIFY2(granted.output.contains(other_), qPrintable(granted.output));
+
+    DriverClient driver(server_->folder(), otherPassword_);
+    const DriverClient::Reply opened = driver.open(database_, other_);
+    QVERIFY2(opened.ok && !opened.boxes.join(QString()).contains(QLatin1String("limitados")),
+             qPrintable(opened.boxes.join(QLatin1Char('\n'))));
+    QVERIFY(typeVehicle(driver, {QStringLiteral("OUT-0001"), QStringLiteral("Kombi")}));
+    const DriverClient::Reply saved = driver.command(clickSave());
+    QVERIFY2(saved.ok && saved.boxes.isEmpty(), qPrintable(saved.value + saved.boxes.join(QLatin1Char('\n'))));
+    QCOMPARE(vehiclesSeenBy(server_->user(), server_->password()), 1);
+    QVERIFY(driver.quitCleanly());
+}
+
+void ServerGrantTest::connectionCheckSaysWhy_data()
+{
+    // The fixture's own database: the other user was never given its role.
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("message");
+    const QString url = QStringLiteral("localhost/%1:%2").arg(server_->port()).arg(server_->folder());
+    QTest::newRow("works") << url + QStringLiteral("/nova.fdb") << QStringLiteral("FROTA") << true
+                           << int(ConnectionCheck::Failure::None) << QString();
+    QTest::newRow("wrong password") << url + QStringLiteral("/nova.fdb") << QStringLiteral("FROTA") << false
+                                    << int(ConnectionCheck::Failure::WrongLogin) << QStringLiteral("Usuário ou senha incorretos");
+    QTest::newRow("no such user") << url + QStringLiteral("/nova.fdb") << QStringLiteral("NINGUEM") << false
+                                  << int(ConnectionCheck::Failure::WrongLogin) << QStringLiteral("Usuário ou senha incorretos");
+    QTest::newRow("no such file") << url + QStringLiteral("/nenhum.fdb") << QStringLiteral("FROTA") << true
+                                  << int(ConnectionCheck::Failure::NoSuchFile) << QStringLiteral("não existe");
+    QTest::newRow("not a database") << url + QStringLiteral("/firebird.conf") << QStringLiteral("FROTA") << true
+                                    << int(ConnectionCheck::Failure::NotADatabase)
+                                    << QStringLiteral("não é um banco de dados da frota");
+    QTest::newRow("no permission") << url + QStringLiteral("/frota.fdb") << other_ << true
+                                   << int(ConnectionCheck::Failure::NoPermission) << QStringLiteral("frota --grant OUTRO");
+    QTest::newRow("nobody listening") << QStringLiteral("localhost/%1:%2/nova.fdb").arg(freeLoopbackPort()).arg(server_->folder())
+                                      << QStringLiteral("FROTA") << true << int(ConnectionCheck::Failure::Unreachable)
+                                      << QStringLiteral("servidor");
+}
+
+void ServerGrantTest::connectionCheckSaysWhy()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    QFETCH(bool, rightPassword);
+    QFETCH(int, failure);
+    QFETCH(QString, message);
+    const QString password = !rightPassword ? QStringLiteral("errada")
+                             : user == other_ ? otherPassword_
+                                              : server_->password();
+    const ConnectionCheck::Result result = ConnectionCheck::check({database, user, password});
+    QCOMPARE(int(result.failure), failure);
+    QVERIFY2(result.message.contains(message), qPrintable(result.message));
+}
+
+void ServerGrantTest::grantNeedsTheOwner_data()
+{
+    QTest::addColumn<QString>("grantee");
+    QTest::addColumn<bool>("asOwner");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("not the owner") << QStringLiteral("TERCEIRO") << false << QStringLiteral("Não foi possível");
+    QTest::newRow("no user name") << QStringLiteral("x; DROP TABLE VEICULOS") << true
+                                  << QStringLiteral("não é um nome de usuário");
+}
+
+void ServerGrantTest::grantNeedsTheOwner()
+{
+    QFETCH(QString, grantee);
+    QFETCH(bool, asOwner);
+    QFETCH(QString, expected);
+    const HostRun run = frota({QStringLiteral("--grant"), grantee, QStringLiteral("--database"), database_},
+                              asOwner ? server_->user() : other_, asOwner ? server_->password() : otherPassword_);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.output.contains(expected), qPrintable(run.output));
+    QCOMPARE(vehiclesSeenBy(server_->user(), server_->password()) >= 0, true);
+}
+
+QTEST_MAIN(ServerGrantTest)
+#include "test_server_grant.moc"
