@@ -199,6 +199,7 @@ struct Outcome {
     int declinedButStored = 0;
     int lastNotStanding = 0;
     QStringList problems;
+    QStringList header; // gstat -h at the end of the run
 };
 
 // The stored rows against what the windows believe.
@@ -326,6 +327,8 @@ Outcome runLoad(int windows, const Config& config)
     for (std::thread& thread : threads)
         thread.join();
     const double seconds = double(start.clock.elapsed()) / 1000.0;
+    for (const char* name : {"Oldest transaction", "Oldest active", "Oldest snapshot", "Next transaction"})
+        outcome.header << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(server.headerValue(QLatin1String(name)));
 
     std::vector<Save> all;
     for (const auto& list : saves)
@@ -421,6 +424,7 @@ int main(int argc, char** argv)
                       .arg(o.ownNotStoredOnce + o.lastNotStanding)
                       .arg(o.notWhole)
                       .arg(o.silentOverwrites + o.declinedButStored);
+        std::fprintf(stderr, "  gstat -h: %s\n", qPrintable(o.header.join(QStringLiteral(", "))));
         for (const QString& problem : o.problems)
             std::fprintf(stderr, "  %s\n", qPrintable(problem));
         sound = sound && o.problems.isEmpty() && o.failed == 0 && o.ownNotStoredOnce == 0 && o.lastNotStanding == 0
