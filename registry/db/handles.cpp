@@ -65,16 +65,20 @@ bool DatabaseHandle::askReadOnly()
     return isc_vax_integer(answer + 3, length) != 0;
 }
 
-void TransactionHandle::start(DatabaseHandle& database)
+void TransactionHandle::start(DatabaseHandle& database, const QByteArray& tpb)
 {
     // Nothing changes in a read-only database, so reading committed data is
     // the same view a snapshot would give.
     static const char readOnlyTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                        isc_tpb_wait};
-    const bool readOnly = database.readOnly();
+    const char* parameters = tpb.isEmpty() ? nullptr : tpb.constData();
+    short length = short(tpb.size());
+    if (!parameters && database.readOnly()) {
+        parameters = readOnlyTpb;
+        length = short(sizeof readOnlyTpb);
+    }
     Status status;
-    isc_start_transaction(status.get(), &handle_, 1, database.get(), readOnly ? short(sizeof readOnlyTpb) : 0,
-                          readOnly ? readOnlyTpb : nullptr);
+    isc_start_transaction(status.get(), &handle_, 1, database.get(), length, parameters);
     if (status.failed())
         handle_ = 0;
     status.check();
