@@ -32,10 +32,16 @@ struct OurSave {
         connection.open();
         browse.addSql(QStringLiteral("SELECT * FROM VEICULOS"));
         browse.setFieldDefs(vehicleFieldDefs());
+        readControls();
+    }
+
+    // The controls of the form: what loading the last vehicle put there.
+    void readControls()
+    {
         VehicleStatements::refreshBrowse(trVeiculos, browse);
-        // The controls of the form: what loading the last vehicle put there.
         browse.last();
         plate = browse.fieldByName(QStringLiteral("PLACA")).asString();
+        controls.clear();
         for (const FieldDef& def : vehicleFieldDefs())
             controls << browse.fieldByName(def.name).asString();
         VehicleStatements::refreshBrowse(trVeiculos, browse);
@@ -117,6 +123,11 @@ void saveWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
         const QString path = fleets.database(vehicles);
         OurSave ours(path);
         WindowSave window(path, ours.plate);
+        // The window stores what its controls hold (a driver missing from its
+        // list as empty text, say); once all write the same values, no save
+        // finds the row changed by another and none asks.
+        window.save();
+        ours.readControls();
         BareSession bare(path);
         bare.openBrowse();
         lastPlate = ours.plate;

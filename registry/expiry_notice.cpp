@@ -2,6 +2,7 @@
 
 #include "platform/message_box.h"
 #include "registry/db/query.h"
+#include "registry/db/transaction.h"
 #include "registry/expiry_notice_text.h"
 #include "registry/fleet/month_names.h"
 #include "registry/vehicle_statements.h"
@@ -9,7 +10,7 @@
 namespace {
 
 // The vehicles whose document falls due in `month`, read through the general
-// query. Its transaction stays open; the next user of the query restarts it.
+// query. Its transaction stays open until both lists are read.
 QList<ExpiryNoticeRow> vehiclesDueIn(Transaction& transaction, Query& query, const QString& month)
 {
     VehicleStatements::begin(transaction, query, VehicleStatements::expiryNotice());
@@ -53,6 +54,9 @@ void TFormPrincipal::ShowExpiryNotice(const QDate& today)
     const QList<ExpiryNoticeRow> nextMonth =
         vehiclesDueIn(*Tr_Geral, *Qry_Geral, MonthName(month < 12 ? month + 1 : 1));
     const QList<ExpiryNoticeRow> thisMonth = vehiclesDueIn(*Tr_Geral, *Qry_Geral, MonthName(month));
+    // Both lists are read: ended now, the snapshot holds back no garbage
+    // collection for as long as the window stays open.
+    Tr_Geral->commit();
 
     if (nextMonth.isEmpty() && thisMonth.isEmpty())
         return;

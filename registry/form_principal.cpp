@@ -5,6 +5,7 @@
 #include "registry/form_bindings.h"
 #include "registry/form_builder.h"
 #include "registry/form_description.h"
+#include "registry/db/transaction.h"
 #include "registry/photo/photo_image.h"
 #include "shell/chrome/host_link.h"
 #include "shell/chrome/paint_box.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QTableView>
 #include <algorithm>
 #include <functional>
@@ -37,6 +39,14 @@ TFormPrincipal::TFormPrincipal(QWidget* parent)
 {
     ModuleWindow::mark(this);
     buildFromDescription();
+    // The list and the drivers are only read, and may stay open all day: a
+    // read-committed transaction pins no old row versions meanwhile. The
+    // save compares against the stored row itself, not the list.
+    Tr_Veiculos->setParameters(Transaction::readOnlyReadCommitted());
+    Tr_Motorista->setParameters(Transaction::readOnlyReadCommitted());
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    bindGuarded(refresh, &QShortcut::activated, this, [this] { RefreshList(); });
     FormCreate();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registry/loaded_vehicle.h"
 #include "shell/scaling/component_owner.h"
 
 #include <QDate>
@@ -134,6 +135,9 @@ public:
     void DBGrid1DblClick();
     // True when the key was a carriage return and has been consumed.
     bool CMotoristaKeyPress(QObject* sender, QKeyEvent* event);
+    // F5: reads the list again, as after a save, and stays on the vehicle
+    // that was current when it still exists. The controls keep what they show.
+    void RefreshList();
 
     // Photo (registry/vehicle_photo.cpp).
     void Button1Click();
@@ -163,6 +167,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Fills the controls from the current row of `row` (the browse query, or
+    // the general query's read of one vehicle). A value that cannot be shown
+    // leaves its control empty and is reported once all the others are set.
+    void loadVehicle(const Query& row);
+    // Loads the vehicle with this plate as stored now; false when none is.
+    bool loadStoredVehicle(const QString& plate);
+    // One attempt of the save; false when a concurrent change made the
+    // server refuse it and the save should look again.
+    bool saveAttempt(const QString& plate, bool lastAttempt);
     void buildFromDescription();
     void bindEvents(const FormDescription::Component& component, QObject* object);
     void orderTabs(const QHash<QString, QObject*>& byName);
@@ -187,4 +200,5 @@ private:
     std::unique_ptr<HostLink> silentHostLink_;
     WindowChrome* chrome_;
     bool closing_ = false;
+    LoadedVehicle loaded_;
 };

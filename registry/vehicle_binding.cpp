@@ -1,8 +1,11 @@
 #include "registry/form_principal.h"
 
 #include "platform/exception.h"
+#include "platform/guarded_event.h"
 #include "registry/controls/date_picker.h"
+#include "registry/db/database_error.h"
 #include "registry/db/date_time.h"
+#include "registry/db/transaction.h"
 #include "registry/db/query.h"
 #include "registry/db/value.h"
 #include "registry/controls/drop_down_list.h"
@@ -11,6 +14,7 @@
 #include "registry/photo/photo_image.h"
 #include "registry/photo/photo_storage.h"
 #include "registry/controls/plate_edit.h"
+#include "registry/vehicle_statements.h"
 #include "shell/currency/edit_currency_xp.h"
 #include "shell/currency/money.h"
 
@@ -23,7 +27,7 @@ namespace {
 
 // A photo this image showed before comes from its cache: the vehicle's plate
 // and the stored blob's id name the picture (a changed photo is a new blob).
-void showVehiclePhoto(PhotoImage& image, const Field& photo, const QString& plate)
+void showVehiclePhoto(PhotoImage& image, const Field& photo, const QString& storedText, const QString& plate)
 {
     const fbdb::Value stored = photo.storedValue();
     const QByteArray key = plate.toUtf8() + '\0'
@@ -33,7 +37,7 @@ void showVehiclePhoto(PhotoImage& image, const Field& photo, const QString& plat
         image.setPicture(cached);
         return;
     }
-    const QImage picture = showStoredPhoto(photo.asString(), image.size());
+    const QImage picture = showStoredPhoto(storedText, image.size());
     image.setPicture(picture);
     image.shownPhotos().insert(key, image.size(), picture);
 }
@@ -42,44 +46,139 @@ void showVehiclePhoto(PhotoImage& image, const Field& photo, const QString& plat
 
 void TFormPrincipal::LoadVehicleControls()
 {
+    loadVehicle(*Qry_Veiculos);
+}
+
+bool TFormPrincipal::loadStoredVehicle(const QString& plate)
+{
+    VehicleStatements::begin(*Tr_Geral, *Qry_Geral, VehicleStatements::selectByPlate());
+    Qry_Geral->setParamText(0, plate);
+    Qry_Geral->open();
+    const bool stored = Qry_Geral->recordCount() > 0;
+    if (stored)
+        loadVehicle(*Qry_Geral);
+    Tr_Geral->commit();
+    return stored;
+}
+
+void TFormPrincipal::loadVehicle(const Query& vehicle)
+{
     // The pending photo belonged to the vehicle the form showed until now.
     PendingPhoto::clear();
-    const Query& vehicle = *Qry_Veiculos;
-    const auto text = [&](const char* column) {
-        return vehicle.fieldByName(QString::fromLatin1(column)).asString();
+    const auto field = [&](const char* column) { return vehicle.fieldByName(QString::fromLatin1(column)); };
+    const auto text = [&](const char* column) { return field(column).asString(); };
+
+    // The blobs are read once, for the controls and the digest alike. The
+    // list's transaction holds back no garbage collection, so a row it read
+    // long ago may name blobs of a version that another user's change has
+    // since let the server collect: then the vehicle is read afresh.
+    ReadBlobs blobs;
+    std::exception_ptr blobFailure;
+    try {
+        blobs = readBlobs(vehicle);
+    } catch (const EDatabaseError&) {
+        blobFailure = std::current_exception();
+        if (&vehicle == Qry_Veiculos && loadStoredVehicle(text("PLACA")))
+            return;
+    }
+
+    LoadedVehicle loaded;
+    // Each control is set on its own: one that fails is emptied and the
+    // others still show this vehicle, never the one shown before.
+    std::exception_ptr firstFailure;
+    const auto set = [&](auto&& assign, auto&& empty) {
+        try {
+            assign();
+        } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+            empty();
+        }
+    };
+    const auto setEdit = [&](QLineEdit* edit, const char* column) {
+        set([&] { edit->setText(text(column)); }, [&] { edit->clear(); });
+    };
+    const auto setList = [&](DropDownList* list, const char* column) {
+        set([&] { list->selectByText(text(column)); }, [&] { list->setCurrentIndex(-1); });
+    };
+    const auto setMoney = [&](TEditCurrencyXP* edit, const char* column, std::optional<double>& unshown) {
+        set([&] {
+            const double amount = field(column).asFloat();
+            try {
+                edit->setValue(Money::fromAmount(amount));
+            } catch (...) {
+                unshown = amount;
+                throw;
+            }
+        }, [&] { edit->setValue(0); });
     };
 
-    CMotorista->selectByText(text("MOTORISTA_RESPONSAVEL"));
-    EPlaca->setText(text("PLACA"));
-    EUF->setText(text("UF_PLACA"));
-    ERenavam->setText(text("RENAVAM"));
-    EProprietario->setText(text("PROPRIETARIO"));
-    EChassi->setText(text("CHASSI"));
-    EMarca->setText(text("MARCA_MODELO"));
-    EAnoFab->setText(text("ANO_FABRICACAO"));
-    EAnoMod->setText(text("ANO_MODELO"));
-    CCombustivel->selectByText(text("COMBUSTIVEL"));
-    ETanque->setText(text("TANQUE"));
-    ECor->setText(text("COR"));
-    CMesDoc->selectByText(text("MES_VENCIMENTO_DOCUMENTO"));
-    DCompra->setDate(vehicle.fieldByName(QStringLiteral("DATA_COMPRA")).asDateTime());
-    ECompra->setValue(Money::fromAmount(vehicle.fieldByName(QStringLiteral("VALOR_COMPRA")).asFloat()));
-    EMercado->setValue(Money::fromAmount(vehicle.fieldByName(QStringLiteral("VALOR_MERCADO")).asFloat()));
-    MObs->setText(text("OBSERVACAO"));
+    setList(CMotorista, "MOTORISTA_RESPONSAVEL");
+    // PlateEdit::setText() places each character; it is not virtual.
+    set([&] { EPlaca->setText(text("PLACA")); }, [&] { EPlaca->clear(); });
+    setEdit(EUF, "UF_PLACA");
+    setEdit(ERenavam, "RENAVAM");
+    setEdit(EProprietario, "PROPRIETARIO");
+    setEdit(EChassi, "CHASSI");
+    setEdit(EMarca, "MARCA_MODELO");
+    setEdit(EAnoFab, "ANO_FABRICACAO");
+    setEdit(EAnoMod, "ANO_MODELO");
+    setList(CCombustivel, "COMBUSTIVEL");
+    setEdit(ETanque, "TANQUE");
+    setEdit(ECor, "COR");
+    setList(CMesDoc, "MES_VENCIMENTO_DOCUMENTO");
+    set([&] {
+        const double stored = field("DATA_COMPRA").asDateTime();
+        DCompra->setDate(stored);
+        // The picker cannot go below its first day; a save that leaves the
+        // date alone must not move the stored one there.
+        if (DCompra->date() != DateTime::toQDate(stored))
+            loaded.purchaseDate = stored;
+        loaded.purchaseDateShown = DCompra->date();
+    }, [&] { DCompra->setDate(DateTime::fromQDate(QDate::currentDate())); });
+    setMoney(ECompra, "VALOR_COMPRA", loaded.purchaseValue);
+    setMoney(EMercado, "VALOR_MERCADO", loaded.marketValue);
+    set([&] {
+        if (blobFailure)
+            std::rethrow_exception(blobFailure);
+        MObs->setText(blobs.value(QStringLiteral("OBSERVACAO")));
+    }, [&] { MObs->setText(QString()); });
     Img1->clearPicture();
 
     // A photo that cannot be shown leaves the image empty, without a word.
-    try {
-        const Field photo = vehicle.fieldByName(QStringLiteral("FOTO"));
-        if (!photo.isNull())
-            showVehiclePhoto(*Img1, photo, text("PLACA"));
-    } catch (...) {
+    if (!blobFailure) {
+        loaded.photo = blobs.value(QStringLiteral("FOTO"));
+        try {
+            if (!loaded.photo->isNull())
+                showVehiclePhoto(*Img1, field("FOTO"), *loaded.photo, text("PLACA"));
+        } catch (...) {
+        }
     }
+
+    // The version the save compares with. On an empty list nothing is shown.
+    if (vehicle.isOpen() && vehicle.recordCount() > 0) {
+        loaded.shown = true;
+        try {
+            loaded.plate = text("PLACA");
+            if (!blobFailure)
+                loaded.fingerprint = vehicleFingerprint(vehicle, blobs);
+        } catch (...) {
+            // Unreadable now: any stored version then counts as another's.
+            loaded.fingerprint.clear();
+        }
+    }
+    loaded_ = std::move(loaded);
+
+    // Reported here, after every control shows this vehicle, so that the
+    // window also opens on such a vehicle.
+    if (firstFailure)
+        handleApplicationException(this, firstFailure);
 }
 
 void TFormPrincipal::ClearVehicleControls()
 {
     PendingPhoto::clear();
+    loaded_ = LoadedVehicle();
     CMotorista->setCurrentIndex(-1);
     EPlaca->clear();
     EUF->clear();
@@ -127,6 +226,16 @@ void TFormPrincipal::BtUltimoClick()
 {
     Qry_Veiculos->last();
     LoadVehicleControls();
+}
+
+void TFormPrincipal::RefreshList()
+{
+    QString current;
+    if (Qry_Veiculos->isOpen() && !Qry_Veiculos->eof())
+        current = Qry_Veiculos->fieldByName(QStringLiteral("PLACA")).asString();
+    VehicleStatements::refreshBrowse(*Tr_Veiculos, *Qry_Veiculos);
+    if (!current.isNull())
+        Qry_Veiculos->locate(QStringLiteral("PLACA"), current);
 }
 
 void TFormPrincipal::DBGrid1DblClick()

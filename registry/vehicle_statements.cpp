@@ -77,10 +77,29 @@ QStringList expiryNotice()
     };
 }
 
+QStringList selectByPlate()
+{
+    return {QStringLiteral("SELECT ") + writtenColumns().join(QStringLiteral(", ")),
+            QStringLiteral("FROM VEICULOS WHERE PLACA =:xPLACA")};
+}
+
+QStringList writtenColumns()
+{
+    QStringList names;
+    for (const char* column : kColumns)
+        names << QLatin1String(column);
+    return names;
+}
+
 void begin(Transaction& transaction, Query& query, const QStringList& lines)
 {
     transaction.setActive(false);
     transaction.start();
+    setLines(query, lines);
+}
+
+void setLines(Query& query, const QStringList& lines)
+{
     query.close();
     query.clearSql();
     for (const QString& line : lines)

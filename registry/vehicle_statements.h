@@ -19,11 +19,19 @@ QStringList insert();
 QStringList remove();
 // Two lines; parameter 0 (XMES) is a month name.
 QStringList expiryNotice();
+// The written columns of the vehicle with one plate (parameter 0); PLACA is
+// the key, so this is an indexed read of at most one row.
+QStringList selectByPlate();
+// The columns that UPDATE and INSERT write, in parameter order.
+QStringList writtenColumns();
 
 // Readies the general query for a statement: restarts its transaction (a
 // failed earlier run may have left it open), closes the query and appends the
 // lines. Every parameter is unset afterwards, so an unset one goes as NULL.
 void begin(Transaction& transaction, Query& query, const QStringList& lines);
+// The same without the restart: the next statement of a transaction already
+// under way.
+void setLines(Query& query, const QStringList& lines);
 
 // After a change: reopens the browse query on a fresh transaction, so it shows
 // the committed rows, and makes its first row current.

@@ -22,6 +22,8 @@ private slots:
     void endingClosesItsQueries_data();
     void endingClosesItsQueries();
     void restartSeesOtherTransactionsWork();
+    void parametersChooseWhatItSees_data();
+    void parametersChooseWhatItSees();
     void rollbackDiscards();
     void closeCommitsOpenTransactions();
     void queryNeedsAnActiveTransaction();
@@ -136,6 +138,47 @@ void TestDbTransaction::restartSeesOtherTransactionsWork()
     query->open();
     query->last();
     QCOMPARE(query->recordCount(), 2);
+}
+
+void TestDbTransaction::parametersChooseWhatItSees_data()
+{
+    QTest::addColumn<QByteArray>("tpb");
+    QTest::addColumn<int>("rowsSeen");   // after another transaction's commit, without a restart
+    QTest::addColumn<bool>("canWrite");
+    QTest::newRow("server defaults: a snapshot") << QByteArray() << 1 << true;
+    QTest::newRow("read-only read committed") << Transaction::readOnlyReadCommitted() << 2 << false;
+}
+
+void TestDbTransaction::parametersChooseWhatItSees()
+{
+    QFETCH(QByteArray, tpb);
+    QFETCH(int, rowsSeen);
+    QFETCH(bool, canWrite);
+
+    Transaction reader(connection_->get());
+    reader.setParameters(tpb);
+    QCOMPARE(reader.parameters(), tpb);
+    reader.start();
+    auto query = openedQuery(reader);
+    db_->insertVehicle({{QStringLiteral("PLACA"), QStringLiteral("BBB-0002")}});
+
+    query->close();
+    query->open();
+    query->last();
+    QCOMPARE(query->recordCount(), rowsSeen);
+
+    Query write(connection_->get(), &reader);
+    write.addSql(QStringLiteral("UPDATE VEICULOS SET COR = 'AZUL'"));
+    bool wrote = true;
+    try {
+        write.execSql();
+    } catch (const EDatabaseError&) {
+        wrote = false;
+    }
+    QCOMPARE(wrote, canWrite);
+    // The parameters hold for every later start.
+    reader.restart();
+    QCOMPARE(reader.parameters(), tpb);
 }
 
 void TestDbTransaction::rollbackDiscards()

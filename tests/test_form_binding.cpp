@@ -82,6 +82,8 @@ private slots:
     void doubleClickLoadsAndShowsCadastro_data();
     void doubleClickLoadsAndShowsCadastro();
     void largeTableFetchesAsNeeded();
+    void f5ReadsTheListAgain_data();
+    void f5ReadsTheListAgain();
 
     void photoStep_data();
     void photoStep();
@@ -479,6 +481,47 @@ void FormBindingTest::photoShownAgainIsTheSamePicture()
     QCOMPARE(form.EPlaca->text(), QStringLiteral("BBB-0002"));
     QVERIFY(form.Img1->picture() != blue);
     QVERIFY(qRed(form.Img1->picture().pixel(2, 2)) > 200);
+}
+
+void FormBindingTest::f5ReadsTheListAgain_data()
+{
+    QTest::addColumn<QString>("otherDeletes"); // a plate another user deletes, or ""
+    QTest::addColumn<QString>("currentAfter");
+    QTest::newRow("the current vehicle stays current") << "" << "BBB-0002";
+    QTest::newRow("another vehicle gone: the current one stays") << "AAA-0001" << "BBB-0002";
+    QTest::newRow("the current vehicle gone: the first one") << "BBB-0002" << "AAA-0001";
+}
+
+void FormBindingTest::f5ReadsTheListAgain()
+{
+    QFETCH(QString, otherDeletes);
+    QFETCH(QString, currentAfter);
+
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    for (const char* plate : {"AAA-0001", "BBB-0002", "CCC-0003"})
+        db.insertVehicle({{"PLACA", plate}, {"COR", "PRATA"}});
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+    form.BtProximo->click();
+    QCOMPARE(form.EPlaca->text(), QStringLiteral("BBB-0002"));
+
+    // Another user's work since the list was read.
+    db.insertVehicle({{"PLACA", "DDD-0004"}});
+    db.execute(QStringLiteral("UPDATE VEICULOS SET COR = 'AZUL'"));
+    if (!otherDeletes.isEmpty())
+        db.execute(QStringLiteral("DELETE FROM VEICULOS WHERE PLACA = '%1'").arg(otherDeletes));
+    form.ECor->setText(QStringLiteral("TYPED"));
+    form.ECor->setFocus();
+    QTest::keyClick(form.ECor, Qt::Key_F5);
+
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(form.Qry_Veiculos->fieldByName(QStringLiteral("PLACA")).asString(), currentAfter);
+    QCOMPARE(form.Qry_Veiculos->fieldByName(QStringLiteral("COR")).asString(), QStringLiteral("AZUL"));
+    // The controls keep what the user typed, as after a save.
+    QCOMPARE(form.ECor->text(), QStringLiteral("TYPED"));
+    form.BtUltimo->click();
+    QCOMPARE(form.EPlaca->text(), QStringLiteral("DDD-0004"));
 }
 
 QTEST_MAIN(FormBindingTest)

@@ -446,15 +446,8 @@ void HostileRowsTest::loadedAndSavedFaithfully()
     }
 
     // Faults of this issue whose fixes are on other branches.
-    const char* loadHalfway = "issue 15, item 1: a load that fails halfway leaves the vehicle before";
-    QEXPECT_FAIL("money 1e300", loadHalfway, Abort);
-    QEXPECT_FAIL("money 922337203685477.58", loadHalfway, Abort);
-    QEXPECT_FAIL("money -1e15", loadHalfway, Abort);
     QEXPECT_FAIL("plate, empty text", "issue 15, item 2: a stored empty plate is saved as the empty mask, a vehicle more",
                  Abort);
-    const char* dates = "issue 15, item 5: a date before 0100-01-01 is changed by a save";
-    QEXPECT_FAIL("date 0001-01-01", dates, Abort);
-    QEXPECT_FAIL("date 0099-12-31", dates, Abort);
     QVERIFY2(faults.found.isEmpty(), qPrintable(faults.found.join(QStringLiteral("\n   "))));
 }
 
@@ -504,7 +497,6 @@ void HostileRowsTest::firstVehicleCannotBeShown()
     form->close();
     QCoreApplication::processEvents();
 
-    QEXPECT_FAIL("", "issue 15, item 1: a first vehicle with such a value", Abort);
     QVERIFY2(faults.found.isEmpty(), qPrintable(faults.found.join(QStringLiteral("\n   "))));
 }
 

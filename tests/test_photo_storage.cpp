@@ -4,6 +4,7 @@
 #include "registry/photo/photo_storage.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -171,7 +172,10 @@ void TestPhotoStorage::unopenableFileNamesPathAndReason()
 
 void TestPhotoStorage::tempFileIsPrivateVeiculoJpg()
 {
-    QCOMPARE(photoTempFilePath(), QDir(runtime_.path()).filePath("Veiculo.jpg"));
+    // One file per process: two processes of one user used to share one and
+    // show each other's photos.
+    QCOMPARE(photoTempFilePath(),
+             QDir(runtime_.path()).filePath(QStringLiteral("Veiculo-%1.jpg").arg(QCoreApplication::applicationPid())));
     Base64ToPhotoFile(QStringLiteral("Zm9v"));
     QCOMPARE(QFile::permissions(photoTempFilePath()),
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);

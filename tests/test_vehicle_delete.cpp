@@ -35,6 +35,8 @@ private slots:
     void deleteThePlateInTheForm();
     void deletingTheLastVehicleEmptiesTheForm();
     void serverRefusalReachesTheHandler();
+    void vehicleAlreadyDeleted_data();
+    void vehicleAlreadyDeleted();
 };
 
 void TestVehicleDelete::statementLine()
@@ -135,6 +137,51 @@ void TestVehicleDelete::serverRefusalReachesTheHandler()
     form.Button4->click();
     QCOMPARE(fixture.errors().size(), 1);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 0);
+}
+
+void TestVehicleDelete::vehicleAlreadyDeleted_data()
+{
+    QTest::addColumn<QString>("shown"); // how the form came to show the plate
+    QTest::addColumn<bool>("told");
+    QTest::newRow("loaded, then deleted by another: told") << "loaded" << true;
+    QTest::newRow("typed, in the window's list, deleted by another: told") << "typed" << true;
+    QTest::newRow("typed, stored by nobody: nothing said") << "never stored" << false;
+}
+
+void TestVehicleDelete::vehicleAlreadyDeleted()
+{
+    QFETCH(QString, shown);
+    QFETCH(bool, told);
+
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    db.insertVehicle({{"PLACA", "AAA-0001"}, {"COR", "COR 1"}});
+    db.insertVehicle({{"PLACA", "BBB-0002"}, {"COR", "COR 2"}});
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+    // The list has read both vehicles.
+    form.BtUltimo->click();
+    if (shown != "loaded") {
+        form.Button3->click();
+        form.EPlaca->setText(shown == "typed" ? QStringLiteral("BBB-0002") : QStringLiteral("ZZZ-9999"));
+    }
+    // Another user deletes it meanwhile.
+    db.execute(QStringLiteral("DELETE FROM VEICULOS WHERE PLACA = 'BBB-0002'"));
+
+    ModalBoxes boxes(QStringLiteral("ButtonYes"));
+    form.Button4->click();
+
+    QCOMPARE(fixture.errors(), QStringList());
+    QStringList texts{QStringLiteral("Deseja realmente exlcuir esse veículo?")};
+    if (told)
+        texts << QStringLiteral("Este veículo já foi excluído por outro usuário.");
+    QCOMPARE(boxes.texts(), texts);
+    if (told)
+        QCOMPARE(boxes.titles().constLast(), QStringLiteral("Informação"));
+    QCOMPARE(storedPlates(db), QStringList{"AAA-0001"});
+    // As after any delete: the list read again, its first vehicle shown.
+    QCOMPARE(form.EPlaca->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.Qry_Veiculos->recordCount(), 1);
 }
 
 QTEST_MAIN(TestVehicleDelete)

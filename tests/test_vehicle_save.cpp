@@ -86,6 +86,15 @@ private slots:
     void emptyRequiredColumnAsTheUserSeesIt();
     void photo_data();
     void photo();
+    void anotherUsersChange_data();
+    void anotherUsersChange();
+    void vehicleStoredByAnotherAfterTheListWasRead_data();
+    void vehicleStoredByAnotherAfterTheListWasRead();
+    void amountThatCannotBeShown_data();
+    void amountThatCannotBeShown();
+    void firstVehicleWithAnAmountThatCannotBeShown();
+    void dateBeforeThePickersFirstDay_data();
+    void dateBeforeThePickersFirstDay();
 };
 
 void TestVehicleSave::statementLines_data()
@@ -340,9 +349,6 @@ void TestVehicleSave::serverRefusalWritesNothing_data()
     QTest::addColumn<QString>("serverText");
 
     QTest::newRow("text longer than its column") << "too long" << "string right truncation";
-    // Written by another user after the browse query was read: the save does
-    // not see it, inserts, and the primary key refuses.
-    QTest::newRow("duplicate key") << "duplicate" << "violation of PRIMARY or UNIQUE KEY constraint";
     QTest::newRow("NOT NULL column given no value")
         << "not null" << "validation error for column \"VEICULOS\".\"CODIGO\", value \"*** null ***\"";
 }
@@ -358,8 +364,6 @@ void TestVehicleSave::serverRefusalWritesNothing()
         db.execute(QStringLiteral("ALTER TABLE VEICULOS ADD CODIGO INTEGER NOT NULL"));
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
-    if (refusal == "duplicate")
-        db.insertVehicle(storedVehicle());
 
     form.EPlaca->setText(kPlate);
     typeValidNumbers(form);
@@ -369,9 +373,7 @@ void TestVehicleSave::serverRefusalWritesNothing()
 
     QCOMPARE(fixture.errorClasses(), QStringList{"EDatabaseError"});
     QVERIFY2(fixture.errors().constFirst().contains(serverText), qPrintable(fixture.errors().constFirst()));
-    QCOMPARE(rowCount(db), refusal == "duplicate" ? 1 : 0);
-    if (refusal == "duplicate")
-        QCOMPARE(column(db, "COR"), QStringLiteral("BRANCA"));
+    QCOMPARE(rowCount(db), 0);
 }
 
 void TestVehicleSave::emptyRequiredColumnAsTheUserSeesIt()
@@ -459,6 +461,242 @@ void TestVehicleSave::photo()
         QCOMPARE(rowCount(db, "FOTO IS NOT NULL AND CHAR_LENGTH(FOTO) = 0"), 1);
     // The save leaves the pending photo for a next save.
     QCOMPARE(PendingPhoto::path(), pending == "none" ? QString() : filePath);
+}
+
+const QString kChangedBox = QStringLiteral(
+    "Este veículo foi alterado por outro usuário depois que você o abriu. Deseja gravar as suas alterações mesmo assim?");
+const QString kDeletedBox = QStringLiteral("Este veículo foi excluído por outro usuário. Deseja cadastrá-lo novamente?");
+
+void TestVehicleSave::anotherUsersChange_data()
+{
+    QTest::addColumn<QString>("change");  // committed by another attachment after the load
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("box");     // the question asked, or ""
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("storedOwner");
+    QTest::addColumn<QString>("storedColour");
+    QTest::addColumn<QString>("shownColour"); // ECor afterwards
+
+    const QString update = QStringLiteral("UPDATE VEICULOS SET ");
+    QTest::newRow("nobody else: no question") << "" << "ButtonNo" << "" << 1 << "MARIA" << "BRANCA" << "BRANCA";
+    QTest::newRow("same values written again: no question")
+        << update + "COR = 'BRANCA'" << "ButtonNo" << "" << 1 << "MARIA" << "BRANCA" << "BRANCA";
+    QTest::newRow("colour changed, Sim: this window's values")
+        << update + "COR = 'AZUL'" << "ButtonYes" << kChangedBox << 1 << "MARIA" << "BRANCA" << "BRANCA";
+    QTest::newRow("colour changed, Não: nothing written, the other's change shown")
+        << update + "COR = 'AZUL'" << "ButtonNo" << kChangedBox << 1 << "" << "AZUL" << "AZUL";
+    QTest::newRow("notes changed (a blob)")
+        << update + "OBSERVACAO = 'revisada'" << "ButtonNo" << kChangedBox << 1 << "" << "BRANCA" << "BRANCA";
+    QTest::newRow("photo changed (a blob)")
+        << update + "FOTO = 'QUJD'" << "ButtonNo" << kChangedBox << 1 << "" << "BRANCA" << "BRANCA";
+    QTest::newRow("amount changed in the fifth decimal")
+        << update + "VALOR_COMPRA = VALOR_COMPRA + 0.00001" << "ButtonNo" << kChangedBox << 1 << "" << "BRANCA"
+        << "BRANCA";
+    QTest::newRow("deleted, Sim: stored again") << "DELETE FROM VEICULOS" << "ButtonYes" << kDeletedBox << 1
+                                               << "MARIA" << "BRANCA" << "BRANCA";
+    QTest::newRow("deleted, Não: nothing written")
+        << "DELETE FROM VEICULOS" << "ButtonNo" << kDeletedBox << 0 << "" << "" << "BRANCA";
+}
+
+void TestVehicleSave::anotherUsersChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, answer);
+    QFETCH(QString, box);
+    QFETCH(int, rows);
+    QFETCH(QString, storedOwner);
+    QFETCH(QString, storedColour);
+    QFETCH(QString, shownColour);
+
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    auto row = storedVehicle();
+    row.insert("VALOR_COMPRA", 1234.5);
+    db.insertVehicle(row);
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+    if (!change.isEmpty())
+        db.execute(change);
+
+    form.EProprietario->setText(QStringLiteral("MARIA"));
+    ModalBoxes boxes(answer);
+    form.Button5->click();
+
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(boxes.texts(), box.isEmpty() ? QStringList() : QStringList{box});
+    if (!box.isEmpty())
+        QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Confirmação")});
+    QCOMPARE(rowCount(db), rows);
+    QCOMPARE(column(db, "PROPRIETARIO"), storedOwner);
+    QCOMPARE(column(db, "COR"), storedColour);
+    QCOMPARE(form.ECor->text(), shownColour);
+    if (rows == 0)
+        return;
+
+    // The window now holds the stored version: the next save asks nothing.
+    boxes.clear();
+    form.ERenavam->setText(QStringLiteral("123"));
+    form.Button5->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(column(db, "RENAVAM"), QStringLiteral("123"));
+    QCOMPARE(rowCount(db), 1);
+}
+
+void TestVehicleSave::vehicleStoredByAnotherAfterTheListWasRead_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("storedColour");
+    QTest::addColumn<QString>("shownColour");
+    QTest::newRow("Sim: updated with this window's values") << "ButtonYes" << "PRETA" << "PRETA";
+    QTest::newRow("Não: the stored vehicle shown") << "ButtonNo" << "BRANCA" << "BRANCA";
+}
+
+void TestVehicleSave::vehicleStoredByAnotherAfterTheListWasRead()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, storedColour);
+    QFETCH(QString, shownColour);
+
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+    // Another user stores the plate after this window read its list.
+    db.insertVehicle(storedVehicle());
+
+    form.Button3->click();
+    form.EPlaca->setText(kPlate);
+    typeValidNumbers(form);
+    form.ECor->setText(QStringLiteral("PRETA"));
+    ModalBoxes boxes(answer);
+    form.Button5->click();
+
+    // Decided on the stored rows, not on the list: no duplicate-key refusal.
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(boxes.texts(), QStringList{kChangedBox});
+    QCOMPARE(rowCount(db), 1);
+    QCOMPARE(column(db, "COR"), storedColour);
+    QCOMPARE(form.ECor->text(), shownColour);
+}
+
+void TestVehicleSave::amountThatCannotBeShown_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<double>("amount");
+    QTest::newRow("purchase 1e300") << "VALOR_COMPRA" << 1e300;
+    QTest::newRow("purchase just beyond the money range") << "VALOR_COMPRA" << 922337203685477.58;
+    QTest::newRow("market -1e300") << "VALOR_MERCADO" << -1e300;
+}
+
+void TestVehicleSave::amountThatCannotBeShown()
+{
+    QFETCH(QString, column);
+    QFETCH(double, amount);
+
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    auto first = storedVehicle(QStringLiteral("AAA-0001"));
+    first.insert("OBSERVACAO", "notas do primeiro");
+    first.insert("VALOR_COMPRA", 111.0);
+    first.insert("VALOR_MERCADO", 222.0);
+    first.insert("FOTO", QString::fromLatin1(Base64::encode("not a picture")));
+    db.insertVehicle(first);
+    auto hostile = storedVehicle();
+    hostile.insert("OBSERVACAO", "notas do segundo");
+    hostile.insert("VALOR_COMPRA", 5.0);
+    hostile.insert("VALOR_MERCADO", 6.0);
+    hostile.insert(column, amount);
+    db.insertVehicle(hostile);
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+    QCOMPARE(form.EPlaca->text(), QStringLiteral("AAA-0001"));
+
+    form.BtProximo->click();
+    QCOMPARE(fixture.errors().size(), 1);
+    QVERIFY2(fixture.errors().constFirst().contains(QLatin1String("Valor fora do intervalo")),
+             qPrintable(fixture.errors().constFirst()));
+    // Every control shows this vehicle, or nothing.
+    QCOMPARE(form.EPlaca->text(), kPlate);
+    QCOMPARE(form.MObs->text(), QStringLiteral("notas do segundo"));
+    TEditCurrencyXP* failed = column == "VALOR_COMPRA" ? form.ECompra : form.EMercado;
+    TEditCurrencyXP* shown = column == "VALOR_COMPRA" ? form.EMercado : form.ECompra;
+    QCOMPARE(failed->value(), 0);
+    QCOMPARE(shown->value(), column == "VALOR_COMPRA" ? 60000 : 50000);
+
+    // A save writes nothing the user did not see: the amount stays stored.
+    form.ECor->setText(QStringLiteral("VERDE"));
+    form.Button5->click();
+    QCOMPARE(fixture.errors().size(), 1);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT %1 FROM VEICULOS WHERE PLACA = '%2'").arg(column, kPlate)).toDouble(),
+             amount);
+    QCOMPARE(::column(db, "OBSERVACAO"), QStringLiteral("notas do segundo"));
+    QVERIFY(db.scalar(QStringLiteral("SELECT FOTO FROM VEICULOS WHERE PLACA = '%1'").arg(kPlate)).isNull());
+    QCOMPARE(::column(db, "COR"), QStringLiteral("VERDE"));
+
+    // An amount typed by the user is stored as typed.
+    failed->setValue(70000);
+    form.Button5->click();
+    QCOMPARE(db.scalar(QStringLiteral("SELECT %1 FROM VEICULOS WHERE PLACA = '%2'").arg(column, kPlate)).toDouble(),
+             7.0);
+}
+
+void TestVehicleSave::firstVehicleWithAnAmountThatCannotBeShown()
+{
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    auto hostile = storedVehicle();
+    hostile.insert("VALOR_COMPRA", 1e300);
+    db.insertVehicle(hostile);
+    db.insertVehicle(storedVehicle(QStringLiteral("BBB-0002")));
+    ModalBoxes boxes;
+    TFormPrincipal& form = fixture.open();
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.texts().constFirst().contains(QLatin1String("Valor fora do intervalo")),
+             qPrintable(boxes.texts().constFirst()));
+    QCOMPARE(form.EPlaca->text(), kPlate);
+
+    fixture.recordErrors();
+    form.BtProximo->click();
+    QCOMPARE(form.EPlaca->text(), QStringLiteral("BBB-0002"));
+    form.ECor->setText(QStringLiteral("ROXA"));
+    form.Button5->click();
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(column(db, "COR", QStringLiteral("BBB-0002")), QStringLiteral("ROXA"));
+}
+
+void TestVehicleSave::dateBeforeThePickersFirstDay_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed"); // "" leaves the picker alone
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("year 50, unchanged") << "0050-06-15" << "" << "0050-06-15";
+    QTest::newRow("year 1, unchanged") << "0001-01-01" << "" << "0001-01-01";
+    QTest::newRow("year 50, changed by the user") << "0050-06-15" << "2020-03-04" << "2020-03-04";
+    QTest::newRow("an ordinary date, unchanged") << "2019-07-08" << "" << "2019-07-08";
+}
+
+void TestVehicleSave::dateBeforeThePickersFirstDay()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    db.insertVehicle(storedVehicle());
+    db.execute(QStringLiteral("UPDATE VEICULOS SET DATA_COMPRA = DATE '%1'").arg(stored));
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+
+    if (!typed.isEmpty())
+        form.DCompra->setDate(QDate::fromString(typed, Qt::ISODate));
+    form.ECor->setText(QStringLiteral("CINZA"));
+    for (int save = 0; save < 2; ++save)
+        form.Button5->click();
+
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(rowCount(db, QStringLiteral("DATA_COMPRA = DATE '%1'").arg(expected)), 1);
+    QCOMPARE(column(db, "COR"), QStringLiteral("CINZA"));
 }
 
 QTEST_MAIN(TestVehicleSave)

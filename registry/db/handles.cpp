@@ -77,20 +77,23 @@ bool DatabaseHandle::askReadOnly()
     return isc_vax_integer(answer + 3, length) != 0;
 }
 
-void TransactionHandle::start(DatabaseHandle& database)
+void TransactionHandle::start(DatabaseHandle& database, const QByteArray& tpb)
 {
     // Nothing changes in a read-only database, so reading committed data is
     // the same view a snapshot would give.
     static const char readOnlyTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                        isc_tpb_wait};
-    const bool readOnly = database.readOnly();
-    const unsigned tpbLength = readOnly ? unsigned(sizeof readOnlyTpb) : 0;
-    const char* tpb = readOnly ? readOnlyTpb : nullptr;
+    const char* parameters = tpb.isEmpty() ? nullptr : tpb.constData();
+    short length = short(tpb.size());
+    if (!parameters && database.readOnly()) {
+        parameters = readOnlyTpb;
+        length = short(sizeof readOnlyTpb);
+    }
     Status status;
     if (Firebird::IAttachment* attachment = database.attachment()) {
         ObjectStatus objectStatus;
-        Firebird::ITransaction* transaction =
-            attachment->startTransaction(objectStatus.get(), tpbLength, reinterpret_cast<const unsigned char*>(tpb));
+        Firebird::ITransaction* transaction = attachment->startTransaction(
+            objectStatus.get(), unsigned(length), reinterpret_cast<const unsigned char*>(parameters));
         objectStatus.check();
         fb_get_transaction_handle(status.get(), &handle_, transaction);
         if (status.failed()) {
@@ -100,7 +103,7 @@ void TransactionHandle::start(DatabaseHandle& database)
             transaction_ = transaction;
         }
     } else {
-        isc_start_transaction(status.get(), &handle_, 1, database.get(), short(tpbLength), tpb);
+        isc_start_transaction(status.get(), &handle_, 1, database.get(), length, parameters);
         if (status.failed())
             handle_ = 0;
     }

@@ -51,10 +51,11 @@ public:
     TransactionHandle(const TransactionHandle&) = delete;
     TransactionHandle& operator=(const TransactionHandle&) = delete;
 
-    // Server defaults: snapshot, wait, read-write. On a read-only database the
-    // engine gives a snapshot started after another transaction has read an
-    // empty view, so there transactions read committed data, read-only.
-    void start(DatabaseHandle& database);
+    // An empty tpb: the server defaults (snapshot, wait, read-write). On a
+    // read-only database the engine gives a snapshot started after another
+    // transaction has read an empty view, so there an empty tpb reads
+    // committed data, read-only.
+    void start(DatabaseHandle& database, const QByteArray& tpb = QByteArray());
     void commit();
     void rollback();
     bool active() const { return handle_ != 0; }

@@ -25,6 +25,23 @@ Connection* Transaction::connection() const
     return connection_;
 }
 
+void Transaction::setParameters(const QByteArray& tpb)
+{
+    parameters_ = tpb;
+}
+
+QByteArray Transaction::parameters() const
+{
+    return parameters_;
+}
+
+QByteArray Transaction::readOnlyReadCommitted()
+{
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                               isc_tpb_nowait};
+    return QByteArray(tpb, sizeof tpb);
+}
+
 bool Transaction::active() const
 {
     return handle_->active();
@@ -50,7 +67,7 @@ void Transaction::start()
         fbdb::raiseError(QStringLiteral("%1: a transação já está ativa").arg(objectName()));
     if (!connection_)
         fbdb::raiseError(QStringLiteral("%1: transação sem conexão").arg(objectName()));
-    connection_->call(Connection::AfterLoss::Repeat, [this] { handle_->start(connection_->handle()); });
+    connection_->call(Connection::AfterLoss::Repeat, [this] { handle_->start(connection_->handle(), parameters_); });
 }
 
 void Transaction::commit()

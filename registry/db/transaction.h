@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -12,8 +13,8 @@ namespace fbdb {
 class TransactionHandle;
 }
 
-// A server transaction with the server's defaults (snapshot, wait, read-write).
-// Ending it closes every query that runs under it.
+// A server transaction, by default with the server's defaults (snapshot,
+// wait, read-write). Ending it closes every query that runs under it.
 class Transaction : public QObject {
     Q_OBJECT
 
@@ -22,6 +23,14 @@ public:
     ~Transaction() override;
 
     Connection* connection() const;
+
+    // Transaction parameters (a tpb, isc_tpb_version3 first) for every later
+    // start; empty for the server's defaults.
+    void setParameters(const QByteArray& tpb);
+    QByteArray parameters() const;
+    // Read-only, read committed, record versions: it sees each commit as it
+    // happens and holds back no garbage collection, however long it stays open.
+    static QByteArray readOnlyReadCommitted();
 
     bool active() const;
     // false: rolls back if active; true: starts if inactive.
@@ -51,4 +60,5 @@ private:
     QPointer<Connection> connection_;
     std::unique_ptr<fbdb::TransactionHandle> handle_;
     QList<Query*> queries_;
+    QByteArray parameters_;
 };

@@ -6,6 +6,7 @@
 #include "registry/photo/jpeg_decoder.h"
 #include "registry/photo/pending_photo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -31,7 +32,9 @@ QString photoTempFilePath()
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         throw EFCreateError(QStringLiteral("Cannot create file \"Veiculo.jpg\". No private runtime folder"));
-    return QDir(folder).filePath(QStringLiteral("Veiculo.jpg"));
+    // One file per process: two windows of one user in two processes would
+    // otherwise show each other's photos.
+    return QDir(folder).filePath(QStringLiteral("Veiculo-%1.jpg").arg(QCoreApplication::applicationPid()));
 }
 
 QImage loadPicture(const QString& path, QSize target)

@@ -17,8 +17,8 @@ QString PhotoFileToBase64(const QString& path);
 // EBase64Error.
 void Base64ToPhotoFile(const QString& text);
 
-// "Veiculo.jpg" in the user's private runtime folder. The file is never
-// opened through a symbolic link.
+// "Veiculo-PID.jpg" in the user's private runtime folder, one per process.
+// The file is never opened through a symbolic link.
 QString photoTempFilePath();
 
 // Loads a picture with the loader that its extension picks: ".jpg" and

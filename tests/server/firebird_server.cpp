@@ -31,6 +31,7 @@ const char* const kFirebirdHome = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
 const char* const kServerProgram = "/usr/sbin/firebird";
 const char* const kSecuritySchema = "/usr/share/firebird/3.0/security.sql";
 const char* const kIsql = "/usr/bin/isql-fb";
+const char* const kGstat = "/usr/bin/fbstat"; // Debian's name for gstat
 
 [[noreturn]] void fail(const QString& what)
 {
@@ -342,6 +343,40 @@ int FirebirdServer::count(const QString& whereClause) const
     bool ok = false;
     const int rows = scalar(sql).toInt(&ok);
     return ok ? rows : -1;
+}
+
+QString FirebirdServer::headerStatistics() const
+{
+    QProcess gstat;
+    // The password through the environment, as everywhere else.
+    QProcessEnvironment env = isolatedEnvironment(dir_.path());
+    env.insert(QStringLiteral("ISC_USER"), user());
+    env.insert(QStringLiteral("ISC_PASSWORD"), password_);
+    gstat.setProcessEnvironment(env);
+    gstat.setProcessChannelMode(QProcess::MergedChannels);
+    gstat.start(QString::fromLatin1(kGstat), {QStringLiteral("-h"), databaseUrl()});
+    if (!gstat.waitForFinished(30000)) {
+        gstat.kill();
+        gstat.waitForFinished(5000);
+        fail(QStringLiteral("gstat did not finish"));
+    }
+    return QString::fromLocal8Bit(gstat.readAll());
+}
+
+qint64 FirebirdServer::headerValue(const QString& name) const
+{
+    const QString header = headerStatistics();
+    for (const QString& line : header.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.startsWith(name))
+            continue;
+        bool ok = false;
+        const qint64 value = trimmed.mid(name.size()).trimmed().toLongLong(&ok);
+        if (ok)
+            return value;
+    }
+    qWarning("no \"%s\" in:\n%s", qPrintable(name), qPrintable(header));
+    return -1;
 }
 
 struct ServerSession::State {

@@ -51,6 +51,11 @@ public:
     // -1 when the server refused.
     int count(const QString& whereClause = QString()) const;
 
+    // The database header as `gstat -h` (fbstat) prints it over the server.
+    QString headerStatistics() const;
+    // One number of that header, such as "Oldest active"; -1 when missing.
+    qint64 headerValue(const QString& name) const;
+
     // What the server printed, for failure reports.
     QString output() const;
 

@@ -34,6 +34,12 @@ inline bool typeVehicle(DriverClient& driver, const TypedVehicle& vehicle)
                         "ETanque");
 }
 
+// The question a save asks when another user changed the vehicle meanwhile.
+inline const QString kChangedBox = QStringLiteral(
+    "Este veículo foi alterado por outro usuário depois que você o abriu. Deseja gravar as suas alterações mesmo assim?");
+inline const QString kDeletedBox =
+    QStringLiteral("Este veículo foi excluído por outro usuário. Deseja cadastrá-lo novamente?");
+
 inline QStringList clickSave()
 {
     return {QStringLiteral("click"), QStringLiteral("Button5")};

@@ -14,6 +14,7 @@ private slots:
     void cleanup();
 
     void simultaneousSavesOfDifferentVehicles();
+    void sameVehicleSavedOneAfterTheOther_data();
     void sameVehicleSavedOneAfterTheOther();
     void secondWindowUpdatesOnceItHasSeenTheVehicle();
     void saveWaitsForAnUncommittedChange_data();
@@ -71,8 +72,21 @@ void ServerWindowsTest::simultaneousSavesOfDifferentVehicles()
              QStringLiteral("Gol - 2010"));
 }
 
+void ServerWindowsTest::sameVehicleSavedOneAfterTheOther_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("storedDescription");
+    QTest::addColumn<QString>("shownMake");
+    QTest::newRow("Sim: the second window's values") << "ButtonYes" << "Gol - 2010" << "Gol";
+    QTest::newRow("Não: the first save stands, and shows") << "ButtonNo" << "Fusca - 2010" << "Fusca";
+}
+
 void ServerWindowsTest::sameVehicleSavedOneAfterTheOther()
 {
+    QFETCH(QString, answer);
+    QFETCH(QString, storedDescription);
+    QFETCH(QString, shownMake);
+
     first_ = std::make_unique<DriverClient>(server_->folder(), server_->password());
     second_ = std::make_unique<DriverClient>(server_->folder(), server_->password());
     OPEN_WINDOW(*first_, *server_);
@@ -82,18 +96,17 @@ void ServerWindowsTest::sameVehicleSavedOneAfterTheOther()
 
     const DriverClient::Reply a = first_->command(clickSave());
     QVERIFY2(a.ok && a.boxes.isEmpty(), qPrintable(a.value + a.boxes.join(QLatin1Char('\n'))));
-    // The second window still browses the database as it opened it, so it
-    // inserts the plate again, and the primary key refuses it.
+    // The second window's list was read before the first stored the plate;
+    // the save looks at the stored rows and asks before it writes over them.
+    QVERIFY(second_->command({QStringLiteral("answer"), answer}).ok);
     const DriverClient::Reply b = second_->command(clickSave());
     QVERIFY2(b.ok, qPrintable(b.value));
-    QCOMPARE(b.boxes.size(), 1);
-    QVERIFY2(b.boxes[0].contains(QLatin1String("PRIMARY or UNIQUE KEY")), qPrintable(b.boxes[0]));
-    QVERIFY(b.boxes[0].contains(QStringLiteral("Para mais informações fale com o Administrador do Sistema")));
-    QVERIFY(second_->errorLog().contains(QLatin1String("PRIMARY or UNIQUE KEY")));
+    QCOMPARE(b.boxes, QStringList{QStringLiteral("Confirmação|") + kChangedBox});
+    QVERIFY(!QFile::exists(second_->errorLogPath()));
 
-    // The first save stands whole.
     QCOMPARE(server_->count(), 1);
-    QCOMPARE(server_->scalar(QStringLiteral("SELECT DESCRICAO FROM VEICULOS")).toString(), QStringLiteral("Fusca - 2010"));
+    QCOMPARE(server_->scalar(QStringLiteral("SELECT DESCRICAO FROM VEICULOS")).toString(), storedDescription);
+    QCOMPARE(second_->command({QStringLiteral("text"), QStringLiteral("EMarca")}).value, shownMake);
 }
 
 void ServerWindowsTest::secondWindowUpdatesOnceItHasSeenTheVehicle()
@@ -117,21 +130,27 @@ void ServerWindowsTest::secondWindowUpdatesOnceItHasSeenTheVehicle()
 void ServerWindowsTest::saveWaitsForAnUncommittedChange_data()
 {
     QTest::addColumn<bool>("otherCommits");
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("storedMake");
-    QTest::newRow("the other commits: update conflict") << true << QStringLiteral("Outro");
-    QTest::newRow("the other rolls back: the save goes through") << false << QStringLiteral("Novo");
+    QTest::addColumn<QString>("storedDescription");
+    QTest::newRow("the other commits, Sim: this window's values") << true << "ButtonYes" << "Novo" << "Novo - 2000";
+    QTest::newRow("the other commits, Não: the other's change") << true << "ButtonNo" << "Outro" << "";
+    QTest::newRow("the other rolls back: the save goes through") << false << "ButtonNo" << "Novo" << "Novo - 2000";
 }
 
 void ServerWindowsTest::saveWaitsForAnUncommittedChange()
 {
     QFETCH(bool, otherCommits);
+    QFETCH(QString, answer);
     QFETCH(QString, storedMake);
+    QFETCH(QString, storedDescription);
 
     QVERIFY_THROWS_NO_EXCEPTION(server_->execute(QStringLiteral("INSERT INTO VEICULOS (PLACA, MARCA_MODELO, ANO_FABRICACAO, ANO_MODELO, TANQUE) "
                                     "VALUES ('EEE-5555', 'Velho', 2000, 2000, 40)")));
     first_ = std::make_unique<DriverClient>(server_->folder(), server_->password());
     OPEN_WINDOW(*first_, *server_);
     QCOMPARE(first_->command({QStringLiteral("text"), QStringLiteral("EPlaca")}).value, QStringLiteral("EEE-5555"));
+    QVERIFY(first_->command({QStringLiteral("answer"), answer}).ok);
 
     std::unique_ptr<ServerSession> other;
     QVERIFY_THROWS_NO_EXCEPTION(other = std::make_unique<ServerSession>(*server_));
@@ -149,23 +168,16 @@ void ServerWindowsTest::saveWaitsForAnUncommittedChange()
     const DriverClient::Reply saved = first_->collect();
     QVERIFY2(saved.ok, qPrintable(saved.value));
 
-    if (otherCommits) {
-        QCOMPARE(saved.boxes.size(), 1);
-        QVERIFY2(saved.boxes[0].contains(QLatin1String("update conflicts with concurrent update")),
-                 qPrintable(saved.boxes[0]));
-        const QString log = first_->errorLog();
-        QVERIFY2(log.contains(QLatin1String("update conflicts with concurrent update")), qPrintable(log));
-        QVERIFY(log.contains(QLatin1String("Objeto com foco")));
-    } else {
-        QVERIFY2(saved.boxes.isEmpty(), qPrintable(saved.boxes.join(QLatin1Char('\n'))));
-        QVERIFY(!QFile::exists(first_->errorLogPath()));
-    }
+    // The server's update conflict is not the user's business: the save
+    // looks again, finds the other's change and asks.
+    QCOMPARE(saved.boxes, otherCommits ? QStringList{QStringLiteral("Confirmação|") + kChangedBox} : QStringList());
+    QVERIFY(!QFile::exists(first_->errorLogPath()));
     // One whole row: either the other's change or ours, never a mixture.
     QCOMPARE(server_->count(), 1);
     QCOMPARE(server_->scalar(QStringLiteral("SELECT MARCA_MODELO FROM VEICULOS")).toString(), storedMake);
     QCOMPARE(server_->scalar(QStringLiteral("SELECT TANQUE FROM VEICULOS")).toInt(), 40);
-    QCOMPARE(server_->scalar(QStringLiteral("SELECT DESCRICAO FROM VEICULOS")).toString(),
-             otherCommits ? QString() : QStringLiteral("Novo - 2000"));
+    QCOMPARE(server_->scalar(QStringLiteral("SELECT DESCRICAO FROM VEICULOS")).toString(), storedDescription);
+    QCOMPARE(first_->command({QStringLiteral("text"), QStringLiteral("EMarca")}).value, storedMake);
 }
 
 void ServerWindowsTest::browseSeesOtherWindowsChangeAfterOwnSave()

@@ -7,6 +7,7 @@
 //
 //   open DATABASE USER CAPTION   (password from ISC_PASSWORD, as the host)
 //   set NAME TEXT | value NAME AMOUNT | select NAME TEXT | click NAME
+//   key NAME KEY (as QKeySequence names it, e.g. F5)
 //   text NAME | answer BUTTON | close | alive | quit
 //   exit   (std::exit with the application object still alive)
 //   property COMPONENT NAME VALUE   (a property of any component, e.g. AIBDUV)
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QTest>
 #include <QWidget>
 
 #include <dlfcn.h>
@@ -129,6 +131,18 @@ private:
             if (!button)
                 fail(fields.value(1) + " is no button");
             button->click();
+            return {};
+        }
+        if (command == QLatin1String("key")) {
+            const QKeySequence key = QKeySequence::fromString(fields.value(2));
+            if (key.isEmpty())
+                fail("no key " + fields.value(2));
+            // Through the shortcut map, as a key typed by the user into the
+            // control that has the focus.
+            QWidget* control = widget(fields.value(1));
+            control->activateWindow();
+            control->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(control, key[0].key(), key[0].keyboardModifiers());
             return {};
         }
         if (command == QLatin1String("text"))
