@@ -114,8 +114,15 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
     };
 
     setList(CMotorista, "MOTORISTA_RESPONSAVEL");
-    // PlateEdit::setText() places each character; it is not virtual.
-    set([&] { EPlaca->setText(text("PLACA")); }, [&] { EPlaca->clear(); });
+    // PlateEdit::setText() places each character; it is not virtual. A
+    // stored empty plate is a row of its own, unlike an empty list's NULL.
+    set([&] {
+        const Field plate = field("PLACA");
+        if (plate.isNull())
+            EPlaca->setText(QString());
+        else
+            EPlaca->setStoredText(plate.asString());
+    }, [&] { EPlaca->clear(); });
     setEdit(EUF, "UF_PLACA");
     setEdit(ERenavam, "RENAVAM");
     setEdit(EProprietario, "PROPRIETARIO");

@@ -127,6 +127,12 @@ void TestHostAccounts::twoAccountsEachUseTheirOwnDatabase()
         QProcessEnvironment env;
         env.insert("PATH", "/usr/bin:/bin");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // A sanitized build reads its options (and suppressions) from here.
+        const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            if (system.contains(QString::fromLatin1(name)))
+                env.insert(QString::fromLatin1(name), system.value(QString::fromLatin1(name)));
+        }
         const Run created = run("runuser", {"-u", account, "--", "env", "HOME=" + home, kFrota, "--create-database",
                                             home + "/frota.fdb", "--demo"},
                                 env);

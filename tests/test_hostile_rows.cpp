@@ -445,9 +445,6 @@ void HostileRowsTest::loadedAndSavedFaithfully()
                                         .arg(column, shortened(saved.value(column)), afterSave));
     }
 
-    // Faults of this issue whose fixes are on other branches.
-    QEXPECT_FAIL("plate, empty text", "issue 15, item 2: a stored empty plate is saved as the empty mask, a vehicle more",
-                 Abort);
     QVERIFY2(faults.found.isEmpty(), qPrintable(faults.found.join(QStringLiteral("\n   "))));
 }
 

@@ -93,6 +93,17 @@ void PlateEdit::setText(const QString& plate)
     textBeforeChange_ = text();
 }
 
+void PlateEdit::setStoredText(const QString& plate)
+{
+    setText(plate);
+    if (!plate.isEmpty())
+        return;
+    settingText_ = true;
+    showStoredPlate(plate);
+    settingText_ = false;
+    textBeforeChange_ = text();
+}
+
 void PlateEdit::fillMask(const QString& plate)
 {
     if (showsStoredPlate_) {

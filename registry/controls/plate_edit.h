@@ -29,6 +29,10 @@ public:
     QString text() const;
     // A blank in `plate` leaves its place empty. Not a change by the user.
     void setText(const QString& plate);
+    // A plate as the database holds it: as setText(), except that a stored
+    // empty text is shown and read as it is, not as the empty plate, so a
+    // save finds that very row.
+    void setStoredText(const QString& plate);
     void clear();
 
     // False while the control shows a stored plate that the mask cannot show.
