@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -28,6 +29,19 @@ const Workload kWorkloads[] = {
     {"photo", photoWorkload},   {"grid", gridWorkload},
 };
 
+// Paths inside the folder the run started in are shown relative to it, so the
+// document names no one's checkout.
+QString shownCommand(const QStringList& argv)
+{
+    const QDir here = QDir::current();
+    QStringList shown;
+    for (const QString& arg : argv) {
+        const QString relative = here.relativeFilePath(arg);
+        shown << (QDir::isAbsolutePath(arg) && !relative.startsWith(QLatin1String("..")) ? relative : arg);
+    }
+    return shown.join(QLatin1Char(' '));
+}
+
 QString header(const Sizes& sizes, const QStringList& argv)
 {
     return QStringLiteral("Run of %1, %2.\n\nMachine: %3.\n\nCommand: `%4`%5\n")
@@ -35,7 +49,7 @@ QString header(const Sizes& sizes, const QStringList& argv)
              sizes.smoke   ? QStringLiteral("smoke sizes (figures mean nothing)")
              : sizes.large ? QStringLiteral("full sizes and 1 000 000 vehicles")
                            : QStringLiteral("full sizes"),
-             machineDescription(), argv.join(QLatin1Char(' ')),
+             machineDescription(), shownCommand(argv),
 #ifdef NDEBUG
              QString()
 #else
