@@ -26,12 +26,14 @@
 namespace {
 
 // A photo this image showed before comes from its cache: the vehicle's plate
-// and the stored blob's id name the picture (a changed photo is a new blob).
-void showVehiclePhoto(PhotoImage& image, const Field& photo, const QString& storedText, const QString& plate)
+// and a digest of the stored text name the picture. Not the blob's id: the
+// server may give a collected blob's id to a newer photo.
+void showVehiclePhoto(PhotoImage& image, const QString& storedText, const QString& plate)
 {
-    const fbdb::Value stored = photo.storedValue();
-    const QByteArray key = plate.toUtf8() + '\0'
-                           + QByteArray(reinterpret_cast<const char*>(&stored.blob), sizeof stored.blob);
+    const size_t digest = qHash(storedText, 0);
+    const qsizetype length = storedText.size();
+    const QByteArray key = plate.toUtf8() + '\0' + QByteArray(reinterpret_cast<const char*>(&digest), sizeof digest)
+                           + QByteArray(reinterpret_cast<const char*>(&length), sizeof length);
     const QImage cached = image.shownPhotos().find(key, image.size());
     if (!cached.isNull()) {
         image.setPicture(cached);
@@ -157,7 +159,7 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
         loaded.photo = blobs.value(QStringLiteral("FOTO"));
         try {
             if (!loaded.photo->isNull())
-                showVehiclePhoto(*Img1, field("FOTO"), *loaded.photo, text("PLACA"));
+                showVehiclePhoto(*Img1, *loaded.photo, text("PLACA"));
         } catch (...) {
         }
     }
