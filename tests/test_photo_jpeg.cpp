@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
+#include <functional>
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -41,9 +43,11 @@ bool near(QRgb actual, QRgb expected)
         && qAbs(qBlue(actual) - qBlue(expected)) < 24;
 }
 
-// Qt writes no CMYK JPEG, so libjpeg makes one: every pixel the given
-// Adobe-style (inverted) ink values.
-QByteArray cmykJpeg(int width, int height, const unsigned char ink[4])
+// A JPEG that libjpeg writes row by row: `fill` gives row y's samples, and
+// `configure` sets what the defaults leave out.
+QByteArray compressJpeg(int width, int height, int components, J_COLOR_SPACE space, int quality,
+                        const std::function<void(jpeg_compress_struct&)>& configure,
+                        const std::function<void(int, unsigned char*)>& fill)
 {
     jpeg_compress_struct cinfo {};
     jpeg_error_mgr jerr {};
@@ -54,16 +58,16 @@ QByteArray cmykJpeg(int width, int height, const unsigned char ink[4])
     jpeg_mem_dest(&cinfo, &out, &size);
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    configure(cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    QByteArray row;
-    for (int x = 0; x < width; ++x)
-        row.append(reinterpret_cast<const char*>(ink), 4);
+    std::vector<unsigned char> row(size_t(width) * size_t(components));
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW line = reinterpret_cast<JSAMPROW>(row.data());
+        fill(int(cinfo.next_scanline), row.data());
+        JSAMPROW line = row.data();
         jpeg_write_scanlines(&cinfo, &line, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -73,44 +77,36 @@ QByteArray cmykJpeg(int width, int height, const unsigned char ink[4])
     return bytes;
 }
 
+// Qt writes no CMYK JPEG, so libjpeg makes one: every pixel the given
+// Adobe-style (inverted) ink values.
+QByteArray cmykJpeg(int width, int height, const unsigned char ink[4])
+{
+    return compressJpeg(width, height, 4, JCS_CMYK, 95, [](jpeg_compress_struct&) {},
+                        [&](int, unsigned char* row) {
+                            for (int x = 0; x < width; ++x)
+                                std::memcpy(row + 4 * x, ink, 4);
+                        });
+}
+
 // A picture with restart markers, as some cameras write them: every
 // `rows` MCU rows, or every `mcus` MCUs when that is given.
 QByteArray restartJpeg(int width, int height, bool grey, int rows, int mcus = 0)
 {
-    jpeg_compress_struct cinfo {};
-    jpeg_error_mgr jerr {};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    if (mcus > 0)
-        cinfo.restart_interval = unsigned(mcus);
-    else
-        cinfo.restart_in_rows = rows;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(size_t(width) * size_t(cinfo.input_components));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < cinfo.input_components; ++c)
-                // Hard colour edges every few rows, some where strips meet.
-                row[size_t(x * cinfo.input_components + c)] =
-                    (unsigned char)(((y / (5 + 3 * c)) % 2 ? 230 : 20) + (x * (c + 1)) % 25);
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&cinfo, &line, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
-    jpeg_destroy_compress(&cinfo);
-    free(out);
-    return bytes;
+    const int components = grey ? 1 : 3;
+    return compressJpeg(
+        width, height, components, grey ? JCS_GRAYSCALE : JCS_RGB, 90,
+        [&](jpeg_compress_struct& cinfo) {
+            if (mcus > 0)
+                cinfo.restart_interval = unsigned(mcus);
+            else
+                cinfo.restart_in_rows = rows;
+        },
+        [&](int y, unsigned char* row) {
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < components; ++c)
+                    // Hard colour edges every few rows, some where strips meet.
+                    row[x * components + c] = (unsigned char)(((y / (5 + 3 * c)) % 2 ? 230 : 20) + (x * (c + 1)) % 25);
+        });
 }
 
 // Rewrites the frame header's size, leaving the rest of the picture as is.
