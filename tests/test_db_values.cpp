@@ -10,6 +10,10 @@
 #include <QtTest>
 #include <memory>
 
+// A cell's text as the row numbered n (from 1) must read.
+using ExpectedText = QString (*)(int n);
+Q_DECLARE_METATYPE(ExpectedText)
+
 // Values on their way to the database and back, and the server's refusals.
 class TestDbValues : public QObject {
     Q_OBJECT
@@ -34,6 +38,8 @@ private slots:
     void dateTimeHelpers();
     void cellTextAsTheLocaleWritesIt_data();
     void cellTextAsTheLocaleWritesIt();
+    void everyRowReadsBackAsSent_data();
+    void everyRowReadsBackAsSent();
 
 private:
     Query* run(const QStringList& lines);
@@ -320,6 +326,61 @@ void TestDbValues::cellTextAsTheLocaleWritesIt()
     QLocale::setDefault(before);
     QCOMPARE(text, plain.toString(number, 'g', 15));
     QCOMPARE(date, locale.toString(day, QLocale::ShortFormat));
+}
+
+void TestDbValues::everyRowReadsBackAsSent_data()
+{
+    QTest::addColumn<QString>("expression"); // of N, the row's number
+    QTest::addColumn<ExpectedText>("expected");
+    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCDE");
+    QTest::newRow("varchar of every length to 40")
+        << QStringLiteral("SUBSTRING('%1' FROM 1 FOR MOD(N, 41))").arg(letters)
+        << ExpectedText([](int n) { return letters.left(n % 41); });
+    QTest::newRow("integer, null every third row")
+        << QStringLiteral("CASE WHEN MOD(N, 3) = 0 THEN NULL ELSE CAST(N AS INTEGER) END")
+        << ExpectedText([](int n) { return n % 3 == 0 ? QString() : QString::number(n); });
+    QTest::newRow("char of 5") << QStringLiteral("CAST(MOD(N, 1000) AS CHAR(5))")
+                               << ExpectedText([](int n) { return QString::number(n % 1000).leftJustified(5); });
+    QTest::newRow("char of 17") << QStringLiteral("CAST(N AS CHAR(17))")
+                                << ExpectedText([](int n) { return QString::number(n).leftJustified(17); });
+    QTest::newRow("smallint") << QStringLiteral("CAST(MOD(N, 300) - 150 AS SMALLINT)")
+                              << ExpectedText([](int n) { return QString::number(n % 300 - 150); });
+    QTest::newRow("bigint") << QStringLiteral("CAST(N AS BIGINT) * 1000000007")
+                            << ExpectedText([](int n) { return QString::number(qint64(n) * 1000000007); });
+    QTest::newRow("double") << QStringLiteral("CAST(N AS DOUBLE PRECISION) / 4")
+                            << ExpectedText([](int n) { return QString::number(n / 4.0).replace('.', ','); });
+    QTest::newRow("date") << QStringLiteral("DATEADD(N DAY TO DATE '2000-01-01')")
+                          << ExpectedText([](int n) { return QDate(2000, 1, 1).addDays(n).toString(u"dd/MM/yyyy"); });
+}
+
+// Each row is packed once as it comes and read back later: the column
+// stands before and after a text of up to 3000 characters, so rows of
+// every length cross the store's blocks.
+void TestDbValues::everyRowReadsBackAsSent()
+{
+    QFETCH(QString, expression);
+    QFETCH(ExpectedText, expected);
+    Query* query = run({QStringLiteral("WITH RECURSIVE A (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL "
+                                       "SELECT I + 1 FROM A WHERE I < 99),"),
+                        QStringLiteral("B (J) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT J + 1 FROM B WHERE J < 49),"),
+                        QStringLiteral("R (N) AS (SELECT I * 50 + J + 1 FROM A CROSS JOIN B)"),
+                        QStringLiteral("SELECT %1 AS V1, CAST(LPAD('', MOD(N * 7919, 3001), 'z') AS VARCHAR(3000)) AS W, "
+                                       "N, %1 AS V2 FROM R ORDER BY N")
+                            .arg(expression)});
+    const int rows = 5000;
+    for (int n = 1; !query->eof(); query->next(), ++n)
+        QCOMPARE(query->fieldByName(QStringLiteral("N")).asInteger(), n);
+    QCOMPARE(query->recordCount(), rows);
+    for (int row = 0; row < rows; ++row) {
+        const int n = row + 1;
+        const QString wide = query->textAt(row, 1);
+        QCOMPARE(wide.size(), n * 7919 % 3001);
+        QCOMPARE(wide.count(QLatin1Char('z')), wide.size());
+        QCOMPARE(query->textAt(row, 0), expected(n));
+        QCOMPARE(query->textAt(row, 2), QString::number(n));
+        QCOMPARE(query->textAt(row, 3), expected(n));
+        QCOMPARE(query->textAt(row, 3).isNull(), expected(n).isNull());
+    }
 }
 
 QTEST_MAIN(TestDbValues)

@@ -12,6 +12,18 @@ namespace {
 
 constexpr unsigned kDialect = 3;
 
+// A run of bytes is copied in 16-byte pieces, which the compiler turns into
+// plain moves: up to 15 bytes past its end are read and written. The message
+// and the room reserved for a row carry that much more.
+constexpr size_t kPiece = 16;
+
+inline char* copyPieces(char* to, const char* from, size_t size)
+{
+    for (size_t i = 0; i < size; i += kPiece)
+        std::memcpy(to + i, from + i, kPiece);
+    return to + size;
+}
+
 void fillName(char* target, short* length, const char* name)
 {
     const size_t n = std::min(std::strlen(name), size_t(31));
@@ -104,14 +116,15 @@ void Cursor::describeOutput()
         columns_.push_back(std::move(column));
         const bool varying = type == SQL_VARYING;
         const unsigned kept = varying ? unsigned(sizeof(short)) + unsigned(var.sqllen) : unsigned(var.sqllen);
+        const Copy copy = varying ? Copy::Varying : kept == 4 ? Copy::Four : kept == 8 ? Copy::Eight : Copy::Bytes;
         slots_.push_back(Slot{output_->getOffset(status.get(), i), output_->getNullOffset(status.get(), i), varying,
-                              kept});
+                              kept, copy});
         maxRowSize_ += 1 + kept;
         status.check();
     }
     const unsigned length = output_->getMessageLength(status.get());
     status.check();
-    message_.assign(length / 8 + 1, 0);
+    message_.assign((length + kPiece) / 8 + 1, 0);
 }
 
 void Cursor::describeInput()
@@ -213,8 +226,9 @@ bool Cursor::fetch()
         return false;
     const int rc = result_->fetchNext(fetchStatus_.get(), message_.data());
     // A cursor that failed gives nothing more; asked again it only reports
-    // a synchronisation error.
-    if (fetchStatus_.failed()) {
+    // a synchronisation error. (The wrapper answers without a call into the
+    // library while nothing went wrong.)
+    if (fetchStatus_.get()->getState() & Firebird::IStatus::STATE_ERRORS) {
         atEnd_ = true;
         fetchStatus_.check();
     }
@@ -245,16 +259,26 @@ void Cursor::packRow()
 {
     // One pass into room for the largest row, in the store's shared blocks.
     const char* message = reinterpret_cast<const char*>(message_.data());
-    char* p = rows_.reserve(maxRowSize_);
-    for (size_t i = 0; i < slots_.size(); ++i) {
+    char* p = rows_.reserve(maxRowSize_ + kPiece);
+    for (const Slot& slot : slots_) {
         short null;
-        std::memcpy(&null, message + slots_[i].nullOffset, sizeof null);
-        *p++ = char(null ? 0 : 1);
-        if (!null) {
-            const char* data = message + slots_[i].offset;
-            const size_t kept = keptSize(i, data);
-            std::memcpy(p, data, kept);
-            p += kept;
+        std::memcpy(&null, message + slot.nullOffset, sizeof null);
+        if (null) {
+            *p++ = 0;
+            continue;
+        }
+        *p++ = 1;
+        const char* data = message + slot.offset;
+        switch (slot.copy) {
+        case Copy::Four: std::memcpy(p, data, 4); p += 4; break;
+        case Copy::Eight: std::memcpy(p, data, 8); p += 8; break;
+        case Copy::Bytes: p = copyPieces(p, data, slot.size); break;
+        case Copy::Varying: {
+            unsigned short length;
+            std::memcpy(&length, data, sizeof length);
+            p = copyPieces(p, data, sizeof length + length);
+            break;
+        }
         }
     }
     rows_.finish(p);

@@ -55,6 +55,10 @@ public:
     ISC_QUAD writeBlob(const QByteArray& content);
 
 private:
+    // How a column's value goes from the message into a row, chosen once
+    // when the statement is described: the copy of a row has no call and
+    // no test of the type per column.
+    enum class Copy : unsigned char { Four, Eight, Bytes, Varying };
     // Where a column sits in the message, and how much of it a row keeps:
     // a VARCHAR its length and characters, any other type `size` bytes.
     struct Slot {
@@ -62,6 +66,7 @@ private:
         unsigned nullOffset = 0;
         bool varying = false;
         unsigned size = 0;
+        Copy copy = Copy::Bytes;
     };
     size_t keptSize(size_t column, const char* data) const;
 

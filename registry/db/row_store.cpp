@@ -6,26 +6,23 @@ namespace fbdb {
 
 namespace {
 
+// Large enough that a block is allocated once per thousand rows or so; the
+// kernel maps its pages as rows are written, so a short result holds little.
 constexpr size_t kBlockBytes = 256 * 1024;
 
 } // namespace
 
-char* RowStore::reserve(size_t size)
+RowStore::~RowStore()
 {
-    if (blocks_.empty() || used_ + size > blockSizes_.back()) {
-        const size_t bytes = std::max(kBlockBytes, size);
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
-        blockSizes_.push_back(bytes);
-        used_ = 0;
-    }
-    char* start = blocks_.back().get() + used_;
-    rows_.push_back(start);
-    return start;
+    clear();
 }
 
-void RowStore::finish(const char* end)
+void RowStore::addBlock(size_t atLeast)
 {
-    used_ = size_t(end - blocks_.back().get());
+    const size_t size = std::max(kBlockBytes, atLeast);
+    blocks_.push_back(Block{new char[size], size});
+    next_ = blocks_.back().bytes;
+    free_ = size;
 }
 
 char* RowStore::append(size_t size)
@@ -37,18 +34,20 @@ char* RowStore::append(size_t size)
 
 void RowStore::clear()
 {
+    for (const Block& block : blocks_)
+        delete[] block.bytes;
     blocks_.clear();
-    blockSizes_.clear();
     rows_.clear();
     rows_.shrink_to_fit();
-    used_ = 0;
+    next_ = nullptr;
+    free_ = 0;
 }
 
 size_t RowStore::bytesHeld() const
 {
     size_t bytes = rows_.capacity() * sizeof(const char*);
-    for (size_t size : blockSizes_)
-        bytes += size;
+    for (const Block& block : blocks_)
+        bytes += block.size;
     return bytes;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 // The fetched rows of one result, each a run of bytes in large shared
@@ -11,12 +10,27 @@ namespace fbdb {
 
 class RowStore {
 public:
+    RowStore() = default;
+    ~RowStore();
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
     // Room for a new row of `size` bytes, kept until clear().
     char* append(size_t size);
     // Room for a new row of at most `size` bytes, whose end is then given
     // to finish(): a row written in one pass.
-    char* reserve(size_t size);
-    void finish(const char* end);
+    char* reserve(size_t size)
+    {
+        if (free_ < size)
+            addBlock(size);
+        rows_.push_back(next_);
+        return next_;
+    }
+    void finish(const char* end)
+    {
+        free_ -= size_t(end - next_);
+        next_ = const_cast<char*>(end);
+    }
     const char* row(int index) const { return rows_[size_t(index)]; }
     int count() const { return int(rows_.size()); }
     void clear();
@@ -24,9 +38,15 @@ public:
     size_t bytesHeld() const;
 
 private:
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::vector<size_t> blockSizes_;
-    size_t used_ = 0; // in the last block
+    struct Block {
+        char* bytes;
+        size_t size;
+    };
+    void addBlock(size_t atLeast);
+
+    std::vector<Block> blocks_;
+    char* next_ = nullptr; // where the next row goes, in the last block
+    size_t free_ = 0;      // bytes left after it
     std::vector<const char*> rows_;
 };
 
