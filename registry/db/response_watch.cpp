@@ -31,6 +31,10 @@ struct ResponseWatch::State {
     std::chrono::steady_clock::time_point deadline;
     bool fired = false;
     bool quit = false;
+    // No timeout and no thread: nothing but the caller's thread reads the
+    // state, so arm and disarm only count, without the lock or the clock
+    // (the fetch of every row is armed).
+    bool idle = true;
 
     void run()
     {
@@ -76,6 +80,7 @@ void ResponseWatch::setTimeout(int milliseconds)
 {
     std::lock_guard lock(d_->mutex);
     d_->timeout = milliseconds;
+    d_->idle = milliseconds <= 0 && !d_->thread.joinable();
 }
 
 int ResponseWatch::timeout() const
@@ -86,6 +91,10 @@ int ResponseWatch::timeout() const
 
 void ResponseWatch::arm(DatabaseHandle& database)
 {
+    if (d_->idle) {
+        ++d_->depth;
+        return;
+    }
     std::lock_guard lock(d_->mutex);
     if (d_->depth++ > 0)
         return;
@@ -104,6 +113,11 @@ void ResponseWatch::arm(DatabaseHandle& database)
 
 void ResponseWatch::disarm()
 {
+    if (d_->idle) {
+        if (d_->depth > 0)
+            --d_->depth;
+        return;
+    }
     std::lock_guard lock(d_->mutex);
     if (d_->depth > 0 && --d_->depth == 0)
         d_->changed.notify_all();
