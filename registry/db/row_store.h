@@ -28,8 +28,9 @@ public:
     }
     void finish(const char* end)
     {
-        free_ -= size_t(end - next_);
-        next_ = const_cast<char*>(end);
+        const size_t used = size_t(end - next_);
+        free_ -= used;
+        next_ += used;
     }
     const char* row(int index) const { return rows_[size_t(index)]; }
     int count() const { return int(rows_.size()); }
