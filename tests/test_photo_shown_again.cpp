@@ -202,8 +202,11 @@ void PhotoShownAgainTest::versionNamesHoldInOneScope()
     PhotoCache cache;
     cache.setVersionScope(1);
     cache.insertText(QStringLiteral("QUJD"), size, picture, "AAA-0001 v7");
+    // Another vehicle with the same photo names it too.
+    QCOMPARE(cache.findText(QStringLiteral("QUJD"), size, "BBB-0002 v8"), picture);
     cache.setVersionScope(1);
     QVERIFY(cache.findVersion("AAA-0001 v7", size));
+    QVERIFY(cache.findVersion("BBB-0002 v8", size));
     QVERIFY(!cache.findVersion("AAA-0001 v7", QSize(9, 9)));
 
     // Made again, the attachment may reach a restored file whose numbers

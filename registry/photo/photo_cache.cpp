@@ -32,7 +32,7 @@ QImage PhotoCache::find(const QByteArray& key, QSize target)
 
 void PhotoCache::insert(const QByteArray& key, QSize target, const QImage& picture)
 {
-    add(Entry{key, target, picture, QString(), QByteArray()});
+    add(Entry{key, target, picture, QString(), {}});
 }
 
 QImage PhotoCache::findText(const QString& text, QSize target, const QByteArray& version)
@@ -40,10 +40,7 @@ QImage PhotoCache::findText(const QString& text, QSize target, const QByteArray&
     const auto it = findEntry(textKey(text), target, &text);
     if (it == entries_.end())
         return QImage();
-    if (!version.isEmpty()) {
-        unname(version, target);
-        it->version = version;
-    }
+    name(*it, version);
     return it->picture;
 }
 
@@ -51,9 +48,9 @@ void PhotoCache::insertText(const QString& text, QSize target, const QImage& pic
 {
     if (text.isNull())
         return;
-    if (!version.isEmpty())
-        unname(version, target);
-    add(Entry{textKey(text), target, picture, text, version});
+    Entry entry{textKey(text), target, picture, text, {}};
+    name(entry, version);
+    add(std::move(entry));
 }
 
 std::optional<PhotoCache::Shown> PhotoCache::findVersion(const QByteArray& version, QSize target)
@@ -61,7 +58,7 @@ std::optional<PhotoCache::Shown> PhotoCache::findVersion(const QByteArray& versi
     if (version.isEmpty())
         return std::nullopt;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->version != version || it->target != target)
+        if (it->target != target || !it->versions.contains(version))
             continue;
         entries_.splice(entries_.begin(), entries_, it);
         return Shown{entries_.front().picture, entries_.front().text};
@@ -76,19 +73,25 @@ void PhotoCache::setVersionScope(quint64 scope)
     versionScope_ = scope;
 }
 
-void PhotoCache::unname(const QByteArray& version, QSize target)
+void PhotoCache::name(Entry& named, const QByteArray& version)
 {
+    if (version.isEmpty() || named.versions.contains(version))
+        return;
     // A name stands for one text at one size.
     for (Entry& entry : entries_) {
-        if (entry.version == version && entry.target == target)
-            entry.version.clear();
+        if (entry.target == named.target)
+            entry.versions.removeOne(version);
     }
+    // Vehicles that share a photo name it each.
+    named.versions.prepend(version);
+    if (named.versions.size() > kNamesPerEntry)
+        named.versions.removeLast();
 }
 
 void PhotoCache::forgetVersions()
 {
     for (Entry& entry : entries_)
-        entry.version.clear();
+        entry.versions.clear();
 }
 
 void PhotoCache::clear()

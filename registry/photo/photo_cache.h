@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <list>
 #include <optional>
@@ -31,7 +32,8 @@ public:
     void insert(const QByteArray& key, QSize target, const QImage& picture);
 
     // The picture shown for this stored text at this size; a null image when
-    // there is none. A non-empty `version` then names the entry.
+    // there is none. A non-empty `version` then names the entry too (an
+    // entry keeps the last 16 names given to it).
     QImage findText(const QString& text, QSize target, const QByteArray& version = {});
     void insertText(const QString& text, QSize target, const QImage& picture, const QByteArray& version = {});
 
@@ -58,14 +60,15 @@ private:
         QSize target;
         QImage picture;
         QString text;
-        QByteArray version;
+        QList<QByteArray> versions; // most recently named first
         qint64 bytes = 0;
     };
     using Entries = std::list<Entry>;
 
     Entries::iterator findEntry(const QByteArray& key, QSize target, const QString* text);
     void add(Entry entry);
-    void unname(const QByteArray& version, QSize target);
+    void name(Entry& entry, const QByteArray& version);
+    static constexpr int kNamesPerEntry = 16;
     static QByteArray textKey(const QString& text);
 
     int capacity_;
