@@ -52,8 +52,8 @@ bool run(QWidget* parent, Kind kind, const QString& text)
     icon->setPixmap(box.style()->standardIcon(iconOf(kind), nullptr, &box).pixmap(iconSize, iconSize));
     icon->setAlignment(Qt::AlignTop);
 
-    // A text of more lines than a screen holds is shown a screenful at a
-    // time; a shorter one stays selectable.
+    // A text of more lines than a screen holds is laid out a screenful at a
+    // time. Either way the text can be selected and copied.
     const QString shown = MessageBox::displayText(text);
     QLabel* label = nullptr;
     if (shown.count(QLatin1Char('\n')) >= kLinesLaidOutWhole) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QScreen>
@@ -117,6 +118,68 @@ private slots:
                 closedByEnter = !box.isVisible();
             });
         MessageBox::information(nullptr, text);
+        QVERIFY(closedByEnter);
+    }
+
+    // A long text is laid out a screenful at a time, yet selects and copies
+    // as a short one does.
+    void longTextSelectsAndCopies_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("drag within a line") << "drag 0 4 0 7" << "000";
+        QTest::newRow("drag over three lines") << "drag 1 4 3 3" << "0001 - VEICULO 0001 - MOTORISTA\nABC-0002 - VEICULO 0002 - MOTORISTA\nABC";
+        QTest::newRow("drag upwards") << "drag 3 3 1 4" << "0001 - VEICULO 0001 - MOTORISTA\nABC-0002 - VEICULO 0002 - MOTORISTA\nABC";
+        QTest::newRow("double click: the line") << "double 2" << "ABC-0002 - VEICULO 0002 - MOTORISTA";
+        QTest::newRow("nothing selected: the clipboard stays") << "none" << "antes";
+    }
+
+    void longTextSelectsAndCopies()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, copied);
+        QStringList lines;
+        for (int i = 0; i < 2000; ++i)
+            lines << QStringLiteral("ABC-%1 - VEICULO %1 - MOTORISTA").arg(i, 4, 10, QLatin1Char('0'));
+        QApplication::clipboard()->setText(QStringLiteral("antes"));
+        QString all;
+        bool closedByEnter = false;
+        whenShown(
+            [&](QDialog& box) {
+                auto* label = box.findChild<QLabel*>("MessageText");
+                const QFontMetrics metrics = label->fontMetrics();
+                const QString line = lines.constFirst();
+                // The point between character `column` and the one before it.
+                const auto at = [&](int row, int column) {
+                    const int x = label->contentsRect().left() + metrics.horizontalAdvance(line.left(column));
+                    return QPoint(x, label->contentsRect().top() + row * metrics.lineSpacing() + metrics.lineSpacing() / 2);
+                };
+                const QStringList steps = how.split(' ');
+                if (steps[0] == "drag") {
+                    QTest::mousePress(label, Qt::LeftButton, {}, at(steps[1].toInt(), steps[2].toInt()));
+                    QMouseEvent move(QEvent::MouseMove, at(steps[3].toInt(), steps[4].toInt()),
+                                     label->mapToGlobal(at(steps[3].toInt(), steps[4].toInt())), Qt::NoButton,
+                                     Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(label, &move);
+                    QTest::mouseRelease(label, Qt::LeftButton, {}, at(steps[3].toInt(), steps[4].toInt()));
+                } else if (steps[0] == "double") {
+                    QTest::mouseDClick(label, Qt::LeftButton, {}, at(steps[1].toInt(), 2));
+                } else {
+                    QTest::mouseClick(label, Qt::LeftButton, {}, at(0, 3));
+                }
+                QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+                QCOMPARE(QApplication::clipboard()->text(), copied);
+                QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+                all = QApplication::clipboard()->text();
+            },
+            [&](QDialog& box) {
+                // The keys the label does not take still close the box.
+                QTest::keyClick(box.findChild<QLabel*>("MessageText"), Qt::Key_Return);
+                closedByEnter = !box.isVisible();
+            });
+        MessageBox::information(nullptr, lines.join(QLatin1Char('\r')));
+        QCOMPARE(all, lines.join(QLatin1Char('\n')));
         QVERIFY(closedByEnter);
     }
 };
