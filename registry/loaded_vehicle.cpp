@@ -5,36 +5,42 @@
 
 #include <QCryptographicHash>
 
-ReadBlobs readBlobs(const Query& row)
+bool VehicleVersion::operator==(const VehicleVersion& other) const
 {
-    ReadBlobs blobs;
-    for (const QString column : {QStringLiteral("OBSERVACAO"), QStringLiteral("FOTO")}) {
-        const Field field = row.fieldByName(column);
-        QString text;
-        if (!field.isNull()) {
-            text = field.asString();
-            // An empty blob is a text, not NULL.
-            if (text.isNull())
-                text = QStringLiteral("");
-        }
-        blobs.insert(column, text);
-    }
-    return blobs;
+    return !columns.isEmpty() && columns == other.columns && photo.isNull() == other.photo.isNull()
+           && photo == other.photo;
 }
 
-QByteArray vehicleFingerprint(const Query& row, const ReadBlobs& blobs)
+QString blobText(const Query& row, const QString& column)
+{
+    const Field field = row.fieldByName(column);
+    if (field.isNull())
+        return QString();
+    const QString text = field.asString();
+    // An empty blob is a text, not NULL.
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+ReadBlobs readBlobs(const Query& row)
+{
+    return {blobText(row, QStringLiteral("OBSERVACAO")), blobText(row, QStringLiteral("FOTO"))};
+}
+
+VehicleVersion vehicleVersion(const Query& row, const ReadBlobs& blobs)
 {
     QCryptographicHash digest(QCryptographicHash::Sha256);
     for (const QString& column : VehicleStatements::writtenColumns()) {
-        const auto known = blobs.constFind(column);
+        if (column == QLatin1String("FOTO"))
+            continue;
+        const bool notes = column == QLatin1String("OBSERVACAO");
         const Field field = row.fieldByName(column);
-        if (known != blobs.cend() ? known->isNull() : field.isNull()) {
+        if (notes ? blobs.notes.isNull() : field.isNull()) {
             digest.addData(QByteArrayView("N", 1));
             continue;
         }
         QByteArray value;
-        if (known != blobs.cend()) {
-            value = known->toUtf8();
+        if (notes) {
+            value = blobs.notes.toUtf8();
         } else if (column == QLatin1String("VALOR_COMPRA") || column == QLatin1String("VALOR_MERCADO")) {
             const double amount = field.asFloat();
             value = QByteArray(reinterpret_cast<const char*>(&amount), sizeof amount);
@@ -50,5 +56,10 @@ QByteArray vehicleFingerprint(const Query& row, const ReadBlobs& blobs)
         digest.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
         digest.addData(value);
     }
-    return digest.result();
+    return {digest.result(), blobs.photo};
+}
+
+VehicleVersion vehicleVersion(const Query& row)
+{
+    return vehicleVersion(row, readBlobs(row));
 }

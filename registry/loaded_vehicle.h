@@ -2,11 +2,25 @@
 
 #include <QByteArray>
 #include <QDate>
-#include <QHash>
 #include <QString>
 #include <optional>
 
 class Query;
+
+// One stored version of a vehicle as the save compares it with another: a
+// digest of every written column but the photo, and the photo's text itself,
+// compared whole (4.9 MB of Base64 compare in a millisecond; hashing them
+// took twenty). Two readings of one stored version are equal, and any change
+// of a value makes them differ.
+struct VehicleVersion {
+    // Empty when the version could not be read: then it equals no other.
+    QByteArray columns;
+    // A null string for NULL, which differs from an empty text.
+    QString photo;
+
+    bool operator==(const VehicleVersion& other) const;
+    bool operator!=(const VehicleVersion& other) const { return !(*this == other); }
+};
 
 // The stored vehicle that the form's controls were filled from, as it was
 // then. The save compares it with the row as stored now, to find out whether
@@ -16,7 +30,7 @@ struct LoadedVehicle {
     // False: the controls show no stored vehicle (after "Novo").
     bool shown = false;
     QString plate;
-    QByteArray fingerprint;
+    VehicleVersion version;
     // The stored photo text (a null string for NULL); none when it could not
     // be read.
     std::optional<QString> photo;
@@ -30,15 +44,21 @@ struct LoadedVehicle {
     std::optional<double> marketValue;
 };
 
-// Blob columns already read from a row, by column name: a null string for
-// NULL, so the digest does not read them from the server again.
-using ReadBlobs = QHash<QString, QString>;
+// The blob columns of a row, read: a null string for NULL, an empty one for
+// an empty blob.
+struct ReadBlobs {
+    QString notes; // OBSERVACAO
+    QString photo; // FOTO
+};
 
-// The blob columns OBSERVACAO and FOTO of the query's current row, read once.
-// Raises when the server no longer has them.
+// The text of a blob column of the query's current row, read now. Raises when
+// the server no longer has it.
+QString blobText(const Query& row, const QString& column);
+// OBSERVACAO and FOTO of the query's current row, read once.
 ReadBlobs readBlobs(const Query& row);
 
-// A digest of every written column of the query's current row, blobs by their
-// content, so two readings of one stored version give the same digest and any
-// change of a value gives another. Raises when a column cannot be read.
-QByteArray vehicleFingerprint(const Query& row, const ReadBlobs& blobs = {});
+// The version that the query's current row holds, its blobs as read already.
+// Raises when a column cannot be read.
+VehicleVersion vehicleVersion(const Query& row, const ReadBlobs& blobs);
+// The same, reading the blobs.
+VehicleVersion vehicleVersion(const Query& row);

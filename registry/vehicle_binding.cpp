@@ -3,7 +3,9 @@
 #include "platform/exception.h"
 #include "platform/guarded_event.h"
 #include "registry/controls/date_picker.h"
+#include "registry/db/connection.h"
 #include "registry/db/database_error.h"
+#include "registry/db/database_file_identity.h"
 #include "registry/db/date_time.h"
 #include "registry/db/transaction.h"
 #include "registry/db/query.h"
@@ -14,6 +16,7 @@
 #include "registry/photo/photo_image.h"
 #include "registry/photo/photo_storage.h"
 #include "registry/controls/plate_edit.h"
+#include "registry/stored_photo_version.h"
 #include "registry/vehicle_statements.h"
 #include "shell/currency/edit_currency_xp.h"
 #include "shell/currency/money.h"
@@ -25,23 +28,77 @@
 
 namespace {
 
-// A photo this image showed before comes from its cache: the vehicle's plate
-// and a digest of the stored text name the picture. Not the blob's id: the
-// server may give a collected blob's id to a newer photo.
-void showVehiclePhoto(PhotoImage& image, const QString& storedText, const QString& plate)
+// The photo of the vehicle being loaded, as known before its controls are set.
+struct PhotoToShow {
+    QString text;       // null for NULL
+    QImage picture;     // shown before in this image; null: decode the text
+    QByteArray version; // names the text's stored version, for the cache
+    quint64 scope = 0;  // the attachment the name holds in
+};
+
+// A stored version's name holds while the attachment that read it stays, and
+// only while the attachment still has the file it opened.
+bool versionNamesHold(Connection& connection, PhotoCache& cache)
 {
-    const size_t digest = qHash(storedText, 0);
-    const qsizetype length = storedText.size();
-    const QByteArray key = plate.toUtf8() + '\0' + QByteArray(reinterpret_cast<const char*>(&digest), sizeof digest)
-                           + QByteArray(reinterpret_cast<const char*>(&length), sizeof length);
-    const QImage cached = image.shownPhotos().find(key, image.size());
+    try {
+        connection.checkDatabaseFile();
+    } catch (const EDatabaseFileReplaced&) {
+        cache.forgetVersions();
+        return false;
+    }
+    return true;
+}
+
+// The row's photo. When the stored row still has the row's blob, a picture
+// this image showed for that stored version comes with its text from the
+// image's cache, and neither is read; otherwise the text is read, within the
+// stored version's snapshot when it is that version's. Raises EDatabaseError
+// when the text cannot be read.
+PhotoToShow rowPhoto(PhotoImage& image, const Query& row, const QString& plate)
+{
+    const Field field = row.fieldByName(QStringLiteral("FOTO"));
+    if (field.isNull())
+        return {};
+    PhotoCache& cache = image.shownPhotos();
+    Connection* connection = row.connection();
+    if (connection && !plate.isNull() && versionNamesHold(*connection, cache)) {
+        try {
+            const StoredPhotoVersion stored(*connection, plate);
+            if (stored.isBlobOf(field)) {
+                cache.setVersionScope(stored.scope());
+                if (const auto shown = cache.findVersion(stored.name(), image.size()))
+                    return {shown->text, shown->picture, {}, 0};
+                if (const auto text = stored.text())
+                    return {*text, QImage(), stored.name(), stored.scope()};
+            }
+        } catch (const EDatabaseError& error) {
+            // A statement the server refused leaves the row's photo to be read
+            // as it is. A lost or silent attachment would fail that reading
+            // just the same.
+            if (error.connectionLost() || error.codes().isEmpty())
+                throw;
+        }
+    }
+    return {blobText(row, QStringLiteral("FOTO")), QImage(), {}, 0};
+}
+
+// A photo this image showed before comes from its cache, found by its text.
+void showVehiclePhoto(PhotoImage& image, const Connection* connection, const PhotoToShow& photo)
+{
+    if (!photo.picture.isNull()) {
+        image.setPicture(photo.picture);
+        return;
+    }
+    const QByteArray version =
+        connection && connection->attachmentNumber() == photo.scope ? photo.version : QByteArray();
+    const QImage cached = image.shownPhotos().findText(photo.text, image.size(), version);
     if (!cached.isNull()) {
         image.setPicture(cached);
         return;
     }
-    const QImage picture = showStoredPhoto(storedText, image.size());
+    const QImage picture = showStoredPhoto(photo.text, image.size());
     image.setPicture(picture);
-    image.shownPhotos().insert(key, image.size(), picture);
+    image.shownPhotos().insertText(photo.text, image.size(), picture, version);
 }
 
 } // namespace
@@ -70,14 +127,22 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
     const auto field = [&](const char* column) { return vehicle.fieldByName(QString::fromLatin1(column)); };
     const auto text = [&](const char* column) { return field(column).asString(); };
 
-    // The blobs are read once, for the controls and the digest alike. The
+    // The blobs are read once, for the controls and the version alike. The
     // list's transaction holds back no garbage collection, so a row it read
     // long ago may name blobs of a version that another user's change has
     // since let the server collect: then the vehicle is read afresh.
     ReadBlobs blobs;
+    PhotoToShow photo;
     std::exception_ptr blobFailure;
     try {
-        blobs = readBlobs(vehicle);
+        blobs.notes = blobText(vehicle, QStringLiteral("OBSERVACAO"));
+        QString plate;
+        try {
+            plate = text("PLACA");
+        } catch (...) {
+        }
+        photo = rowPhoto(*Img1, vehicle, plate);
+        blobs.photo = photo.text;
     } catch (const EDatabaseError&) {
         blobFailure = std::current_exception();
         if (&vehicle == Qry_Veiculos && loadStoredVehicle(text("PLACA")))
@@ -150,16 +215,16 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
     set([&] {
         if (blobFailure)
             std::rethrow_exception(blobFailure);
-        MObs->setText(blobs.value(QStringLiteral("OBSERVACAO")));
+        MObs->setText(blobs.notes);
     }, [&] { MObs->setText(QString()); });
     Img1->clearPicture();
 
     // A photo that cannot be shown leaves the image empty, without a word.
     if (!blobFailure) {
-        loaded.photo = blobs.value(QStringLiteral("FOTO"));
+        loaded.photo = blobs.photo;
         try {
-            if (!loaded.photo->isNull())
-                showVehiclePhoto(*Img1, *loaded.photo, text("PLACA"));
+            if (!blobs.photo.isNull())
+                showVehiclePhoto(*Img1, vehicle.connection(), photo);
         } catch (...) {
         }
     }
@@ -170,10 +235,10 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
         try {
             loaded.plate = text("PLACA");
             if (!blobFailure)
-                loaded.fingerprint = vehicleFingerprint(vehicle, blobs);
+                loaded.version = vehicleVersion(vehicle, blobs);
         } catch (...) {
             // Unreadable now: any stored version then counts as another's.
-            loaded.fingerprint.clear();
+            loaded.version = VehicleVersion();
         }
     }
     loaded_ = std::move(loaded);

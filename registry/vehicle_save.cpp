@@ -38,7 +38,7 @@ void zeroIfEmpty(QLineEdit* edit)
 // The version of the vehicle as the window's own list holds it, for a vehicle
 // that the form was not filled from (a plate typed after "Novo"); none when
 // the list does not have it.
-std::optional<QByteArray> versionInList(Query& browse, const QString& plate)
+std::optional<VehicleVersion> versionInList(Query& browse, const QString& plate)
 {
     if (!browse.isOpen())
         return std::nullopt;
@@ -46,9 +46,9 @@ std::optional<QByteArray> versionInList(Query& browse, const QString& plate)
     if (!browse.locate(QStringLiteral("PLACA"), plate))
         return std::nullopt;
     try {
-        return vehicleFingerprint(browse);
+        return vehicleVersion(browse);
     } catch (...) {
-        return QByteArray();
+        return VehicleVersion();
     }
 }
 
@@ -87,14 +87,14 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
     q.open();
     const bool stored = q.recordCount() > 0;
     const ReadBlobs storedBlobs = stored ? readBlobs(q) : ReadBlobs();
-    const QByteArray storedVersion = stored ? vehicleFingerprint(q, storedBlobs) : QByteArray();
+    const VehicleVersion storedVersion = stored ? vehicleVersion(q, storedBlobs) : VehicleVersion();
 
     // The version this window has seen: the one its controls were filled
     // from, or else the one in its list.
     const bool loadedHere = loaded_.shown && loaded_.plate == plate;
-    std::optional<QByteArray> seen;
+    std::optional<VehicleVersion> seen;
     if (loadedHere)
-        seen = loaded_.fingerprint;
+        seen = loaded_.version;
     else if (stored)
         seen = versionInList(*Qry_Veiculos, plate);
 
@@ -122,7 +122,7 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
     if (loadedHere && loaded_.photo)
         keptPhoto = loaded_.photo;
     else if (stored)
-        keptPhoto = storedBlobs.value(QStringLiteral("FOTO"));
+        keptPhoto = storedBlobs.photo;
 
     const bool keepDate = loaded_.purchaseDate && DCompra->date() == loaded_.purchaseDateShown;
     const bool keepPurchase = loaded_.purchaseValue && ECompra->value() == 0;
@@ -200,8 +200,8 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
     q.setParamText(0, plate);
     q.open();
     const ReadBlobs savedBlobs = readBlobs(q);
-    saved.fingerprint = vehicleFingerprint(q, savedBlobs);
-    saved.photo = savedBlobs.value(QStringLiteral("FOTO"));
+    saved.version = vehicleVersion(q, savedBlobs);
+    saved.photo = savedBlobs.photo;
     if (keepDate) {
         saved.purchaseDate = loaded_.purchaseDate;
         saved.purchaseDateShown = loaded_.purchaseDateShown;

@@ -156,6 +156,7 @@ void Connection::open()
     if (databaseName_.trimmed().isEmpty())
         fbdb::raiseError(QStringLiteral("%1: nome do banco de dados não informado").arg(objectName()));
     handle_->attach(QFile::encodeName(databaseName_), buildDpb(params_, responseTimeout()));
+    ++attachments_;
     fileIdentity_ = DatabaseFileIdentity::ofAttachedFile(databaseName_);
 }
 
@@ -247,6 +248,7 @@ void Connection::reattach()
     restoring_ = true;
     try {
         handle_->attach(QFile::encodeName(databaseName_), buildDpb(params_, responseTimeout()));
+        ++attachments_;
         lost_ = false;
         for (Transaction* transaction : std::as_const(transactions_))
             transaction->reopenAfterLoss();

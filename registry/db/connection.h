@@ -67,6 +67,11 @@ public:
     // Attaches again when a loss left the connection without an attachment;
     // raises EDatabaseError in Portuguese when the server cannot be reached.
     void restoreIfLost();
+    // Counts the attachments this connection has made. It changes whenever
+    // the attachment is made again (after a loss, or a close and an open),
+    // which may reach another file by the same name, so what was learnt
+    // through an earlier attachment can be told apart.
+    quint64 attachmentNumber() const { return attachments_; }
 
     // Runs one client call of this connection under the response watch, and
     // deals with a lost attachment as `afterLoss` says.
@@ -105,6 +110,7 @@ private:
     bool lost_ = false;
     bool closing_ = false;
     bool restoring_ = false;
+    quint64 attachments_ = 0;
     std::optional<DatabaseFileIdentity> fileIdentity_;
 };
 

@@ -1,22 +1,124 @@
 #include "registry/photo/photo_cache.h"
 
-QImage PhotoCache::find(const QByteArray& key, QSize target)
+#include <QHash>
+
+QByteArray PhotoCache::textKey(const QString& text)
+{
+    // Only picks the candidates: an entry is found for an equal text alone.
+    const size_t digest = qHash(text, 0);
+    const qsizetype length = text.size();
+    return QByteArray("T", 1) + QByteArray(reinterpret_cast<const char*>(&digest), sizeof digest)
+           + QByteArray(reinterpret_cast<const char*>(&length), sizeof length);
+}
+
+PhotoCache::Entries::iterator PhotoCache::findEntry(const QByteArray& key, QSize target, const QString* text)
 {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->key != key || it->target != target)
             continue;
+        if (text && (it->text.isNull() || it->text != *text))
+            continue;
         entries_.splice(entries_.begin(), entries_, it);
-        return entries_.front().picture;
+        return entries_.begin();
     }
-    return QImage();
+    return entries_.end();
+}
+
+QImage PhotoCache::find(const QByteArray& key, QSize target)
+{
+    const auto it = findEntry(key, target, nullptr);
+    return it == entries_.end() ? QImage() : it->picture;
 }
 
 void PhotoCache::insert(const QByteArray& key, QSize target, const QImage& picture)
 {
-    if (capacity_ <= 0 || picture.isNull())
+    add(Entry{key, target, picture, QString(), {}});
+}
+
+QImage PhotoCache::findText(const QString& text, QSize target, const QByteArray& version)
+{
+    const auto it = findEntry(textKey(text), target, &text);
+    if (it == entries_.end())
+        return QImage();
+    name(*it, version);
+    return it->picture;
+}
+
+void PhotoCache::insertText(const QString& text, QSize target, const QImage& picture, const QByteArray& version)
+{
+    if (text.isNull())
         return;
-    entries_.remove_if([&](const Entry& entry) { return entry.key == key && entry.target == target; });
-    entries_.push_front(Entry{key, target, picture});
-    while (int(entries_.size()) > capacity_)
+    Entry entry{textKey(text), target, picture, text, {}};
+    name(entry, version);
+    add(std::move(entry));
+}
+
+std::optional<PhotoCache::Shown> PhotoCache::findVersion(const QByteArray& version, QSize target)
+{
+    if (version.isEmpty())
+        return std::nullopt;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->target != target || !it->versions.contains(version))
+            continue;
+        entries_.splice(entries_.begin(), entries_, it);
+        return Shown{entries_.front().picture, entries_.front().text};
+    }
+    return std::nullopt;
+}
+
+void PhotoCache::setVersionScope(quint64 scope)
+{
+    if (versionScope_ != scope)
+        forgetVersions();
+    versionScope_ = scope;
+}
+
+void PhotoCache::name(Entry& named, const QByteArray& version)
+{
+    if (version.isEmpty() || named.versions.contains(version))
+        return;
+    // A name stands for one text at one size.
+    for (Entry& entry : entries_) {
+        if (entry.target == named.target)
+            entry.versions.removeOne(version);
+    }
+    // Vehicles that share a photo name it each.
+    named.versions.prepend(version);
+    if (named.versions.size() > kNamesPerEntry)
+        named.versions.removeLast();
+}
+
+void PhotoCache::forgetVersions()
+{
+    for (Entry& entry : entries_)
+        entry.versions.clear();
+}
+
+void PhotoCache::clear()
+{
+    entries_.clear();
+    bytes_ = 0;
+}
+
+void PhotoCache::add(Entry entry)
+{
+    if (capacity_ <= 0 || entry.picture.isNull())
+        return;
+    entry.bytes = entry.picture.sizeInBytes() + entry.text.size() * qint64(sizeof(QChar));
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->key == entry.key && it->target == entry.target
+            && (entry.text.isNull() || it->text == entry.text)) {
+            bytes_ -= it->bytes;
+            entries_.erase(it);
+            break;
+        }
+    }
+    if (entry.bytes > byteLimit_)
+        return;
+    bytes_ += entry.bytes;
+    entries_.push_front(std::move(entry));
+    while (int(entries_.size()) > capacity_ || bytes_ > byteLimit_) {
+        bytes_ -= entries_.back().bytes;
         entries_.pop_back();
+    }
 }
