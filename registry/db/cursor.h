@@ -56,8 +56,7 @@ public:
 
 private:
     // How a column's value goes from the message into a row, chosen once
-    // when the statement is described: the copy of a row has no call and
-    // no test of the type per column.
+    // when the statement is described: copying a row calls nothing.
     enum class Copy : unsigned char { Four, Eight, Bytes, Varying };
     // Where a column sits in the message, and how much of it a row keeps:
     // a VARCHAR its length and characters, any other type `size` bytes.
