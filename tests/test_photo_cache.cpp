@@ -19,23 +19,23 @@ class PhotoCacheTest : public QObject {
 private slots:
     void findsWhatWasShownAtItsSize_data()
     {
-        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("found");
-        QTest::newRow("same key, same size") << QByteArray("AAA-0001") << QSize(334, 324) << true;
-        QTest::newRow("same key, another image size") << QByteArray("AAA-0001") << QSize(500, 375) << false;
-        QTest::newRow("another key") << QByteArray("AAA-0002") << QSize(334, 324) << false;
-        QTest::newRow("a key that only starts alike") << QByteArray("AAA-000") << QSize(334, 324) << false;
+        QTest::newRow("same text, same size") << QStringLiteral("AAA-0001") << QSize(334, 324) << true;
+        QTest::newRow("same text, another image size") << QStringLiteral("AAA-0001") << QSize(500, 375) << false;
+        QTest::newRow("another text") << QStringLiteral("AAA-0002") << QSize(334, 324) << false;
+        QTest::newRow("a text that only starts alike") << QStringLiteral("AAA-000") << QSize(334, 324) << false;
     }
     void findsWhatWasShownAtItsSize()
     {
-        QFETCH(QByteArray, key);
+        QFETCH(QString, text);
         QFETCH(QSize, size);
         QFETCH(bool, found);
         PhotoCache cache;
         const QImage shown = filled(QSize(500, 375), Qt::blue); // decoded larger than the image
-        cache.insert("AAA-0001", QSize(334, 324), shown);
-        const QImage again = cache.find(key, size);
+        cache.insertText(QStringLiteral("AAA-0001"), QSize(334, 324), shown);
+        const QImage again = cache.findText(text, size);
         QCOMPARE(!again.isNull(), found);
         if (found)
             QCOMPARE(again, shown);
@@ -45,24 +45,24 @@ private slots:
     {
         PhotoCache cache(2);
         const QSize size(8, 8);
-        cache.insert("A", size, filled(size, Qt::red));
-        cache.insert("B", size, filled(size, Qt::green));
-        QVERIFY(!cache.find("A", size).isNull()); // A shown again: B is now the oldest
-        cache.insert("C", size, filled(size, Qt::blue));
+        cache.insertText(QStringLiteral("A"), size, filled(size, Qt::red));
+        cache.insertText(QStringLiteral("B"), size, filled(size, Qt::green));
+        QVERIFY(!cache.findText(QStringLiteral("A"), size).isNull()); // A shown again: B is now the oldest
+        cache.insertText(QStringLiteral("C"), size, filled(size, Qt::blue));
         QCOMPARE(cache.count(), 2);
-        QVERIFY(cache.find("B", size).isNull());
-        QCOMPARE(cache.find("A", size), filled(size, Qt::red));
-        QCOMPARE(cache.find("C", size), filled(size, Qt::blue));
+        QVERIFY(cache.findText(QStringLiteral("B"), size).isNull());
+        QCOMPARE(cache.findText(QStringLiteral("A"), size), filled(size, Qt::red));
+        QCOMPARE(cache.findText(QStringLiteral("C"), size), filled(size, Qt::blue));
     }
 
     void insertingAgainReplaces()
     {
         PhotoCache cache(2);
         const QSize size(8, 8);
-        cache.insert("A", size, filled(size, Qt::red));
-        cache.insert("A", size, filled(size, Qt::green));
+        cache.insertText(QStringLiteral("A"), size, filled(size, Qt::red));
+        cache.insertText(QStringLiteral("A"), size, filled(size, Qt::green));
         QCOMPARE(cache.count(), 1);
-        QCOMPARE(cache.find("A", size), filled(size, Qt::green));
+        QCOMPARE(cache.findText(QStringLiteral("A"), size), filled(size, Qt::green));
     }
 };
 

@@ -11,12 +11,11 @@ QByteArray PhotoCache::textKey(const QString& text)
            + QByteArray(reinterpret_cast<const char*>(&length), sizeof length);
 }
 
-PhotoCache::Entries::iterator PhotoCache::findEntry(const QByteArray& key, QSize target, const QString* text)
+PhotoCache::Entries::iterator PhotoCache::findEntry(const QString& text, QSize target)
 {
+    const QByteArray key = textKey(text);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->key != key || it->target != target)
-            continue;
-        if (text && (it->text.isNull() || it->text != *text))
+        if (it->key != key || it->target != target || it->text != text)
             continue;
         entries_.splice(entries_.begin(), entries_, it);
         return entries_.begin();
@@ -24,20 +23,12 @@ PhotoCache::Entries::iterator PhotoCache::findEntry(const QByteArray& key, QSize
     return entries_.end();
 }
 
-QImage PhotoCache::find(const QByteArray& key, QSize target)
-{
-    const auto it = findEntry(key, target, nullptr);
-    return it == entries_.end() ? QImage() : it->picture;
-}
-
-void PhotoCache::insert(const QByteArray& key, QSize target, const QImage& picture)
-{
-    add(Entry{key, target, picture, QString(), {}});
-}
-
 QImage PhotoCache::findText(const QString& text, QSize target, const QByteArray& version)
 {
-    const auto it = findEntry(textKey(text), target, &text);
+    // No photo (NULL) is never one shown; an empty text equals it as a QString.
+    if (text.isNull())
+        return QImage();
+    const auto it = findEntry(text, target);
     if (it == entries_.end())
         return QImage();
     name(*it, version);
@@ -106,8 +97,7 @@ void PhotoCache::add(Entry entry)
         return;
     entry.bytes = entry.picture.sizeInBytes() + entry.text.size() * qint64(sizeof(QChar));
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->key == entry.key && it->target == entry.target
-            && (entry.text.isNull() || it->text == entry.text)) {
+        if (it->key == entry.key && it->target == entry.target && it->text == entry.text) {
             bytes_ -= it->bytes;
             entries_.erase(it);
             break;

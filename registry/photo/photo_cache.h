@@ -12,7 +12,7 @@
 // the form's image): moving back to a vehicle shows its photo without
 // reading and decoding a picture of many megapixels again.
 //
-// An entry made from a stored text keeps that text too (shared, not copied),
+// An entry keeps the stored text it was made from (shared, not copied) and is
 // found only for an equal text; a name of the stored version it came from
 // finds it without reading the text at all. Bounded by entries and by bytes,
 // pictures and texts together (64 MB by default: about six 12-megapixel
@@ -25,11 +25,6 @@ public:
 
     explicit PhotoCache(int capacity = 8, qint64 byteLimit = kDefaultByteLimit)
         : capacity_(capacity), byteLimit_(byteLimit) {}
-
-    // The picture stored under `key` for an image of `target` size; a null
-    // image when there is none.
-    QImage find(const QByteArray& key, QSize target);
-    void insert(const QByteArray& key, QSize target, const QImage& picture);
 
     // The picture shown for this stored text at this size; a null image when
     // there is none. A non-empty `version` then names the entry too (an
@@ -56,7 +51,7 @@ public:
 
 private:
     struct Entry {
-        QByteArray key;
+        QByteArray key; // textKey(text): skips most entries without a compare
         QSize target;
         QImage picture;
         QString text;
@@ -65,7 +60,7 @@ private:
     };
     using Entries = std::list<Entry>;
 
-    Entries::iterator findEntry(const QByteArray& key, QSize target, const QString* text);
+    Entries::iterator findEntry(const QString& text, QSize target);
     void add(Entry entry);
     void name(Entry& entry, const QByteArray& version);
     static constexpr int kNamesPerEntry = 16;
