@@ -117,8 +117,8 @@ void Cursor::describeOutput()
         const bool varying = type == SQL_VARYING;
         const unsigned kept = varying ? unsigned(sizeof(short)) + unsigned(var.sqllen) : unsigned(var.sqllen);
         const Copy copy = varying ? Copy::Varying : kept == 4 ? Copy::Four : kept == 8 ? Copy::Eight : Copy::Bytes;
-        slots_.push_back(Slot{output_->getOffset(status.get(), i), output_->getNullOffset(status.get(), i), varying,
-                              kept, copy});
+        slots_.push_back(Slot{output_->getOffset(status.get(), i), output_->getNullOffset(status.get(), i), kept,
+                              copy});
         maxRowSize_ += 1 + kept;
         status.check();
     }
@@ -248,7 +248,7 @@ void Cursor::closeResult()
 
 size_t Cursor::keptSize(size_t column, const char* data) const
 {
-    if (!slots_[column].varying)
+    if (slots_[column].copy != Copy::Varying)
         return slots_[column].size;
     short length;
     std::memcpy(&length, data, sizeof length);

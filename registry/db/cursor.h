@@ -63,7 +63,6 @@ private:
     struct Slot {
         unsigned offset = 0;
         unsigned nullOffset = 0;
-        bool varying = false;
         unsigned size = 0;
         Copy copy = Copy::Bytes;
     };
