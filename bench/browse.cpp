@@ -194,12 +194,21 @@ int memoryProbe(const QString& contender, const QString& path)
             // The real window opened on its first vehicle, then `>>`: every
             // row comes to the browse query, and the grid hears of them all.
             OpenWindow window(path);
-            auto nothing = [] {};
+            // The same empty result as the others, on the window's own
+            // attachment: it fills the engine's page cache as theirs do, so
+            // that the growth below is the window's rows, not that cache.
+            auto empty = [&] {
+                Transaction transaction(window.form->AIBDUV);
+                transaction.restart();
+                Query probe(window.form->AIBDUV, &transaction);
+                probe.addSql(QStringLiteral("SELECT * FROM VEICULOS WHERE 1 = 0"));
+                probe.open();
+            };
             auto last = [&] {
                 window.form->BtUltimo->click();
                 QCoreApplication::processEvents();
             };
-            measure(last, nothing);
+            measure(last, empty);
         } else if (contender == QLatin1String("qt")) {
             QtBrowse qt(path);
             auto empty = [&] {
