@@ -7,6 +7,7 @@
 
 #include "registry/db/connection.h"
 #include "registry/db/query.h"
+#include "registry/db/row_store.h"
 #include "registry/db/transaction.h"
 #include "registry/fleet/vehicle_fields.h"
 #include "registry/form_principal.h"
@@ -235,7 +236,10 @@ void browseWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     report.paragraph(QStringLiteral(
         "One vehicle in %1 carries a %2 KB JPEG photo as Base64 text in FOTO (one in %3 at 1 000 000 vehicles, "
         "to keep that database under a few GB). *ours, walk*: Query::open, then next() until eof(), reading "
-        "nothing; blobs stay ids. *ours, walk + read*: the same, reading every non-blob column of every row as "
+        "nothing; blobs stay ids; the rows go into the blocks that the last closed result left (up to 64 MB), as "
+        "when the window reads its list again after a save. *ours, walk, fresh memory*: the same with those "
+        "blocks given back first, so that every row is written into pages the kernel has still to map, as in a "
+        "first open in a process. *ours, walk + read*: the same, reading every non-blob column of every row as "
         "text through Query::textAt, as the grid does. *Qt QIBASE, SELECT \\**: QSqlQuery, forward-only, next() "
         "to the end; Qt's driver reads every blob of a row when it fetches it. *Qt QIBASE, 17 columns*: the "
         "17 non-blob columns, every value taken with value(i) (the driver converts them at fetch), forward-only "
@@ -252,7 +256,7 @@ void browseWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     const QString columns = nonBlobSelect();
     const QByteArray star = kSelect.toLatin1();
     QList<QStringList> rows;
-    QList<double> floorRatios, readRatios;
+    QList<double> floorRatios, freshRatios, readRatios;
     for (int vehicles : sizes.browse) {
         const QString path = fleets.database(vehicles);
         OurBrowse ours(path);
@@ -263,6 +267,11 @@ void browseWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
         const QList<Timing> t = alternate(
             {
                 {QStringLiteral("ours, walk"), [&] { walked[0] = ours.walk(); }, [&] { ours.query.close(); }},
+                {QStringLiteral("ours, walk, fresh memory"), [&] { ours.walk(); },
+                 [&] {
+                     ours.query.close();
+                     fbdb::RowStore::releaseSpareBlocks();
+                 }},
                 {QStringLiteral("ours, walk + read"), [&] { ours.walkReading(); }, [&] { ours.query.close(); }},
                 {QStringLiteral("Qt QIBASE, SELECT *"), [&] { walked[1] = qt.walk(); }},
                 {QStringLiteral("Qt QIBASE, 17 columns, forward-only"), [&] { qt.walk(columns, true, true); }},
@@ -281,6 +290,7 @@ void browseWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
             rows << QStringList{QString::number(vehicles), timing.name, ms(timing.median()), ms(timing.min()),
                                 ratio(timing.median() / bareMs), ratio(timing.median() / floorMs), percent(timing.spread())};
         floorRatios << byName(t, QStringLiteral("ours, walk")).median() / floorMs;
+        freshRatios << byName(t, QStringLiteral("ours, walk, fresh memory")).median() / floorMs;
         readRatios << byName(t, QStringLiteral("Qt QIBASE, 17 columns, forward-only")).median()
                           / byName(t, QStringLiteral("ours, walk + read")).median();
     }
@@ -289,10 +299,11 @@ void browseWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                   QStringLiteral("spread")},
                  rows);
 
-    QStringList floorFigures, readFigures;
+    QStringList floorFigures, freshFigures, readFigures;
     bool floorMet = true, readMet = true;
     for (int i = 0; i < sizes.browse.size(); ++i) {
         floorFigures << QStringLiteral("%1 at %2").arg(ratio(floorRatios[i])).arg(sizes.browse[i]);
+        freshFigures << QStringLiteral("%1 at %2").arg(ratio(freshRatios[i])).arg(sizes.browse[i]);
         readFigures << QStringLiteral("%1 at %2").arg(ratio(readRatios[i])).arg(sizes.browse[i]);
         if (sizes.browse[i] >= 100000 || sizes.smoke) {
             floorMet = floorMet && floorRatios[i] <= 1.1;
@@ -300,7 +311,9 @@ void browseWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
         }
     }
     report.goal(QStringLiteral("ours, walk within 1.1x of the object-API floor at 100 000 vehicles and up"), floorMet,
-                floorFigures.join(QStringLiteral(", ")));
+                floorFigures.join(QStringLiteral(", "))
+                    + QStringLiteral("; into fresh memory, as a first open in a process: ")
+                    + freshFigures.join(QStringLiteral(", ")));
     report.goal(QStringLiteral("ours, walk + read at least 1.5x faster than Qt QIBASE on the 17 columns, forward-only"),
                 readMet, QStringLiteral("QIBASE / ours: ") + readFigures.join(QStringLiteral(", ")));
 

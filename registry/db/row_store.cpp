@@ -1,6 +1,7 @@
 #include "registry/db/row_store.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace fbdb {
 
@@ -9,6 +10,54 @@ namespace {
 // Large enough that a block is allocated once per thousand rows or so; the
 // kernel maps its pages as rows are written, so a short result holds little.
 constexpr size_t kBlockBytes = 256 * 1024;
+
+// A list read again (after every save, after F5) would otherwise write its
+// rows into fresh memory, and the kernel's faulting in of those pages is
+// about a twentieth of a walk. Closed results leave their blocks here for the
+// next one, bounded so that a closed list of a million rows gives back all
+// but this much.
+constexpr size_t kSpareBytes = 64 * 1024 * 1024;
+
+class SpareBlocks {
+public:
+    char* take()
+    {
+        const std::lock_guard lock(mutex_);
+        if (blocks_.empty())
+            return nullptr;
+        char* block = blocks_.back();
+        blocks_.pop_back();
+        return block;
+    }
+    bool keep(char* block)
+    {
+        const std::lock_guard lock(mutex_);
+        if (blocks_.size() >= kSpareBytes / kBlockBytes)
+            return false;
+        blocks_.push_back(block);
+        return true;
+    }
+    void releaseAll()
+    {
+        const std::lock_guard lock(mutex_);
+        for (char* block : blocks_)
+            delete[] block;
+        blocks_.clear();
+        blocks_.shrink_to_fit();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<char*> blocks_;
+};
+
+// Never destroyed: a store may still be cleared by another static's
+// destructor at exit.
+SpareBlocks& spareBlocks()
+{
+    static SpareBlocks* const spare = new SpareBlocks;
+    return *spare;
+}
 
 } // namespace
 
@@ -20,7 +69,8 @@ RowStore::~RowStore()
 void RowStore::addBlock(size_t atLeast)
 {
     const size_t size = std::max(kBlockBytes, atLeast);
-    blocks_.push_back(Block{new char[size], size});
+    char* spare = size == kBlockBytes ? spareBlocks().take() : nullptr;
+    blocks_.push_back(Block{spare ? spare : new char[size], size});
     next_ = blocks_.back().bytes;
     free_ = size;
 }
@@ -35,12 +85,18 @@ char* RowStore::append(size_t size)
 void RowStore::clear()
 {
     for (const Block& block : blocks_)
-        delete[] block.bytes;
+        if (block.size != kBlockBytes || !spareBlocks().keep(block.bytes))
+            delete[] block.bytes;
     blocks_.clear();
     rows_.clear();
     rows_.shrink_to_fit();
     next_ = nullptr;
     free_ = 0;
+}
+
+void RowStore::releaseSpareBlocks()
+{
+    spareBlocks().releaseAll();
 }
 
 size_t RowStore::bytesHeld() const

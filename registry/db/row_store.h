@@ -38,6 +38,10 @@ public:
     // Bytes held, blocks and the row index together.
     size_t bytesHeld() const;
 
+    // The blocks of cleared stores are kept, up to a bound, for the next
+    // store to fill; this gives them back to the system.
+    static void releaseSpareBlocks();
+
 private:
     struct Block {
         char* bytes;
