@@ -355,18 +355,24 @@ void TestDbValues::everyRowReadsBackAsSent_data()
 
 // Each row is packed once as it comes and read back later: the column
 // stands before and after a text of up to 3000 characters, so rows of
-// every length cross the store's blocks.
+// every length cross the store's blocks. The rows are written into the
+// blocks that the same result, padded with another letter, left behind.
 void TestDbValues::everyRowReadsBackAsSent()
 {
     QFETCH(QString, expression);
     QFETCH(ExpectedText, expected);
-    Query* query = run({QStringLiteral("WITH RECURSIVE A (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL "
-                                       "SELECT I + 1 FROM A WHERE I < 99),"),
-                        QStringLiteral("B (J) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT J + 1 FROM B WHERE J < 49),"),
-                        QStringLiteral("R (N) AS (SELECT I * 50 + J + 1 FROM A CROSS JOIN B)"),
-                        QStringLiteral("SELECT %1 AS V1, CAST(LPAD('', MOD(N * 7919, 3001), 'z') AS VARCHAR(3000)) AS W, "
-                                       "N, %1 AS V2 FROM R ORDER BY N")
-                            .arg(expression)});
+    auto open = [&](char pad) {
+        query_->close();
+        return run({QStringLiteral("WITH RECURSIVE A (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL "
+                                   "SELECT I + 1 FROM A WHERE I < 99),"),
+                    QStringLiteral("B (J) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT J + 1 FROM B WHERE J < 49),"),
+                    QStringLiteral("R (N) AS (SELECT I * 50 + J + 1 FROM A CROSS JOIN B)"),
+                    QStringLiteral("SELECT %1 AS V1, CAST(LPAD('', MOD(N * 7919, 3001), '%2') AS VARCHAR(3000)) AS W, "
+                                   "N, %1 AS V2 FROM R ORDER BY N")
+                        .arg(expression, QString(QLatin1Char(pad)))});
+    };
+    open('y')->last();
+    Query* query = open('z');
     const int rows = 5000;
     for (int n = 1; !query->eof(); query->next(), ++n)
         QCOMPARE(query->fieldByName(QStringLiteral("N")).asInteger(), n);

@@ -1,11 +1,19 @@
 #include "registry/db/handles.h"
 
 #include "registry/db/object_status.h"
+#include "registry/db/row_store.h"
 #include "registry/db/status.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace fbdb {
+
+namespace {
+
+std::atomic<int> attachedHandles{0};
+
+} // namespace
 
 DatabaseHandle::~DatabaseHandle()
 {
@@ -13,6 +21,26 @@ DatabaseHandle::~DatabaseHandle()
         Status status;
         isc_detach_database(status.get(), &handle_);
     }
+    counted(false);
+}
+
+// With no attachment left, no result will be read again soon: the row
+// blocks kept for one go back to the system.
+void DatabaseHandle::counted(bool attached)
+{
+    if (attached == counted_)
+        return;
+    counted_ = attached;
+    if (attached)
+        ++attachedHandles;
+    else if (--attachedHandles == 0)
+        RowStore::releaseSpareBlocks();
+}
+
+void DatabaseHandle::adopt(isc_db_handle handle)
+{
+    handle_ = handle;
+    counted(handle_ != 0);
 }
 
 void DatabaseHandle::attach(const QByteArray& path, const QByteArray& dpb)
@@ -31,6 +59,7 @@ void DatabaseHandle::attach(const QByteArray& path, const QByteArray& dpb)
         handleStatus.check();
     }
     attachment_ = attachment;
+    counted(true);
     readOnly_ = askReadOnly();
 }
 
@@ -41,6 +70,7 @@ void DatabaseHandle::detach()
     // A failed detach leaves nothing we could retry on.
     handle_ = 0;
     attachment_ = nullptr;
+    counted(false);
     status.check();
 }
 
@@ -54,6 +84,7 @@ void DatabaseHandle::drop()
     }
     handle_ = 0;
     attachment_ = nullptr;
+    counted(false);
     status.check();
 }
 

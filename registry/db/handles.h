@@ -23,7 +23,7 @@ public:
     // path in the file system's encoding; dpb as built by the caller.
     void attach(const QByteArray& path, const QByteArray& dpb);
     // Takes over a handle that CREATE DATABASE returned.
-    void adopt(isc_db_handle handle) { handle_ = handle; }
+    void adopt(isc_db_handle handle);
     // Raises when the server refuses; the handle is gone either way.
     void detach();
     void drop();
@@ -38,8 +38,11 @@ public:
 
 private:
     bool askReadOnly();
+    // Counts this handle among the process's attachments, or no longer.
+    void counted(bool attached);
 
     isc_db_handle handle_ = 0;
+    bool counted_ = false;
     Firebird::IAttachment* attachment_ = nullptr; // owned through handle_
     bool readOnly_ = false;
 };

@@ -11,13 +11,12 @@ namespace {
 // kernel maps its pages as rows are written, so a short result holds little.
 constexpr size_t kBlockBytes = 256 * 1024;
 
-// A list read again (after every save, after F5) would otherwise write its
-// rows into fresh memory, and the kernel's faulting in of those pages is
-// about a twentieth of a walk. Closed results leave their blocks here for the
-// next one, bounded so that a closed list of a million rows gives back all
-// but this much.
-constexpr size_t kSpareBytes = 64 * 1024 * 1024;
-
+// A list read again (after a save, after F5) would otherwise write its rows
+// into fresh memory, and the kernel's mapping of those pages is a twentieth
+// of a walk. Closed results leave their blocks here for the next ones. A
+// block is made only when none is spare, so what is kept never passes the
+// most that results held at once; it goes back when the process's last
+// attachment closes.
 class SpareBlocks {
 public:
     char* take()
@@ -29,13 +28,10 @@ public:
         blocks_.pop_back();
         return block;
     }
-    bool keep(char* block)
+    void keep(char* block)
     {
         const std::lock_guard lock(mutex_);
-        if (blocks_.size() >= kSpareBytes / kBlockBytes)
-            return false;
         blocks_.push_back(block);
-        return true;
     }
     void releaseAll()
     {
@@ -85,7 +81,9 @@ char* RowStore::append(size_t size)
 void RowStore::clear()
 {
     for (const Block& block : blocks_)
-        if (block.size != kBlockBytes || !spareBlocks().keep(block.bytes))
+        if (block.size == kBlockBytes)
+            spareBlocks().keep(block.bytes);
+        else
             delete[] block.bytes;
     blocks_.clear();
     rows_.clear();

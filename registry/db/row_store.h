@@ -38,8 +38,8 @@ public:
     // Bytes held, blocks and the row index together.
     size_t bytesHeld() const;
 
-    // The blocks of cleared stores are kept, up to a bound, for the next
-    // store to fill; this gives them back to the system.
+    // The blocks of cleared stores are kept for the next stores to fill;
+    // this gives them back to the system.
     static void releaseSpareBlocks();
 
 private:
