@@ -236,7 +236,7 @@ void browseWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     report.paragraph(QStringLiteral(
         "One vehicle in %1 carries a %2 KB JPEG photo as Base64 text in FOTO (one in %3 at 1 000 000 vehicles, "
         "to keep that database under a few GB). *ours, walk*: Query::open, then next() until eof(), reading "
-        "nothing; blobs stay ids; the rows go into the blocks that the last closed result left (up to 64 MB), as "
+        "nothing; blobs stay ids; the rows go into the blocks that the last closed result left, as "
         "when the window reads its list again after a save. *ours, walk, fresh memory*: the same with those "
         "blocks given back first, so that every row is written into pages the kernel has still to map, as in a "
         "first open in a process. *ours, walk + read*: the same, reading every non-blob column of every row as "
