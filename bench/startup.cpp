@@ -163,20 +163,31 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     }
     QList<QStringList> floorRows;
     for (int vehicles : sizes.startup) {
-        ObjectSession object(fleets.database(vehicles, true));
+        const QString path = fleets.database(vehicles, true);
         int due = 0;
-        const QList<Timing> q = alternate(
-            {{QStringLiteral("notice queries"),
-              [&] { due = object.walkAll(noticeSql[0].constData()) + object.walkAll(noticeSql[1].constData()); }}},
-            rounds);
+        auto bothStatements = [&](ObjectSession& object) {
+            due = object.walkAll(noticeSql[0].constData()) + object.walkAll(noticeSql[1].constData());
+        };
+        // As at start-up: no other attachment keeps the engine's page cache.
+        const QList<Timing> fresh = alternate({{QStringLiteral("fresh attachment"),
+                                                [&] {
+                                                    ObjectSession object(path);
+                                                    bothStatements(object);
+                                                }}},
+                                              rounds);
+        ObjectSession held(path);
+        const QList<Timing> warm = alternate({{QStringLiteral("cache warm"), [&] { bothStatements(held); }}}, rounds);
         floorRows << QStringList{QStringLiteral("%1 vehicles").arg(vehicles), QString::number(due),
-                                 ms(q.first().median()), ms(q.first().min())};
+                                 ms(fresh.first().median()), ms(fresh.first().min()), ms(warm.first().median()),
+                                 ms(warm.first().min())};
     }
     report.paragraph(QStringLiteral(
         "The notice's two statements alone, as the engine runs them (object API, rows fetched into one buffer "
-        "and dropped), on the same databases:"));
-    report.table({QStringLiteral("database"), QStringLiteral("vehicles due"), QStringLiteral("median ms"),
-                  QStringLiteral("min ms")},
+        "and dropped), on the same databases. *Fresh attachment*: attach, both statements, detach, with no other "
+        "attachment open, so the engine's page cache starts empty as in a start-up; *cache warm*: both "
+        "statements again on an attachment that stays open."));
+    report.table({QStringLiteral("database"), QStringLiteral("vehicles due"), QStringLiteral("fresh attachment, median ms"),
+                  QStringLiteral("min ms"), QStringLiteral("cache warm, median ms"), QStringLiteral("min ms")},
                  floorRows);
     for (int i = 0; i < sizes.startup.size(); ++i) {
         const int vehicles = sizes.startup[i];
