@@ -3,9 +3,23 @@
 #include <algorithm>
 #include <mutex>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace fbdb {
 
 namespace {
+
+// A kept block is poisoned for the address sanitizer, so that a read of a
+// closed result's rows is still caught there as a use after free.
+#ifdef __SANITIZE_ADDRESS__
+inline void markSpare(char* block, size_t size) { ASAN_POISON_MEMORY_REGION(block, size); }
+inline void markInUse(char* block, size_t size) { ASAN_UNPOISON_MEMORY_REGION(block, size); }
+#else
+inline void markSpare(char*, size_t) {}
+inline void markInUse(char*, size_t) {}
+#endif
 
 // Large enough that a block is allocated once per thousand rows or so; the
 // kernel maps its pages as rows are written, so a short result holds little.
@@ -26,18 +40,22 @@ public:
             return nullptr;
         char* block = blocks_.back();
         blocks_.pop_back();
+        markInUse(block, kBlockBytes);
         return block;
     }
     void keep(char* block)
     {
+        markSpare(block, kBlockBytes);
         const std::lock_guard lock(mutex_);
         blocks_.push_back(block);
     }
     void releaseAll()
     {
         const std::lock_guard lock(mutex_);
-        for (char* block : blocks_)
+        for (char* block : blocks_) {
+            markInUse(block, kBlockBytes);
             delete[] block;
+        }
         blocks_.clear();
         blocks_.shrink_to_fit();
     }
