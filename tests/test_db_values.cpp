@@ -40,6 +40,7 @@ private slots:
     void cellTextAsTheLocaleWritesIt();
     void everyRowReadsBackAsSent_data();
     void everyRowReadsBackAsSent();
+    void moreRowsThanOneIndexChunk();
 
 private:
     Query* run(const QStringList& lines);
@@ -387,6 +388,22 @@ void TestDbValues::everyRowReadsBackAsSent()
         QCOMPARE(query->textAt(row, 3), expected(n));
         QCOMPARE(query->textAt(row, 3).isNull(), expected(n).isNull());
     }
+}
+
+// The store's index of rows grows in chunks of 32 768 rows; a result of
+// several chunks finds every row where it was put.
+void TestDbValues::moreRowsThanOneIndexChunk()
+{
+    Query* query = run({QStringLiteral("WITH RECURSIVE A (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL "
+                                       "SELECT I + 1 FROM A WHERE I < 299),"),
+                        QStringLiteral("B (J) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT J + 1 FROM B WHERE J < 249)"),
+                        QStringLiteral("SELECT I * 250 + J AS N FROM A CROSS JOIN B ORDER BY 1")});
+    query->last();
+    const int rows = 300 * 250;
+    QCOMPARE(query->recordCount(), rows);
+    for (int row = 0; row < rows; ++row)
+        if (query->textAt(row, 0) != QString::number(row))
+            QFAIL(qPrintable(QStringLiteral("row %1 reads %2").arg(row).arg(query->textAt(row, 0))));
 }
 
 QTEST_MAIN(TestDbValues)

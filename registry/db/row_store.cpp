@@ -89,6 +89,13 @@ void RowStore::addBlock(size_t atLeast)
     free_ = size;
 }
 
+void RowStore::addIndexChunk()
+{
+    static_assert((kChunkMask + 1) * sizeof(const char*) == kBlockBytes);
+    char* spare = spareBlocks().take();
+    index_.push_back(reinterpret_cast<const char**>(spare ? spare : new char[kBlockBytes]));
+}
+
 char* RowStore::append(size_t size)
 {
     char* start = reserve(size);
@@ -104,8 +111,11 @@ void RowStore::clear()
         else
             delete[] block.bytes;
     blocks_.clear();
-    rows_.clear();
-    rows_.shrink_to_fit();
+    for (const char** chunk : index_)
+        spareBlocks().keep(reinterpret_cast<char*>(chunk));
+    index_.clear();
+    index_.shrink_to_fit();
+    count_ = 0;
     next_ = nullptr;
     free_ = 0;
 }
@@ -117,7 +127,7 @@ void RowStore::releaseSpareBlocks()
 
 size_t RowStore::bytesHeld() const
 {
-    size_t bytes = rows_.capacity() * sizeof(const char*);
+    size_t bytes = index_.size() * kBlockBytes + index_.capacity() * sizeof(const char**);
     for (const Block& block : blocks_)
         bytes += block.size;
     return bytes;

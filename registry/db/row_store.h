@@ -23,7 +23,10 @@ public:
     {
         if (free_ < size)
             addBlock(size);
-        rows_.push_back(next_);
+        if ((count_ & kChunkMask) == 0)
+            addIndexChunk();
+        index_.back()[count_ & kChunkMask] = next_;
+        ++count_;
         return next_;
     }
     void finish(const char* end)
@@ -32,8 +35,8 @@ public:
         free_ -= used;
         next_ += used;
     }
-    const char* row(int index) const { return rows_[size_t(index)]; }
-    int count() const { return int(rows_.size()); }
+    const char* row(int index) const { return index_[size_t(index) >> kChunkShift][size_t(index) & kChunkMask]; }
+    int count() const { return int(count_); }
     void clear();
     // Bytes held, blocks and the row index together.
     size_t bytesHeld() const;
@@ -48,11 +51,18 @@ private:
         size_t size;
     };
     void addBlock(size_t atLeast);
+    void addIndexChunk();
+
+    // Where each row starts, in chunks of one block each: the index grows
+    // without copying, into memory a closed result may have left.
+    static constexpr size_t kChunkShift = 15;
+    static constexpr size_t kChunkMask = (size_t(1) << kChunkShift) - 1;
 
     std::vector<Block> blocks_;
     char* next_ = nullptr; // where the next row goes, in the last block
     size_t free_ = 0;      // bytes left after it
-    std::vector<const char*> rows_;
+    std::vector<const char**> index_;
+    size_t count_ = 0;
 };
 
 } // namespace fbdb
