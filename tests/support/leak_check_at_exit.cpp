@@ -1,11 +1,14 @@
-// Linked into the sanitized tests only. LeakSanitizer checks for leaks at exit,
-// after every other exit handler. Qt joins its worker threads (the GUI thread
-// pool's painters run at idle priority, the file dialog's gatherer) but frees
-// each thread's data in that thread's own exit, after the join has returned.
-// On a busy machine the check can run before a worker thread got the CPU to
-// finish, and that thread's data is then reported as leaked. Give such threads
-// a moment to finish; a thread that lives on (a database engine's) ends the
-// wait once the count stops falling.
+// Linked into the sanitized test executables only. LeakSanitizer checks for
+// leaks at exit, after every other exit handler, and stops every thread that
+// is left to scan it. Qt joins its worker threads (the GUI thread pool's
+// painters run at idle priority, the file dialog's gatherer) and the database
+// client ends its own, but each thread frees its data and its thread-local
+// storage in its own exit, after the join has returned. On a busy machine the
+// check can run before such a thread got the CPU to finish: its data is then
+// reported as leaked, or the scan meets its half-freed thread-local storage
+// and the sanitizer's tracer crashes. Give such threads a moment to finish; a
+// thread that lives on (an idle pool's) ends the wait once the count stops
+// falling.
 
 #include <chrono>
 #include <cstdlib>
@@ -40,11 +43,15 @@ void letThreadsFinish()
     }
 }
 
-// Registered before main, so it runs after the handlers of every static that
-// main created (Qt's among them), and before the leak check.
-[[gnu::constructor]] void registerLetThreadsFinish()
+// Registered before any library's initialisers run, just after the
+// sanitizer's own: exit handlers run in reverse, so the wait comes after the
+// statics of every library are gone (Qt's, the database client's), which is
+// when their threads end, and right before the leak check.
+void registerLetThreadsFinish()
 {
     std::atexit(letThreadsFinish);
 }
+
+[[gnu::used, gnu::section(".preinit_array")]] void (*const registerEarly)() = registerLetThreadsFinish;
 
 } // namespace
