@@ -20,4 +20,23 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The Firebird server that the server tests start is no sanitized program.
 export FROTA_SANITIZED=1
 
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 "$@"
+log="$build/sanitize.log"
+if ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 "$@" 2>&1 | tee "$log"; then
+  exit 0
+fi
+
+# LeakSanitizer's own tracer can crash while it scans a thread's dynamic
+# thread-local storage at exit (its race with a thread updating it, in the
+# GCC 12 runtime): "Tracer caught signal", then "LeakSanitizer has
+# encountered a fatal error". That is no finding about our code, so the
+# failed tests run once more, but only when every failure is that crash and
+# the log holds no report of a leak, a memory error or undefined behaviour.
+failed=$(grep -c -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Exception)' "$log" || true)
+crashes=$(grep -c 'LeakSanitizer has encountered a fatal error' "$log" || true)
+if [[ $failed -gt 0 && $crashes -ge $failed ]] &&
+  ! grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer: detected)|runtime error:|\*\*\*Timeout' "$log"; then
+  echo "== the sanitizer's tracer crashed in $failed test(s); running them once more"
+  ctest --test-dir "$build" --output-on-failure --timeout 900 --rerun-failed
+else
+  exit 1
+fi
