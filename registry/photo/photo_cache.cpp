@@ -1,26 +1,19 @@
 #include "registry/photo/photo_cache.h"
 
-#include <QHash>
+#include <algorithm>
 
-QByteArray PhotoCache::textKey(const QString& text)
+// QString compares lengths first and stops at the first character that
+// differs, so other photos are passed over without reading them through, and
+// no digest of a text of megabytes is needed to skip them.
+bool PhotoCache::holds(const Entry& entry, const QString& text, QSize target)
 {
-    // Only picks the candidates: an entry is found for an equal text alone.
-    const size_t digest = qHash(text, 0);
-    const qsizetype length = text.size();
-    return QByteArray("T", 1) + QByteArray(reinterpret_cast<const char*>(&digest), sizeof digest)
-           + QByteArray(reinterpret_cast<const char*>(&length), sizeof length);
+    return entry.target == target && entry.text == text;
 }
 
 PhotoCache::Entries::iterator PhotoCache::findEntry(const QString& text, QSize target)
 {
-    const QByteArray key = textKey(text);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->key != key || it->target != target || it->text != text)
-            continue;
-        entries_.splice(entries_.begin(), entries_, it);
-        return entries_.begin();
-    }
-    return entries_.end();
+    return std::find_if(entries_.begin(), entries_.end(),
+                        [&](const Entry& entry) { return holds(entry, text, target); });
 }
 
 QImage PhotoCache::findText(const QString& text, QSize target, const QByteArray& version)
@@ -31,6 +24,7 @@ QImage PhotoCache::findText(const QString& text, QSize target, const QByteArray&
     const auto it = findEntry(text, target);
     if (it == entries_.end())
         return QImage();
+    entries_.splice(entries_.begin(), entries_, it);
     name(*it, version);
     return it->picture;
 }
@@ -39,7 +33,7 @@ void PhotoCache::insertText(const QString& text, QSize target, const QImage& pic
 {
     if (text.isNull())
         return;
-    Entry entry{textKey(text), target, picture, text, {}};
+    Entry entry{target, picture, text, {}};
     name(entry, version);
     add(std::move(entry));
 }
@@ -96,12 +90,9 @@ void PhotoCache::add(Entry entry)
     if (capacity_ <= 0 || entry.picture.isNull())
         return;
     entry.bytes = entry.picture.sizeInBytes() + entry.text.size() * qint64(sizeof(QChar));
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->key == entry.key && it->target == entry.target && it->text == entry.text) {
-            bytes_ -= it->bytes;
-            entries_.erase(it);
-            break;
-        }
+    if (const auto it = findEntry(entry.text, entry.target); it != entries_.end()) {
+        bytes_ -= it->bytes;
+        entries_.erase(it);
     }
     if (entry.bytes > byteLimit_)
         return;

@@ -51,7 +51,6 @@ public:
 
 private:
     struct Entry {
-        QByteArray key; // textKey(text): skips most entries without a compare
         QSize target;
         QImage picture;
         QString text;
@@ -60,11 +59,11 @@ private:
     };
     using Entries = std::list<Entry>;
 
+    static bool holds(const Entry& entry, const QString& text, QSize target);
     Entries::iterator findEntry(const QString& text, QSize target);
     void add(Entry entry);
     void name(Entry& entry, const QByteArray& version);
     static constexpr int kNamesPerEntry = 16;
-    static QByteArray textKey(const QString& text);
 
     int capacity_;
     qint64 byteLimit_;
