@@ -280,7 +280,8 @@ auto throwing(Firebird::ThrowStatusWrapper& status, const char* what, Call call)
 
 } // namespace
 
-ObjectSession::ObjectSession(const QString& path) : d_(std::make_unique<Interfaces>())
+ObjectSession::ObjectSession(const QString& path)
+    : d_(std::make_unique<Interfaces>())
 {
     const QByteArray file = QFile::encodeName(path);
     Firebird::IXpbBuilder* dpb = d_->master->getUtilInterface()->getXpbBuilder(&d_->wrapper, Firebird::IXpbBuilder::DPB, nullptr, 0);
@@ -297,8 +298,7 @@ int ObjectSession::walkAll(const char* sql)
 {
     return throwing(d_->wrapper, "object walk", [&](Firebird::ThrowStatusWrapper* st) {
         Firebird::ITransaction* tr = d_->attachment->startTransaction(st, 0, nullptr);
-        Firebird::IStatement* statement =
-            d_->attachment->prepare(st, tr, 0, sql, kDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        Firebird::IStatement* statement = d_->attachment->prepare(st, tr, 0, sql, kDialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         Firebird::IMessageMetadata* meta = statement->getOutputMetadata(st);
         std::vector<long long> message(meta->getMessageLength(st) / 8 + 1);
         Firebird::IResultSet* rows = statement->openCursor(st, tr, nullptr, nullptr, meta, 0);

@@ -44,7 +44,9 @@ QString nonBlobSelect()
 
 // The browse query as the window declares it, on a connection of its own.
 struct OurBrowse {
-    explicit OurBrowse(const QString& path) : transaction(&connection), query(&connection, &transaction)
+    explicit OurBrowse(const QString& path)
+        : transaction(&connection),
+          query(&connection, &transaction)
     {
         connection.setDatabaseName(path);
         connection.params() << QStringLiteral("user_name=") + benchUser();
@@ -87,7 +89,8 @@ struct OurBrowse {
 };
 
 struct QtBrowse {
-    explicit QtBrowse(const QString& path) : name(QStringLiteral("bench-%1").arg(quintptr(this)))
+    explicit QtBrowse(const QString& path)
+        : name(QStringLiteral("bench-%1").arg(quintptr(this)))
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
         if (!db.isValid())
@@ -186,7 +189,10 @@ int memoryProbe(const QString& contender, const QString& path)
             auto empty = [&] {
                 isc_tr_handle tr = 0;
                 bare.start(&tr);
-                { BareSelect none(bare.db(), &tr, "SELECT * FROM VEICULOS WHERE 1 = 0"); none.fetch(); }
+                {
+                    BareSelect none(bare.db(), &tr, "SELECT * FROM VEICULOS WHERE 1 = 0");
+                    none.fetch();
+                }
                 bare.rollback(&tr);
             };
             auto walk = [&] { bare.walkAll(); };
@@ -234,19 +240,19 @@ void browseWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 {
     report.heading(QStringLiteral("1. Browse: open \"SELECT * FROM VEICULOS\" and walk to the end"));
     report.paragraph(QStringLiteral(
-        "One vehicle in %1 carries a %2 KB JPEG photo as Base64 text in FOTO (one in %3 at 1 000 000 vehicles, "
-        "to keep that database under a few GB). *ours, walk*: Query::open, then next() until eof(), reading "
-        "nothing; blobs stay ids; the rows go into the blocks that the last closed result left, as "
-        "when the window reads its list again after a save. *ours, walk, fresh memory*: the same with those "
-        "blocks given back first, so that every row is written into pages the kernel has still to map, as in a "
-        "first open in a process. *ours, walk + read*: the same, reading every non-blob column of every row as "
-        "text through Query::textAt, as the grid does. *Qt QIBASE, SELECT \\**: QSqlQuery, forward-only, next() "
-        "to the end; Qt's driver reads every blob of a row when it fetches it. *Qt QIBASE, 17 columns*: the "
-        "17 non-blob columns, every value taken with value(i) (the driver converts them at fetch), forward-only "
-        "and not. *bare*: isc_dsql_fetch into one XSQLDA until status 100. *floor, object API*: "
-        "IAttachment::prepare, IStatement::openCursor and IResultSet::fetchNext into one message buffer "
-        "(firebird/Interface.h), nothing kept. Every contender prepares and executes its statement in its run. "
-        "Medians of %4 alternating rounds (%5 at 1 000 000).")
+                         "One vehicle in %1 carries a %2 KB JPEG photo as Base64 text in FOTO (one in %3 at 1 000 000 vehicles, "
+                         "to keep that database under a few GB). *ours, walk*: Query::open, then next() until eof(), reading "
+                         "nothing; blobs stay ids; the rows go into the blocks that the last closed result left, as "
+                         "when the window reads its list again after a save. *ours, walk, fresh memory*: the same with those "
+                         "blocks given back first, so that every row is written into pages the kernel has still to map, as in a "
+                         "first open in a process. *ours, walk + read*: the same, reading every non-blob column of every row as "
+                         "text through Query::textAt, as the grid does. *Qt QIBASE, SELECT \\**: QSqlQuery, forward-only, next() "
+                         "to the end; Qt's driver reads every blob of a row when it fetches it. *Qt QIBASE, 17 columns*: the "
+                         "17 non-blob columns, every value taken with value(i) (the driver converts them at fetch), forward-only "
+                         "and not. *bare*: isc_dsql_fetch into one XSQLDA until status 100. *floor, object API*: "
+                         "IAttachment::prepare, IStatement::openCursor and IResultSet::fetchNext into one message buffer "
+                         "(firebird/Interface.h), nothing kept. Every contender prepares and executes its statement in its run. "
+                         "Medians of %4 alternating rounds (%5 at 1 000 000).")
                          .arg(Fleets::photoEvery(sizes.browse.first()))
                          .arg(fleets.photo().size() / 1024)
                          .arg(Fleets::photoEvery(1000000))
@@ -327,11 +333,11 @@ void browseWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                                   megabytes(memory[contender].grown()), megabytes(memory[contender].peak)};
     }
     report.paragraph(QStringLiteral(
-        "Memory after walking all %1 rows, each contender in a process of its own (VmRSS from /proc/self/status; "
-        "the baseline is taken attached, after an empty SELECT, before any row is read). *ours*: the data "
-        "layer's walk; *window*: the real window opened on its first vehicle, then `>>` (every row fetched "
-        "into the browse query and announced to the grid). The bare loop keeps no row, so its growth is the "
-        "engine's own page cache; ours minus bare is what our data layer holds.")
+                         "Memory after walking all %1 rows, each contender in a process of its own (VmRSS from /proc/self/status; "
+                         "the baseline is taken attached, after an empty SELECT, before any row is read). *ours*: the data "
+                         "layer's walk; *window*: the real window opened on its first vehicle, then `>>` (every row fetched "
+                         "into the browse query and announced to the grid). The bare loop keeps no row, so its growth is the "
+                         "engine's own page cache; ours minus bare is what our data layer holds.")
                          .arg(sizes.browse.last()));
     report.table({QStringLiteral("contender"), QStringLiteral("baseline"), QStringLiteral("after walk"),
                   QStringLiteral("growth"), QStringLiteral("peak (VmHWM)")},

@@ -39,8 +39,14 @@ QString driverName(int i)
     return QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(first[i % 8]), QString::fromUtf8(last[i % 6])).arg(i + 1);
 }
 
-fbdb::Value text(const QString& s) { return fbdb::Value::fromText(Win1252::encode(s)); }
-fbdb::Value latin(const char* s) { return fbdb::Value::fromText(QByteArray(s)); }
+fbdb::Value text(const QString& s)
+{
+    return fbdb::Value::fromText(Win1252::encode(s));
+}
+fbdb::Value latin(const char* s)
+{
+    return fbdb::Value::fromText(QByteArray(s));
+}
 
 // The twelve month names less the two that the notice would list today.
 QList<int> quietMonths()

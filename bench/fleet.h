@@ -19,8 +19,8 @@ QByteArray largeJpegWithRestarts(QSize size);
 
 struct FleetSpec {
     int vehicles = 0;
-    int photoEvery = 10;   // one vehicle in this many carries the photo
-    QByteArray photo;      // file bytes; stored as Base64 text in FOTO
+    int photoEvery = 10; // one vehicle in this many carries the photo
+    QByteArray photo; // file bytes; stored as Base64 text in FOTO
     int drivers = 8;
     // The document months run through all twelve (one vehicle in six due
     // this month or the next); otherwise none falls due in either.
@@ -35,6 +35,9 @@ struct FleetSpec {
 void createFleet(const QString& path, const FleetSpec& plan);
 
 // The user the embedded engine is attached with.
-inline QString benchUser() { return QStringLiteral("SYSDBA"); }
+inline QString benchUser()
+{
+    return QStringLiteral("SYSDBA");
+}
 
 } // namespace bench

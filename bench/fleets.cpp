@@ -59,7 +59,8 @@ Sizes Sizes::tiny()
     return s;
 }
 
-Fleets::Fleets(const Sizes& sizes, const QString& keepFolder) : sizes_(sizes)
+Fleets::Fleets(const Sizes& sizes, const QString& keepFolder)
+    : sizes_(sizes)
 {
     if (keepFolder.isEmpty()) {
         temporary_ = std::make_unique<QTemporaryDir>();

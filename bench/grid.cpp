@@ -153,12 +153,12 @@ void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     }
     report.heading(QStringLiteral("5. The grid: scrolling %1 rows from top to bottom").arg(sizes.grid));
     report.paragraph(QStringLiteral(
-        "The real window's DBGrid1 (%1 × %2 pixels, about %3 rows and %4 columns per page) over QueryGridModel, "
-        "offscreen. Each frame is one page down on the vertical scrollbar and two passes of the event loop, which "
-        "lay out and paint the viewport (a synchronous repaint stands in where the loop did not paint: %6 "
-        "frames); rows arrive lazily, 256 at a time, when the view reaches the last fetched row, and that fetch "
-        "falls inside its frame. %5 frames a scroll, %7 scroll(s) on fresh windows. The figures are of every "
-        "single frame of every scroll; the worst frame of the per-frame medians over the scrolls was %8 ms.")
+                         "The real window's DBGrid1 (%1 × %2 pixels, about %3 rows and %4 columns per page) over QueryGridModel, "
+                         "offscreen. Each frame is one page down on the vertical scrollbar and two passes of the event loop, which "
+                         "lay out and paint the viewport (a synchronous repaint stands in where the loop did not paint: %6 "
+                         "frames); rows arrive lazily, 256 at a time, when the view reaches the last fetched row, and that fetch "
+                         "falls inside its frame. %5 frames a scroll, %7 scroll(s) on fresh windows. The figures are of every "
+                         "single frame of every scroll; the worst frame of the per-frame medians over the scrolls was %8 ms.")
                          .arg(gridSize.width())
                          .arg(gridSize.height())
                          .arg(visibleRows)
@@ -174,11 +174,9 @@ void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                      {QStringLiteral("99.9th percentile frame"), ms(percentile(all, 0.999)) + QStringLiteral(" ms")},
                      {QStringLiteral("worst single frame"), ms(rawWorst) + QStringLiteral(" ms")},
                      {QStringLiteral("frames that fetched rows: count, median, worst"),
-                      QStringLiteral("%1, %2 ms, %3 ms").arg(fetching.size()).arg(ms(percentile(fetching, 0.5)),
-                                                                                   ms(percentile(fetching, 1)))},
+                      QStringLiteral("%1, %2 ms, %3 ms").arg(fetching.size()).arg(ms(percentile(fetching, 0.5)), ms(percentile(fetching, 1)))},
                      {QStringLiteral("other frames: count, median, worst"),
-                      QStringLiteral("%1, %2 ms, %3 ms").arg(plain.size()).arg(ms(percentile(plain, 0.5)),
-                                                                               ms(percentile(plain, 1)))},
+                      QStringLiteral("%1, %2 ms, %3 ms").arg(plain.size()).arg(ms(percentile(plain, 0.5)), ms(percentile(plain, 1)))},
                      {QStringLiteral("single frames over 16 ms"), QStringLiteral("%1 of %2").arg(over).arg(total)},
                      {QStringLiteral("data() per cell"), QString::number(perCell, 'f', 0) + QStringLiteral(" ns")},
                  });

@@ -25,8 +25,11 @@ struct Workload {
 };
 
 const Workload kWorkloads[] = {
-    {"browse", browseWorkload}, {"save", saveWorkload}, {"startup", startupWorkload},
-    {"photo", photoWorkload},   {"grid", gridWorkload},
+    {"browse", browseWorkload},
+    {"save", saveWorkload},
+    {"startup", startupWorkload},
+    {"photo", photoWorkload},
+    {"grid", gridWorkload},
 };
 
 // Paths inside the folder the run started in are shown relative to it, so the
@@ -97,7 +100,7 @@ int main(int argc, char** argv)
                       QStringLiteral("list")});
     parser.process(app);
 
-    const Sizes sizes = parser.isSet(QStringLiteral("smoke")) ? Sizes::tiny()
+    const Sizes sizes = parser.isSet(QStringLiteral("smoke"))   ? Sizes::tiny()
                         : parser.isSet(QStringLiteral("large")) ? Sizes::withLarge()
                                                                 : Sizes::full();
     const QStringList only = parser.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);

@@ -72,9 +72,9 @@ void base64Part(const Sizes& sizes, Report& report)
 
     report.heading(QStringLiteral("4a. Photo: Base64 of a %1 MB file").arg(double(sizes.base64Bytes) / (1024 * 1024), 0, 'f', 1));
     report.paragraph(QStringLiteral(
-        "Random bytes (they compress as a JPEG does not at all), encoded to one unbroken line and decoded back. "
-        "The floor is a memcpy of the %1 bytes of the file into a new buffer: each contender writes into a new "
-        "buffer too, and pays its page faults. Medians of %2 alternating rounds.")
+                         "Random bytes (they compress as a JPEG does not at all), encoded to one unbroken line and decoded back. "
+                         "The floor is a memcpy of the %1 bytes of the file into a new buffer: each contender writes into a new "
+                         "buffer too, and pays its page faults. Medians of %2 alternating rounds.")
                          .arg(sizes.base64Bytes)
                          .arg(sizes.fastRounds));
     QList<QStringList> rows;
@@ -161,9 +161,7 @@ int fastestScaledDecode(const QByteArray& jpeg)
 void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
 {
     const QByteArray jpeg = largeJpeg(sizes.largePhoto);
-    const QString path = QDir(fleets.folder()).filePath(QStringLiteral("large-%1x%2.jpg")
-                                                             .arg(sizes.largePhoto.width())
-                                                             .arg(sizes.largePhoto.height()));
+    const QString path = QDir(fleets.folder()).filePath(QStringLiteral("large-%1x%2.jpg").arg(sizes.largePhoto.width()).arg(sizes.largePhoto.height()));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(jpeg) != jpeg.size())
         throw std::runtime_error("cannot write the large JPEG");
@@ -205,9 +203,7 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
     // Through the window: three vehicles carrying the picture, `>` and `<`
     // between the first two. With the image's cache cleared before each
     // click, every display is a first one.
-    const QString photoFleet = QDir(fleets.folder()).filePath(QStringLiteral("photos-%1x%2.fdb")
-                                                                  .arg(sizes.largePhoto.width())
-                                                                  .arg(sizes.largePhoto.height()));
+    const QString photoFleet = QDir(fleets.folder()).filePath(QStringLiteral("photos-%1x%2.fdb").arg(sizes.largePhoto.width()).arg(sizes.largePhoto.height()));
     if (!QFile::exists(photoFleet))
         createFleet(photoFleet, FleetSpec{3, 1, jpeg, 8, false});
     OpenWindow window(photoFleet);
@@ -239,13 +235,13 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
                        .arg(sizes.largePhoto.width())
                        .arg(sizes.largePhoto.height()));
     report.paragraph(QStringLiteral(
-        "The picture (%1 KB, made with QImage at set-up, no restart markers) as the photo step gets it: Base64 "
-        "text from FOTO, decoded into the photo temp file, read at the smallest DCT scale not below 334 × 324 "
-        "(the image stretches it when it paints, and keeps it so). Qt's contenders read the same file: "
-        "QImageReader with setScaledSize (the same DCT scaling, then Qt's own scaling), and, as before, a full "
-        "decode scaled down. The libjpeg rows are libjpeg alone: its Huffman decoding and nothing else "
-        "(jpeg_skip_scanlines over every row but the last, which is read), and a decode at 1/8 tuned for speed, writing nowhere. Medians "
-        "of %2 alternating rounds.")
+                         "The picture (%1 KB, made with QImage at set-up, no restart markers) as the photo step gets it: Base64 "
+                         "text from FOTO, decoded into the photo temp file, read at the smallest DCT scale not below 334 × 324 "
+                         "(the image stretches it when it paints, and keeps it so). Qt's contenders read the same file: "
+                         "QImageReader with setScaledSize (the same DCT scaling, then Qt's own scaling), and, as before, a full "
+                         "decode scaled down. The libjpeg rows are libjpeg alone: its Huffman decoding and nothing else "
+                         "(jpeg_skip_scanlines over every row but the last, which is read), and a decode at 1/8 tuned for speed, writing nowhere. Medians "
+                         "of %2 alternating rounds.")
                          .arg(jpeg.size() / 1024)
                          .arg(sizes.fastRounds));
     const double qtReader = byName(t, QStringLiteral("Qt, QImageReader(file) with setScaledSize(334×324)")).median();
@@ -257,9 +253,9 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
                   QStringLiteral("vs QImageReader"), QStringLiteral("spread")},
                  rows);
     report.paragraph(QStringLiteral(
-        "The same picture written by libjpeg with a restart marker at every MCU row (%1 KB), decoded by "
-        "decodeJpeg(bytes, 334×324, threads): on more than one thread it is cut into strips at its markers, "
-        "each strip decoded on its own thread.")
+                         "The same picture written by libjpeg with a restart marker at every MCU row (%1 KB), decoded by "
+                         "decodeJpeg(bytes, 334×324, threads): on more than one thread it is cut into strips at its markers, "
+                         "each strip decoded on its own thread.")
                          .arg(restarts.size() / 1024));
     QList<QStringList> stripRows;
     for (const Timing& timing : strips)
@@ -269,9 +265,9 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
                   QStringLiteral("min ms"), QStringLiteral("speed-up"), QStringLiteral("spread")},
                  stripRows);
     report.paragraph(QStringLiteral(
-        "Through the real window: three vehicles carrying that picture, `>` and `<` between the first two, each "
-        "click timed whole (it loads every control of the vehicle, then its photo); a round is the two clicks, "
-        "the table gives half of it. Medians of %1 alternating rounds.")
+                         "Through the real window: three vehicles carrying that picture, `>` and `<` between the first two, each "
+                         "click timed whole (it loads every control of the vehicle, then its photo); a round is the two clicks, "
+                         "the table gives half of it. Medians of %1 alternating rounds.")
                          .arg(sizes.fastRounds));
     QList<QStringList> windowRows;
     for (const Timing& timing : w)

@@ -54,7 +54,7 @@ void Report::goal(const QString& what, bool met, const QString& figures)
 QString ms(double value)
 {
     return value < 1 ? QString::number(value, 'f', 3) : value < 100 ? QString::number(value, 'f', 2)
-                                                                     : QString::number(value, 'f', 0);
+                                                                    : QString::number(value, 'f', 0);
 }
 
 QString ratio(double value)

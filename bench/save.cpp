@@ -24,7 +24,9 @@ namespace {
 // stored photo sent back, commit, refresh the browse query.
 struct OurSave {
     explicit OurSave(const QString& path)
-        : trVeiculos(&connection), trGeral(&connection), browse(&connection, &trVeiculos),
+        : trVeiculos(&connection),
+          trGeral(&connection),
+          browse(&connection, &trVeiculos),
           general(&connection, &trGeral)
     {
         connection.setDatabaseName(path);
@@ -85,7 +87,8 @@ struct OurSave {
 // vehicle, "Salvar" pressed. The browse query feeds the grid's model, so
 // every row that locate fetches reaches the grid as well.
 struct WindowSave {
-    WindowSave(const QString& path, const QString& plate) : window(path)
+    WindowSave(const QString& path, const QString& plate)
+        : window(path)
     {
         TFormPrincipal& form = *window.form;
         if (!form.Qry_Veiculos->locate(QStringLiteral("PLACA"), plate))
@@ -132,8 +135,7 @@ void saveWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
         bare.openBrowse();
         lastPlate = ours.plate;
         const QByteArray plate = Win1252::encode(ours.plate);
-        const QByteArray updateSql =
-            Win1252::encode(fbdb::parseStatement(VehicleStatements::update().join(u'\n')).text);
+        const QByteArray updateSql = Win1252::encode(fbdb::parseStatement(VehicleStatements::update().join(u'\n')).text);
         QList<Contender> contenders{
             {QStringLiteral("window, Button5Click"), [&] { window.save(); }},
             {QStringLiteral("floor: keyed lookup, UPDATE, commit, refresh"),
@@ -148,9 +150,9 @@ void saveWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
             contenders << Contender{QStringLiteral("data layer, locate scan (the save before the keyed lookup)"),
                                     [&] { ours.save(); }}
                        << Contender{QStringLiteral("bare scan, UPDATE, commit, refresh"), [&] {
-                              if (!bare.save(plate, updateSql.constData()))
-                                  throw std::runtime_error("bare save found no plate");
-                          }};
+                                        if (!bare.save(plate, updateSql.constData()))
+                                            throw std::runtime_error("bare save found no plate");
+                                    }};
         }
         const QList<Timing> t = alternate(contenders, vehicles >= 1000000 ? sizes.largeRounds * 3 : sizes.rounds);
         const double floorMs = byName(t, contenders[1].name).median();
@@ -163,14 +165,14 @@ void saveWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
         refreshedBySave = refreshedBySave && window.refreshedBySave;
     }
     report.paragraph(QStringLiteral(
-        "The last vehicle in the server's order (%1 at the largest size) is in the window's controls and "
-        "\"Salvar\" is pressed (*window, Button5Click*: whatever the save does to decide between INSERT and "
-        "UPDATE, the 21-line UPDATE on the general query with the row's stored FOTO sent back by its blob id, "
-        "commit, the refresh of the browse query). The floor finds the row by its primary key (SELECT * ... "
-        "WHERE PLACA = ?), runs the same UPDATE with that row's own buffers as parameters, commits, restarts "
-        "the read transaction and reopens the browse cursor on row 1, all on the bare client. The two scans "
-        "are the save as it was: every row read until the plate turns up. Medians of %2 alternating rounds "
-        "(%3 at 1 000 000).")
+                         "The last vehicle in the server's order (%1 at the largest size) is in the window's controls and "
+                         "\"Salvar\" is pressed (*window, Button5Click*: whatever the save does to decide between INSERT and "
+                         "UPDATE, the 21-line UPDATE on the general query with the row's stored FOTO sent back by its blob id, "
+                         "commit, the refresh of the browse query). The floor finds the row by its primary key (SELECT * ... "
+                         "WHERE PLACA = ?), runs the same UPDATE with that row's own buffers as parameters, commits, restarts "
+                         "the read transaction and reopens the browse cursor on row 1, all on the bare client. The two scans "
+                         "are the save as it was: every row read until the plate turns up. Medians of %2 alternating rounds "
+                         "(%3 at 1 000 000).")
                          .arg(lastPlate)
                          .arg(sizes.rounds)
                          .arg(sizes.largeRounds * 3));

@@ -132,14 +132,14 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 
     report.heading(QStringLiteral("3. Start-up: CallProc until the window shows its first vehicle"));
     report.paragraph(QStringLiteral(
-        "The benchmark plays the host: a QApplication, a shown 1024 × 768 parent widget, libveiculos.so loaded "
-        "with dlopen once, CallProc called with the parent's window id and an embedded database. Timed from the "
-        "call until it returns and one pass of the event loop has painted the window (the window shows the "
-        "first vehicle, whose photo is a %1 KB JPEG). The fleets are real ones: the document months run "
-        "through all twelve, so one vehicle in six falls due this month or the next and the expiry notice "
-        "lists them (its two queries go through the schema's index on MES_VENCIMENTO_DOCUMENTO). The timing "
-        "includes the notice: the box is answered as soon as it has painted, and the window paints after it. "
-        "The window is closed after each opening, outside the timing. Medians of %2 alternating rounds.")
+                         "The benchmark plays the host: a QApplication, a shown 1024 × 768 parent widget, libveiculos.so loaded "
+                         "with dlopen once, CallProc called with the parent's window id and an embedded database. Timed from the "
+                         "call until it returns and one pass of the event loop has painted the window (the window shows the "
+                         "first vehicle, whose photo is a %1 KB JPEG). The fleets are real ones: the document months run "
+                         "through all twelve, so one vehicle in six falls due this month or the next and the expiry notice "
+                         "lists them (its two queries go through the schema's index on MES_VENCIMENTO_DOCUMENTO). The timing "
+                         "includes the notice: the box is answered as soon as it has painted, and the window paints after it. "
+                         "The window is closed after each opening, outside the timing. Medians of %2 alternating rounds.")
                          .arg(fleets.photo().size() / 1024)
                          .arg(rounds));
     const double smallest = t.first().median();

@@ -16,17 +16,17 @@ namespace bench {
 // Sizes of one run: the full ones, or tiny ones for the smoke test.
 struct Sizes {
     bool smoke = false;
-    QList<int> browse;       // vehicles
+    QList<int> browse; // vehicles
     int grid = 0;
     QList<int> startup;
-    int photoBytes = 0;      // the photo stored on one vehicle in ten
+    int photoBytes = 0; // the photo stored on one vehicle in ten
     int base64Bytes = 0;
     QSize largePhoto;
-    QList<int> save;         // vehicles
-    bool large = false;      // with the 1 000 000-vehicle databases
-    int largeRounds = 0;     // timed rounds at 1 000 000 vehicles
-    int rounds = 0;          // timed rounds of the slower workloads
-    int fastRounds = 0;      // of the quick ones
+    QList<int> save; // vehicles
+    bool large = false; // with the 1 000 000-vehicle databases
+    int largeRounds = 0; // timed rounds at 1 000 000 vehicles
+    int rounds = 0; // timed rounds of the slower workloads
+    int fastRounds = 0; // of the quick ones
 
     static Sizes full();
     static Sizes tiny();

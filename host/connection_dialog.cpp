@@ -19,10 +19,10 @@
 #include <QVBoxLayout>
 
 ConnectionDialog::ConnectionDialog(const DatabaseLogin& initial, QWidget* parent)
-    : QDialog(parent)
-    , database_(new QLineEdit(initial.database))
-    , user_(new QLineEdit(initial.user))
-    , password_(new QLineEdit(initial.password))
+    : QDialog(parent),
+      database_(new QLineEdit(initial.database)),
+      user_(new QLineEdit(initial.user)),
+      password_(new QLineEdit(initial.password))
 {
     setWindowTitle(QStringLiteral("Conectar"));
     setObjectName(QStringLiteral("ConnectionDialog"));
@@ -125,8 +125,7 @@ bool ConnectionDialog::offerToCreate()
         return false;
 
     try {
-        const DatabaseSetup::Result created =
-            DatabaseSetup::create(wanted.database, wanted.user, wanted.password, box.clickedButton() == demo);
+        const DatabaseSetup::Result created = DatabaseSetup::create(wanted.database, wanted.user, wanted.password, box.clickedButton() == demo);
         database_->setText(created.database);
         return true;
     } catch (const Exception& error) {

@@ -10,7 +10,7 @@ FROTA_DECLARE_EXCEPTION(EDatabaseSetupError, Exception)
 namespace DatabaseSetup {
 
 struct Result {
-    QString database;  // as created: a local file as an absolute path
+    QString database; // as created: a local file as an absolute path
     int demoVehicles = 0;
 };
 

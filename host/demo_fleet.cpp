@@ -31,7 +31,7 @@ struct VehicleRow {
     const char* colour;
     double purchaseValue;
     double marketValue;
-    int driver;  // index into the driver table, -1 for none
+    int driver; // index into the driver table, -1 for none
     BodyKind body;
 };
 
@@ -67,7 +67,7 @@ constexpr std::array<VehicleRow, 25> vehicleRows{{
 struct DriverRow {
     const char* name;
     const char* licence;
-    int expiryInDays;  // from today, so some licences run out soon
+    int expiryInDays; // from today, so some licences run out soon
     int birthYear;
     int birthMonth;
     int birthDay;
@@ -147,10 +147,14 @@ QString dueMonthFor(int index, int thisMonth)
 QColor paintFor(const QString& colour)
 {
     static const QList<std::pair<QString, QColor>> table{
-        {QStringLiteral("BRANCA"), QColor(0xf4, 0xf4, 0xf2)}, {QStringLiteral("PRATA"), QColor(0xb8, 0xbc, 0xc2)},
-        {QStringLiteral("PRETA"), QColor(0x22, 0x22, 0x26)},  {QStringLiteral("VERMELHA"), QColor(0xc0, 0x1c, 0x1c)},
-        {QStringLiteral("AZUL"), QColor(0x1f, 0x4f, 0x9c)},   {QStringLiteral("CINZA"), QColor(0x6b, 0x70, 0x76)},
-        {QStringLiteral("AMARELA"), QColor(0xf2, 0xc2, 0x1b)}, {QStringLiteral("VERDE"), QColor(0x2e, 0x7d, 0x32)},
+        {QStringLiteral("BRANCA"), QColor(0xf4, 0xf4, 0xf2)},
+        {QStringLiteral("PRATA"), QColor(0xb8, 0xbc, 0xc2)},
+        {QStringLiteral("PRETA"), QColor(0x22, 0x22, 0x26)},
+        {QStringLiteral("VERMELHA"), QColor(0xc0, 0x1c, 0x1c)},
+        {QStringLiteral("AZUL"), QColor(0x1f, 0x4f, 0x9c)},
+        {QStringLiteral("CINZA"), QColor(0x6b, 0x70, 0x76)},
+        {QStringLiteral("AMARELA"), QColor(0xf2, 0xc2, 0x1b)},
+        {QStringLiteral("VERDE"), QColor(0x2e, 0x7d, 0x32)},
     };
     for (const auto& [name, color] : table)
         if (name == colour)

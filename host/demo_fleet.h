@@ -11,15 +11,19 @@ namespace DemoFleet {
 
 struct Driver {
     QString name;
-    QString licence;  // categories, e.g. "AB"
+    QString licence; // categories, e.g. "AB"
     QDate licenceExpiry;
     QDate birthDate;
 };
 
-enum class BodyKind { Car, Pickup, Van, Truck, Bus };
+enum class BodyKind { Car,
+                      Pickup,
+                      Van,
+                      Truck,
+                      Bus };
 
 struct Vehicle {
-    QString plate;  // "ABC-1234"
+    QString plate; // "ABC-1234"
     QString plateState;
     QString renavam;
     QString owner;
@@ -30,12 +34,12 @@ struct Vehicle {
     QString fuel;
     int tank = 0;
     QString colour;
-    QString dueMonth;  // a month name, or empty
+    QString dueMonth; // a month name, or empty
     QDate purchaseDate;
     double purchaseValue = 0;
     double marketValue = 0;
     QString driver;
-    QString notes;  // lines separated by CR LF
+    QString notes; // lines separated by CR LF
     BodyKind body = BodyKind::Car;
 
     // As the module's save derives it: make/model, " - ", year of manufacture.

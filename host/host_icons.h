@@ -4,10 +4,10 @@
 
 // Modules name their icons by number, in the host's numbering.
 enum class HostIconKind {
-    Default,    // any number the host does not know
-    Transport,  // 24
-    Folder,     // 1: a plain category
-    Document,   // 2: a register or a form
+    Default, // any number the host does not know
+    Transport, // 24
+    Folder, // 1: a plain category
+    Document, // 2: a register or a form
 };
 
 HostIconKind hostIconKind(int number);

@@ -6,13 +6,13 @@
 // The host's command line. The password is deliberately not among the
 // options: command lines are visible to every user of the machine.
 struct HostOptions {
-    QString database;  // empty: not given
-    QString user;      // empty: not given
+    QString database; // empty: not given
+    QString user; // empty: not given
     QString open;
     QString screenshot;
     QString plugins;
     QString createDatabase;
-    QString grant;     // a user to give the fleet role
+    QString grant; // a user to give the fleet role
     bool demo = false;
     bool help = false;
     bool version = false;

@@ -6,7 +6,7 @@
 // window's size and place. The password is never stored.
 namespace HostSettings {
 
-QString database();  // empty when nothing is remembered
+QString database(); // empty when nothing is remembered
 QString user();
 void remember(const DatabaseLogin& login);
 

@@ -54,10 +54,10 @@ protected:
 } // namespace
 
 HostWindow::HostWindow(QWidget* parent)
-    : QMainWindow(parent)
-    , list_(new QTreeWidget)
-    , area_(new ModuleArea)
-    , connectionLabel_(new QLabel)
+    : QMainWindow(parent),
+      list_(new QTreeWidget),
+      area_(new ModuleArea),
+      connectionLabel_(new QLabel)
 {
     setObjectName(QStringLiteral("FrotaHost"));
     setWindowTitle(QStringLiteral("Frota %1").arg(QStringLiteral(FROTA_VERSION)));
@@ -210,7 +210,7 @@ void HostWindow::fillList()
         QTreeWidgetItem*& category = categories[module.category()];
         if (!category) {
             category = new QTreeWidgetItem(list_, {module.category().isEmpty() ? QStringLiteral("Outros")
-                                                                                : module.category()});
+                                                                               : module.category()});
             category->setIcon(0, hostIcon(module.categoryIcon()));
             category->setFlags(Qt::ItemIsEnabled);
         }

@@ -64,7 +64,7 @@ private:
 // Every module of a folder, in file-name order, and what went wrong on the way.
 struct ModuleCatalog {
     std::vector<std::unique_ptr<ModuleLibrary>> modules;
-    QStringList failures;  // one Portuguese sentence per library that failed
+    QStringList failures; // one Portuguese sentence per library that failed
 };
 
 ModuleCatalog loadModules(const QString& folder);

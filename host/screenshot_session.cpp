@@ -54,9 +54,9 @@ void acceptBox(QWidget* box)
 } // namespace
 
 ScreenshotSession::ScreenshotSession(QWidget* window, QString file, QObject* parent)
-    : QObject(parent)
-    , window_(window)
-    , file_(std::move(file))
+    : QObject(parent),
+      window_(window),
+      file_(std::move(file))
 {
     poll_.setInterval(PollMs);
     connect(&poll_, &QTimer::timeout, this, &ScreenshotSession::poll);

@@ -8,7 +8,7 @@
 // when that fits with room for the window manager's frame; otherwise
 // maximised, and filling the free area should it be restored.
 struct WindowPlacement {
-    QRect geometry;  // of the window's contents, without the frame
+    QRect geometry; // of the window's contents, without the frame
     bool maximised = false;
 };
 

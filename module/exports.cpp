@@ -31,13 +31,25 @@ void storeText(char16_t** result, const char16_t* text) noexcept
 
 } // namespace
 
-FROTA_EXPORT std::int32_t CategoryIcon(void) { return iconNumber; }
+FROTA_EXPORT std::int32_t CategoryIcon(void)
+{
+    return iconNumber;
+}
 
-FROTA_EXPORT std::int32_t SelectIcon(void) { return iconNumber; }
+FROTA_EXPORT std::int32_t SelectIcon(void)
+{
+    return iconNumber;
+}
 
-FROTA_EXPORT void Category(char16_t** result) { storeText(result, u"Transportes"); }
+FROTA_EXPORT void Category(char16_t** result)
+{
+    storeText(result, u"Transportes");
+}
 
-FROTA_EXPORT void Description(char16_t** result) { storeText(result, u"Ve\u00EDculos"); }
+FROTA_EXPORT void Description(char16_t** result)
+{
+    storeText(result, u"Ve\u00EDculos");
+}
 
 FROTA_EXPORT std::int32_t NewPosition(void)
 {

@@ -6,8 +6,8 @@
 // module goes on as if the call had succeeded.
 namespace HostCalls {
 
-void SetLibOpen();    // with the module identifier
-void ResetLibOpen();  // with the module identifier
+void SetLibOpen(); // with the module identifier
+void ResetLibOpen(); // with the module identifier
 void EnabledL1(bool value);
 
 } // namespace HostCalls

@@ -8,7 +8,9 @@
 // so each type names itself without namespace or mangling.
 class Exception : public std::exception {
 public:
-    explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    explicit Exception(QString message)
+        : message_(std::move(message)),
+          utf8_(message_.toUtf8()) { }
 
     const QString& message() const noexcept { return message_; }
     virtual const char* className() const noexcept { return "Exception"; }
@@ -19,11 +21,11 @@ private:
     QByteArray utf8_;
 };
 
-#define FROTA_DECLARE_EXCEPTION(Name, Base)                                  \
-    class Name : public Base {                                               \
-    public:                                                                  \
-        using Base::Base;                                                    \
-        const char* className() const noexcept override { return #Name; }    \
+#define FROTA_DECLARE_EXCEPTION(Name, Base)                               \
+    class Name : public Base {                                            \
+    public:                                                               \
+        using Base::Base;                                                 \
+        const char* className() const noexcept override { return #Name; } \
     };
 
 // The silent abort: it unwinds a handler and reaches neither the log nor a box.

@@ -150,8 +150,7 @@ QString ReadFileVersion(const QString& path)
     const auto translations = VersionInfo::translations(block);
     if (!translations || translations->empty())
         return {};
-    const auto value =
-        VersionInfo::queryString(block, VersionInfo::stringFileInfoPath(translations->front(), u"FileVersion"));
+    const auto value = VersionInfo::queryString(block, VersionInfo::stringFileInfoPath(translations->front(), u"FileVersion"));
     if (!value)
         return {};
     return QString::fromUtf16(value->data(), qsizetype(value->size()));

@@ -21,7 +21,8 @@ constexpr size_t kMeasuredLines = 16;
 
 } // namespace
 
-LineLabel::LineLabel(const QString& text, QWidget* parent) : QLabel(parent)
+LineLabel::LineLabel(const QString& text, QWidget* parent)
+    : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -43,7 +43,7 @@ private:
 
     std::vector<Line> lines_;
     mutable int width_ = -1; // of the widest line, measured on first need
-    int anchor_ = 0;         // the selection: from anchor_ to cursor_
+    int anchor_ = 0; // the selection: from anchor_ to cursor_
     int cursor_ = 0;
     bool dragging_ = false;
 };

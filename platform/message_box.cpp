@@ -16,7 +16,9 @@
 
 namespace {
 
-enum class Kind { Information, Error, Confirmation };
+enum class Kind { Information,
+                  Error,
+                  Confirmation };
 
 constexpr qsizetype kLinesLaidOutWhole = 200;
 
@@ -121,8 +123,17 @@ QString displayText(const QString& text)
     return shown;
 }
 
-void information(QWidget* parent, const QString& text) { run(parent, Kind::Information, text); }
-void error(QWidget* parent, const QString& text) { run(parent, Kind::Error, text); }
-bool confirm(QWidget* parent, const QString& text) { return run(parent, Kind::Confirmation, text); }
+void information(QWidget* parent, const QString& text)
+{
+    run(parent, Kind::Information, text);
+}
+void error(QWidget* parent, const QString& text)
+{
+    run(parent, Kind::Error, text);
+}
+bool confirm(QWidget* parent, const QString& text)
+{
+    return run(parent, Kind::Confirmation, text);
+}
 
 } // namespace MessageBox

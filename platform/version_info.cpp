@@ -12,7 +12,10 @@ constexpr std::uint16_t TextType = 1;
 constexpr std::size_t HeaderSize = 6; // wLength, wValueLength, wType
 constexpr std::u16string_view RootKey = u"VS_VERSION_INFO";
 
-constexpr std::size_t align4(std::size_t offset) { return (offset + 3) & ~std::size_t(3); }
+constexpr std::size_t align4(std::size_t offset)
+{
+    return (offset + 3) & ~std::size_t(3);
+}
 
 // ---- building ----------------------------------------------------------
 
@@ -142,7 +145,10 @@ std::optional<Node> parseNode(std::span<const std::uint8_t> b, std::size_t offse
     return node;
 }
 
-char16_t asciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; }
+char16_t asciiLower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
+}
 
 bool keyEquals(std::span<const std::uint8_t> b, const Node& node, std::u16string_view key)
 {

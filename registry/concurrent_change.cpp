@@ -12,7 +12,7 @@ namespace ConcurrentChange {
 bool isConcurrentChange(const EDatabaseError& error)
 {
     switch (error.errorCode()) {
-    case isc_deadlock:             // update conflicts with concurrent update
+    case isc_deadlock: // update conflicts with concurrent update
     case isc_update_conflict:
     case isc_unique_key_violation: // a plate stored by another meanwhile
     case isc_no_dup:

@@ -51,8 +51,7 @@ void TFormPrincipal::ShowExpiryNotice()
 void TFormPrincipal::ShowExpiryNotice(const QDate& today)
 {
     const int month = today.month();
-    const QList<ExpiryNoticeRow> nextMonth =
-        vehiclesDueIn(*Tr_Geral, *Qry_Geral, MonthName(month < 12 ? month + 1 : 1));
+    const QList<ExpiryNoticeRow> nextMonth = vehiclesDueIn(*Tr_Geral, *Qry_Geral, MonthName(month < 12 ? month + 1 : 1));
     const QList<ExpiryNoticeRow> thisMonth = vehiclesDueIn(*Tr_Geral, *Qry_Geral, MonthName(month));
     // Both lists are read: ended now, the snapshot holds back no garbage
     // collection for as long as the window stays open.

@@ -264,7 +264,8 @@ void setUpGrid(const Component& c, QTableView* grid, QueryGridModel* dataSource)
         if (width == 0) {
             // The field's display width in characters, never narrower than its title.
             width = qMax(column.displayChars * cells.averageCharWidth(),
-                         titleText.horizontalAdvance(textOf(column.title))) + 4;
+                         titleText.horizontalAdvance(textOf(column.title)))
+                    + 4;
         }
         grid->setColumnWidth(i, width);
     }

@@ -14,17 +14,14 @@ constexpr Font money{.family = "MS Sans Serif", .pixelSize = 12, .color = Qt::bl
 // A caption above its control in the vehicle group.
 Component label(const char* name, const char* caption, int left, int top)
 {
-    return {.kind = Kind::Label, .name = name, .parent = "GrupoCarro", .bounds = {left, top, 0, 0},
-            .font = groupLabel, .autoSize = true, .caption = caption};
+    return {.kind = Kind::Label, .name = name, .parent = "GrupoCarro", .bounds = {left, top, 0, 0}, .font = groupLabel, .autoSize = true, .caption = caption};
 }
 
 // A control of the vehicle group whose Enter moves to the next one.
 Component field(Kind kind, const char* name, Member member, QRect bounds, int tabOrder,
                 std::vector<const char*> items = {})
 {
-    return {.kind = kind, .name = name, .member = member, .parent = "GrupoCarro", .bounds = bounds, .tabOrder = tabOrder,
-            .toolTipBase = true, .items = std::move(items),
-            .events = {{Event::KeyPress, "CMotoristaKeyPress"}}};
+    return {.kind = kind, .name = name, .member = member, .parent = "GrupoCarro", .bounds = bounds, .tabOrder = tabOrder, .toolTipBase = true, .items = std::move(items), .events = {{Event::KeyPress, "CMotoristaKeyPress"}}};
 }
 
 const std::vector<const char*> fuels{"DIESEL", "GASOLINA", "ALCOOL", "GNV", "GASOLINA/ALCOOL", "GASOLINA/GAS"};
@@ -38,8 +35,7 @@ const std::vector<const char*> months = [] {
 Component button(const char* name, MemberOf<QPushButton> member, const char* caption, int left, int width,
                  int tabOrder, const char* handler)
 {
-    return {.kind = Kind::Button, .name = name, .member = member, .parent = "TabCadastro", .bounds = {left, 3, width, 25},
-            .tabOrder = tabOrder, .caption = caption, .events = {{Event::Click, handler}}};
+    return {.kind = Kind::Button, .name = name, .member = member, .parent = "TabCadastro", .bounds = {left, 3, width, 25}, .tabOrder = tabOrder, .caption = caption, .events = {{Event::Click, handler}}};
 }
 
 std::vector<Component> describe()
@@ -50,49 +46,24 @@ std::vector<Component> describe()
         {.kind = Kind::Transaction, .name = "Tr_Motorista", .member = &TFormPrincipal::Tr_Motorista, .link = "AIBDUV"},
         {.kind = Kind::Transaction, .name = "Tr_Veiculos", .member = &TFormPrincipal::Tr_Veiculos, .link = "AIBDUV"},
         {.kind = Kind::Transaction, .name = "Tr_Geral", .member = &TFormPrincipal::Tr_Geral, .link = "AIBDUV"},
-        {.kind = Kind::Query, .name = "Qry_Motorista", .member = &TFormPrincipal::Qry_Motorista, .link = "Tr_Motorista",
-         .sql = {"SELECT * FROM MOTORISTA", "ORDER BY NOME"}, .fields = FieldSet::Driver},
-        {.kind = Kind::Query, .name = "Qry_Veiculos", .member = &TFormPrincipal::Qry_Veiculos, .link = "Tr_Veiculos",
-         .sql = {"SELECT * FROM VEICULOS"}, .fields = FieldSet::Vehicle},
+        {.kind = Kind::Query, .name = "Qry_Motorista", .member = &TFormPrincipal::Qry_Motorista, .link = "Tr_Motorista", .sql = {"SELECT * FROM MOTORISTA", "ORDER BY NOME"}, .fields = FieldSet::Driver},
+        {.kind = Kind::Query, .name = "Qry_Veiculos", .member = &TFormPrincipal::Qry_Veiculos, .link = "Tr_Veiculos", .sql = {"SELECT * FROM VEICULOS"}, .fields = FieldSet::Vehicle},
         {.kind = Kind::Query, .name = "Qry_Geral", .member = &TFormPrincipal::Qry_Geral, .link = "Tr_Geral"},
-        {.kind = Kind::DataSource, .name = "DS_Veiculos", .member = &TFormPrincipal::DS_Veiculos, .link = "Qry_Veiculos",
-         .columns = {{"PLACA", "Placa", 80},
-                     {"UF_PLACA", "UF", 22},
-                     {"MARCA_MODELO", "Marca/Modelo", 0, 20},
-                     {"ANO_FABRICACAO", "Ano Fabricação", 94},
-                     {"ANO_MODELO", "Ano Modelo", 76},
-                     {"COR", "Cor", 50},
-                     {"MES_VENCIMENTO_DOCUMENTO", "Mês Vencto Doc", 95},
-                     {"MOTORISTA_RESPONSAVEL", "Motorista Resp.", 171}}},
-        {.kind = Kind::CoreRes, .name = "CoreRes1", .member = &TFormPrincipal::CoreRes1,
-         .scaling = ScalingSettings{.correctFactor = 0, .resBaseWidth = 800, .resBaseHeight = 600,
-                                    .exceptions = {"PaintBox1", "FCaption", "LVersao", "btMinimizar",
-                                                   "btFechar", "DBGrid1"},
-                                    .keepParentFontDisabled = true}},
+        {.kind = Kind::DataSource, .name = "DS_Veiculos", .member = &TFormPrincipal::DS_Veiculos, .link = "Qry_Veiculos", .columns = {{"PLACA", "Placa", 80}, {"UF_PLACA", "UF", 22}, {"MARCA_MODELO", "Marca/Modelo", 0, 20}, {"ANO_FABRICACAO", "Ano Fabricação", 94}, {"ANO_MODELO", "Ano Modelo", 76}, {"COR", "Cor", 50}, {"MES_VENCIMENTO_DOCUMENTO", "Mês Vencto Doc", 95}, {"MOTORISTA_RESPONSAVEL", "Motorista Resp.", 171}}},
+        {.kind = Kind::CoreRes, .name = "CoreRes1", .member = &TFormPrincipal::CoreRes1, .scaling = ScalingSettings{.correctFactor = 0, .resBaseWidth = 800, .resBaseHeight = 600, .exceptions = {"PaintBox1", "FCaption", "LVersao", "btMinimizar", "btFechar", "DBGrid1"}, .keepParentFontDisabled = true}},
         {.kind = Kind::OpenDialog, .name = "OpenDialog1", .member = &TFormPrincipal::OpenDialog1},
 
         // Title bar: later controls lie over the paint box.
-        {.kind = Kind::PaintBox, .name = "PaintBox1", .member = &TFormPrincipal::PaintBox1, .bounds = {0, 0, 822, 25}, .align = Align::Top,
-         .events = {{Event::Paint, "PaintBox1Paint"}}},
-        {.kind = Kind::TitleButton, .name = "btFechar", .member = &TFormPrincipal::btFechar, .bounds = {664, 2, 26, 21},
-         .font = Font{.pixelSize = 19, .bold = true, .color = Qt::red}, .hint = "Fechar",
-         .picture = Picture::Door, .events = {{Event::Click, "btFecharClick2"}}},
-        {.kind = Kind::TitleButton, .name = "btMinimizar", .member = &TFormPrincipal::btMinimizar, .bounds = {634, 2, 26, 21},
-         .font = Font{.pixelSize = 19, .bold = true, .color = Qt::blue}, .hint = "Minimizar",
-         .picture = Picture::MinimizeBar, .events = {{Event::Click, "btMinimizarClick2"}}},
-        {.kind = Kind::Label, .name = "FCaption", .member = &TFormPrincipal::FCaption, .bounds = {8, 3, 0, 0},
-         .font = Font{.pixelSize = 16, .bold = true, .color = Qt::white}, .transparent = true,
-         .autoSize = true, .caption = "FCaption"},
-        {.kind = Kind::Label, .name = "LVersao", .member = &TFormPrincipal::LVersao, .bounds = {408, 5, 207, 16},
-         .font = Font{.pixelSize = 13, .bold = true, .color = Qt::white}, .transparent = true,
-         .textAlignment = Qt::AlignRight | Qt::AlignTop, .caption = "LVersao"},
+        {.kind = Kind::PaintBox, .name = "PaintBox1", .member = &TFormPrincipal::PaintBox1, .bounds = {0, 0, 822, 25}, .align = Align::Top, .events = {{Event::Paint, "PaintBox1Paint"}}},
+        {.kind = Kind::TitleButton, .name = "btFechar", .member = &TFormPrincipal::btFechar, .bounds = {664, 2, 26, 21}, .font = Font{.pixelSize = 19, .bold = true, .color = Qt::red}, .hint = "Fechar", .picture = Picture::Door, .events = {{Event::Click, "btFecharClick2"}}},
+        {.kind = Kind::TitleButton, .name = "btMinimizar", .member = &TFormPrincipal::btMinimizar, .bounds = {634, 2, 26, 21}, .font = Font{.pixelSize = 19, .bold = true, .color = Qt::blue}, .hint = "Minimizar", .picture = Picture::MinimizeBar, .events = {{Event::Click, "btMinimizarClick2"}}},
+        {.kind = Kind::Label, .name = "FCaption", .member = &TFormPrincipal::FCaption, .bounds = {8, 3, 0, 0}, .font = Font{.pixelSize = 16, .bold = true, .color = Qt::white}, .transparent = true, .autoSize = true, .caption = "FCaption"},
+        {.kind = Kind::Label, .name = "LVersao", .member = &TFormPrincipal::LVersao, .bounds = {408, 5, 207, 16}, .font = Font{.pixelSize = 13, .bold = true, .color = Qt::white}, .transparent = true, .textAlignment = Qt::AlignRight | Qt::AlignTop, .caption = "LVersao"},
 
         // Content area, centred and shown by start-up.
-        {.kind = Kind::PageControl, .name = "PageControl2", .member = &TFormPrincipal::PageControl2, .bounds = {6, 29, 730, 442}, .tabOrder = 0,
-         .visible = false},
+        {.kind = Kind::PageControl, .name = "PageControl2", .member = &TFormPrincipal::PageControl2, .bounds = {6, 29, 730, 442}, .tabOrder = 0, .visible = false},
         {.kind = Kind::Page, .name = "TabCadastro", .member = &TFormPrincipal::TabCadastro, .parent = "PageControl2", .caption = "Cadastro"},
-        {.kind = Kind::GroupBox, .name = "GrupoCarro", .member = &TFormPrincipal::GrupoCarro, .parent = "TabCadastro", .bounds = {4, 30, 716, 380},
-         .tabOrder = 0, .font = Font{}, .caption = "Dados do Veículo"},
+        {.kind = Kind::GroupBox, .name = "GrupoCarro", .member = &TFormPrincipal::GrupoCarro, .parent = "TabCadastro", .bounds = {4, 30, 716, 380}, .tabOrder = 0, .font = Font{}, .caption = "Dados do Veículo"},
         // The driver list is filled by start-up.
         label("Label1", "Motorista Responsável:", 13, 18),
         field(Kind::DropDownList, "CMotorista", &TFormPrincipal::CMotorista, {13, 34, 324, 22}, 0),
@@ -128,20 +99,14 @@ std::vector<Component> describe()
         field(Kind::DatePicker, "DCompra", &TFormPrincipal::DCompra, {14, 349, 99, 22}, 13),
         label("Label15", "Valor de Compra:", 115, 333),
         // The currency edits move on Enter by themselves.
-        {.kind = Kind::CurrencyEdit, .name = "ECompra", .member = &TFormPrincipal::ECompra, .parent = "GrupoCarro", .bounds = {115, 349, 109, 21},
-         .tabOrder = 14, .font = money, .displayFormat = "0.00"},
+        {.kind = Kind::CurrencyEdit, .name = "ECompra", .member = &TFormPrincipal::ECompra, .parent = "GrupoCarro", .bounds = {115, 349, 109, 21}, .tabOrder = 14, .font = money, .displayFormat = "0.00"},
         label("Label16", "Valor de Mercado:", 227, 333),
-        {.kind = Kind::CurrencyEdit, .name = "EMercado", .member = &TFormPrincipal::EMercado, .parent = "GrupoCarro", .bounds = {227, 349, 108, 21},
-         .tabOrder = 15, .font = money, .displayFormat = "0.00"},
-        {.kind = Kind::PageControl, .name = "PageControl1", .member = &TFormPrincipal::PageControl1, .parent = "GrupoCarro",
-         .bounds = {362, 16, 342, 353}, .tabOrder = 16},
+        {.kind = Kind::CurrencyEdit, .name = "EMercado", .member = &TFormPrincipal::EMercado, .parent = "GrupoCarro", .bounds = {227, 349, 108, 21}, .tabOrder = 15, .font = money, .displayFormat = "0.00"},
+        {.kind = Kind::PageControl, .name = "PageControl1", .member = &TFormPrincipal::PageControl1, .parent = "GrupoCarro", .bounds = {362, 16, 342, 353}, .tabOrder = 16},
         {.kind = Kind::Page, .name = "TabObservacoes", .member = &TFormPrincipal::TabObservacoes, .parent = "PageControl1", .caption = "Observações"},
-        {.kind = Kind::Memo, .name = "MObs", .member = &TFormPrincipal::MObs, .parent = "TabObservacoes", .align = Align::Client, .tabOrder = 0,
-         .toolTipBase = true},
+        {.kind = Kind::Memo, .name = "MObs", .member = &TFormPrincipal::MObs, .parent = "TabObservacoes", .align = Align::Client, .tabOrder = 0, .toolTipBase = true},
         {.kind = Kind::Page, .name = "TabFoto", .member = &TFormPrincipal::TabFoto, .parent = "PageControl1", .caption = "Foto"},
-        {.kind = Kind::Image, .name = "Img1", .member = &TFormPrincipal::Img1, .parent = "TabFoto", .bounds = {0, 0, 334, 324},
-         .align = Align::Client,
-         .events = {{Event::ChoosePhoto, "Button1Click"}, {Event::ClearPhoto, "Button2Click"}}},
+        {.kind = Kind::Image, .name = "Img1", .member = &TFormPrincipal::Img1, .parent = "TabFoto", .bounds = {0, 0, 334, 324}, .align = Align::Client, .events = {{Event::ChoosePhoto, "Button1Click"}, {Event::ClearPhoto, "Button2Click"}}},
         button("Button3", &TFormPrincipal::Button3, "Novo", 4, 75, 1, "Button3Click"),
         button("Button4", &TFormPrincipal::Button4, "Excluir", 81, 75, 2, "Button4Click"),
         button("Button5", &TFormPrincipal::Button5, "Salvar", 159, 75, 3, "Button5Click"),
@@ -150,9 +115,7 @@ std::vector<Component> describe()
         button("BtProximo", &TFormPrincipal::BtProximo, ">", 287, 23, 6, "BtProximoClick"),
         button("BtUltimo", &TFormPrincipal::BtUltimo, ">>", 312, 23, 7, "BtUltimoClick"),
         {.kind = Kind::Page, .name = "TabConsulta", .member = &TFormPrincipal::TabConsulta, .parent = "PageControl2", .caption = "Consulta"},
-        {.kind = Kind::Grid, .name = "DBGrid1", .member = &TFormPrincipal::DBGrid1, .parent = "TabConsulta", .bounds = {0, 0, 722, 413},
-         .align = Align::Client, .tabOrder = 0, .font = Font{}, .titleFont = Font{.bold = true},
-         .link = "DS_Veiculos", .events = {{Event::DblClick, "DBGrid1DblClick"}}},
+        {.kind = Kind::Grid, .name = "DBGrid1", .member = &TFormPrincipal::DBGrid1, .parent = "TabConsulta", .bounds = {0, 0, 722, 413}, .align = Align::Client, .tabOrder = 0, .font = Font{}, .titleFont = Font{.bold = true}, .link = "DS_Veiculos", .events = {{Event::DblClick, "DBGrid1DblClick"}}},
     };
 
     return c;

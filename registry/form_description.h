@@ -38,15 +38,39 @@ class QueryGridModel;
 namespace FormDescription {
 
 enum class Kind {
-    Connection, Transaction, Query, DataSource, CoreRes, OpenDialog,
-    PaintBox, TitleButton, Label, PageControl, Page, GroupBox,
-    DropDownList, PlateEdit, Edit, DatePicker, CurrencyEdit, Memo, Image, Button, Grid,
+    Connection,
+    Transaction,
+    Query,
+    DataSource,
+    CoreRes,
+    OpenDialog,
+    PaintBox,
+    TitleButton,
+    Label,
+    PageControl,
+    Page,
+    GroupBox,
+    DropDownList,
+    PlateEdit,
+    Edit,
+    DatePicker,
+    CurrencyEdit,
+    Memo,
+    Image,
+    Button,
+    Grid,
 };
 
 enum class Event {
-    Create, Resize, Close,       // the window's own
-    Click, DblClick, Paint, KeyPress,
-    ChoosePhoto, ClearPhoto,     // the image's menu and double click
+    Create,
+    Resize,
+    Close, // the window's own
+    Click,
+    DblClick,
+    Paint,
+    KeyPress,
+    ChoosePhoto,
+    ClearPhoto, // the image's menu and double click
 };
 
 struct EventBinding {
@@ -55,11 +79,17 @@ struct EventBinding {
 };
 
 // Top: the parent's full width at the top; Client: fills the parent.
-enum class Align { None, Top, Client };
+enum class Align { None,
+                   Top,
+                   Client };
 
-enum class FieldSet { None, Vehicle, Driver };
+enum class FieldSet { None,
+                      Vehicle,
+                      Driver };
 
-enum class Picture { None, Door, MinimizeBar };
+enum class Picture { None,
+                     Door,
+                     MinimizeBar };
 
 // The window's member that holds the component, if it has one.
 template <class T>
@@ -82,7 +112,7 @@ struct Font {
 struct GridColumn {
     const char* field;
     const char* title;
-    int width;            // pixels; 0: `displayChars` characters of the grid font
+    int width; // pixels; 0: `displayChars` characters of the grid font
     int displayChars = 0;
 };
 
@@ -98,23 +128,23 @@ struct Component {
     Kind kind;
     const char* name;
     Member member{};
-    const char* parent = nullptr;   // null: the window
+    const char* parent = nullptr; // null: the window
     QRect bounds{};
     Align align = Align::None;
-    int tabOrder = -1;              // -1: not a tab stop
-    std::optional<Font> font{};     // none: the parent's
-    std::optional<Font> titleFont{};// a grid's title row
-    bool toolTipBase = false;       // base colour: the tooltip background
+    int tabOrder = -1; // -1: not a tab stop
+    std::optional<Font> font{}; // none: the parent's
+    std::optional<Font> titleFont{}; // a grid's title row
+    bool toolTipBase = false; // base colour: the tooltip background
     bool transparent = false;
     bool visible = true;
-    bool autoSize = false;          // sized to its text
+    bool autoSize = false; // sized to its text
     Qt::Alignment textAlignment{};
-    const char* caption = nullptr;  // text, title or page caption
-    const char* hint = nullptr;     // tooltip
+    const char* caption = nullptr; // text, title or page caption
+    const char* hint = nullptr; // tooltip
     int maxLength = 0;
     const char* displayFormat = nullptr;
     std::vector<const char*> items{};
-    const char* link = nullptr;     // connection, transaction, query or data source by name
+    const char* link = nullptr; // connection, transaction, query or data source by name
     std::vector<const char*> sql{};
     FieldSet fields = FieldSet::None;
     std::vector<GridColumn> columns{};

@@ -34,7 +34,8 @@ bool canTakeFocus(const QWidget* control)
 } // namespace
 
 TFormPrincipal::TFormPrincipal(QWidget* parent)
-    : QWidget(parent), silentHostLink_(std::make_unique<SilentHostLink>()),
+    : QWidget(parent),
+      silentHostLink_(std::make_unique<SilentHostLink>()),
       chrome_(new WindowChrome(this, *silentHostLink_))
 {
     ModuleWindow::mark(this);

@@ -25,7 +25,10 @@ bool sameBlob(const ISC_QUAD& a, const ISC_QUAD& b)
 } // namespace
 
 struct StoredPhotoVersion::State {
-    explicit State(Connection& c) : connection(c), transaction(&c), query(&c, &transaction) {}
+    explicit State(Connection& c)
+        : connection(c),
+          transaction(&c),
+          query(&c, &transaction) { }
 
     Connection& connection;
     Transaction transaction;
@@ -81,8 +84,7 @@ QByteArray StoredPhotoVersion::name() const
     if (!d_->found)
         return QByteArray();
     const quint32 blob[2] = {quint32(d_->blob.gds_quad_high), d_->blob.gds_quad_low};
-    return d_->plate.toUtf8() + '\0' + QByteArray(reinterpret_cast<const char*>(&d_->recordVersion),
-                                                  sizeof d_->recordVersion)
+    return d_->plate.toUtf8() + '\0' + QByteArray(reinterpret_cast<const char*>(&d_->recordVersion), sizeof d_->recordVersion)
            + QByteArray(reinterpret_cast<const char*>(blob), sizeof blob);
 }
 

@@ -30,10 +30,10 @@ namespace {
 
 // The photo of the vehicle being loaded, as known before its controls are set.
 struct PhotoToShow {
-    QString text;       // null for NULL
-    QImage picture;     // shown before in this image; null: decode the text
+    QString text; // null for NULL
+    QImage picture; // shown before in this image; null: decode the text
     QByteArray version; // names the text's stored version, for the cache
-    quint64 scope = 0;  // the attachment the name holds in
+    quint64 scope = 0; // the attachment the name holds in
 };
 
 // A stored version's name holds while the attachment that read it stays, and
@@ -89,8 +89,7 @@ void showVehiclePhoto(PhotoImage& image, const Connection* connection, const Pho
         image.setPicture(photo.picture);
         return;
     }
-    const QByteArray version =
-        connection && connection->attachmentNumber() == photo.scope ? photo.version : QByteArray();
+    const QByteArray version = connection && connection->attachmentNumber() == photo.scope ? photo.version : QByteArray();
     const QImage cached = image.shownPhotos().findText(photo.text, image.size(), version);
     if (!cached.isNull()) {
         image.setPicture(cached);
@@ -176,8 +175,7 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
             } catch (...) {
                 unshown = amount;
                 throw;
-            }
-        }, [&] { edit->setValue(0); });
+            } }, [&] { edit->setValue(0); });
     };
 
     setList(CMotorista, "MOTORISTA_RESPONSAVEL");
@@ -188,8 +186,7 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
         if (plate.isNull())
             EPlaca->setText(QString());
         else
-            EPlaca->setStoredText(plate.asString());
-    }, [&] { EPlaca->clear(); });
+            EPlaca->setStoredText(plate.asString()); }, [&] { EPlaca->clear(); });
     setEdit(EUF, "UF_PLACA");
     setEdit(ERenavam, "RENAVAM");
     setEdit(EProprietario, "PROPRIETARIO");
@@ -208,15 +205,13 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
         // date alone must not move the stored one there.
         if (DCompra->date() != DateTime::toQDate(stored))
             loaded.purchaseDate = stored;
-        loaded.purchaseDateShown = DCompra->date();
-    }, [&] { DCompra->setDate(DateTime::fromQDate(QDate::currentDate())); });
+        loaded.purchaseDateShown = DCompra->date(); }, [&] { DCompra->setDate(DateTime::fromQDate(QDate::currentDate())); });
     setMoney(ECompra, "VALOR_COMPRA", loaded.purchaseValue);
     setMoney(EMercado, "VALOR_MERCADO", loaded.marketValue);
     set([&] {
         if (blobFailure)
             std::rethrow_exception(blobFailure);
-        MObs->setText(blobs.notes);
-    }, [&] { MObs->setText(QString()); });
+        MObs->setText(blobs.notes); }, [&] { MObs->setText(QString()); });
     Img1->clearPicture();
 
     // A photo that cannot be shown leaves the image empty, without a word.

@@ -11,10 +11,25 @@ namespace {
 // The written columns, in parameter order. Each INSERT line takes a run of
 // them; the run lengths keep the lines as they have always been broken.
 constexpr std::array<const char*, 19> kColumns = {
-    "PLACA", "DESCRICAO", "OBSERVACAO", "FOTO", "MOTORISTA_RESPONSAVEL",
-    "UF_PLACA", "RENAVAM", "PROPRIETARIO", "CHASSI", "MARCA_MODELO", "ANO_FABRICACAO",
-    "ANO_MODELO", "COMBUSTIVEL", "TANQUE", "COR", "MES_VENCIMENTO_DOCUMENTO", "DATA_COMPRA",
-    "VALOR_COMPRA", "VALOR_MERCADO",
+    "PLACA",
+    "DESCRICAO",
+    "OBSERVACAO",
+    "FOTO",
+    "MOTORISTA_RESPONSAVEL",
+    "UF_PLACA",
+    "RENAVAM",
+    "PROPRIETARIO",
+    "CHASSI",
+    "MARCA_MODELO",
+    "ANO_FABRICACAO",
+    "ANO_MODELO",
+    "COMBUSTIVEL",
+    "TANQUE",
+    "COR",
+    "MES_VENCIMENTO_DOCUMENTO",
+    "DATA_COMPRA",
+    "VALOR_COMPRA",
+    "VALOR_MERCADO",
 };
 constexpr std::array<int, 4> kInsertLineRuns = {5, 6, 6, 2};
 
@@ -61,7 +76,7 @@ QStringList update()
 QStringList insert()
 {
     return insertLines(QStringLiteral("INSERT INTO VEICULOS("), QString())
-         + insertLines(QStringLiteral("VALUES("), QStringLiteral(":x"));
+           + insertLines(QStringLiteral("VALUES("), QStringLiteral(":x"));
 }
 
 QStringList remove()

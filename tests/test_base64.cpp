@@ -312,9 +312,9 @@ void TestBase64::everyByteValueIsClassifiedInsideLongText()
         text[40] = char(value);
         // A blank is skipped, which leaves a character short.
         const QString expected = alphabet.contains(char(value)) ? QString()
-            : blanks.contains(char(value))
-            ? QStringLiteral("Invalid Base64 text: 255 characters besides line breaks and blanks, not a multiple of 4")
-            : QStringLiteral("Invalid Base64 text: character code %1 at position 41 is outside the alphabet").arg(value);
+                                 : blanks.contains(char(value))
+                                     ? QStringLiteral("Invalid Base64 text: 255 characters besides line breaks and blanks, not a multiple of 4")
+                                     : QStringLiteral("Invalid Base64 text: character code %1 at position 41 is outside the alphabet").arg(value);
         QCOMPARE(decodeError(text), expected);
     }
 }

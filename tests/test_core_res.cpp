@@ -94,7 +94,7 @@ struct Window {
 struct ScreenCase {
     QSize screen;
     QRect compra;
-    int compraFont;  // CorrectFactor 0
+    int compraFont; // CorrectFactor 0
     int compraFont2; // CorrectFactor 2
     QSize image;
     int groupFont;
@@ -297,12 +297,18 @@ void TestCoreRes::publishes_data()
         QTest::addRow("connection %s", name) << "AIBDUV" << name << false;
         QTest::addRow("scaler %s", name) << "CoreRes1" << name << false;
     }
-    QTest::newRow("photo Font") << "Img1" << "Font" << false;
-    QTest::newRow("photo ParentFont") << "Img1" << "ParentFont" << false;
-    QTest::newRow("photo Width") << "Img1" << "Width" << true;
-    QTest::newRow("photo Left") << "Img1" << "Left" << true;
-    QTest::newRow("unknown name") << "ECompra" << "Caption" << false;
-    QTest::newRow("names are case sensitive") << "ECompra" << "width" << false;
+    QTest::newRow("photo Font") << "Img1"
+                                << "Font" << false;
+    QTest::newRow("photo ParentFont") << "Img1"
+                                      << "ParentFont" << false;
+    QTest::newRow("photo Width") << "Img1"
+                                 << "Width" << true;
+    QTest::newRow("photo Left") << "Img1"
+                                << "Left" << true;
+    QTest::newRow("unknown name") << "ECompra"
+                                  << "Caption" << false;
+    QTest::newRow("names are case sensitive") << "ECompra"
+                                              << "width" << false;
 }
 
 void TestCoreRes::publishes()

@@ -122,23 +122,40 @@ void TestCurrencyEdit::typing_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("full stop, space and letters ignored") << "" << -1 << 0 << "1a2 .3Z" << "123";
-    QTest::newRow("minus first") << "" << -1 << 0 << "-12,5" << "-12,5";
-    QTest::newRow("minus only once") << "" << -1 << 0 << "--5" << "-5";
-    QTest::newRow("minus not after a digit") << "5" << -1 << 0 << "-" << "5";
-    QTest::newRow("minus not in the middle") << "12" << 1 << 0 << "-" << "12";
-    QTest::newRow("nothing in front of the minus") << "-5" << 0 << 0 << "19," << "-5";
-    QTest::newRow("minus over a selection holding one") << "-5" << 0 << 2 << "-" << "-5";
-    QTest::newRow("minus over a selection without one") << "5" << 0 << 1 << "-" << "-";
-    QTest::newRow("digit over a selection holding the minus") << "-5" << 0 << 2 << "7" << "7";
-    QTest::newRow("decimals full, caret at the end") << "12,34" << -1 << 0 << "9" << "12,34";
-    QTest::newRow("decimals full, caret after the comma") << "12,34" << 3 << 0 << "9" << "12,34";
-    QTest::newRow("decimals full, caret before the comma") << "12,34" << 2 << 0 << "9" << "129,34";
-    QTest::newRow("decimals replaced through a selection") << "12,34" << 3 << 2 << "5" << "12,5";
-    QTest::newRow("comma that would leave three decimals") << "1234" << 1 << 0 << "," << "1234";
-    QTest::newRow("comma first") << "" << -1 << 0 << ",5" << ",5";
-    QTest::newRow("second comma while few decimals") << "1,5" << -1 << 0 << "," << "1,5,";
-    QTest::newRow("nothing after the second comma") << "1,5," << -1 << 0 << "5" << "1,5,";
+    QTest::newRow("full stop, space and letters ignored") << "" << -1 << 0 << "1a2 .3Z"
+                                                          << "123";
+    QTest::newRow("minus first") << "" << -1 << 0 << "-12,5"
+                                 << "-12,5";
+    QTest::newRow("minus only once") << "" << -1 << 0 << "--5"
+                                     << "-5";
+    QTest::newRow("minus not after a digit") << "5" << -1 << 0 << "-"
+                                             << "5";
+    QTest::newRow("minus not in the middle") << "12" << 1 << 0 << "-"
+                                             << "12";
+    QTest::newRow("nothing in front of the minus") << "-5" << 0 << 0 << "19,"
+                                                   << "-5";
+    QTest::newRow("minus over a selection holding one") << "-5" << 0 << 2 << "-"
+                                                        << "-5";
+    QTest::newRow("minus over a selection without one") << "5" << 0 << 1 << "-"
+                                                        << "-";
+    QTest::newRow("digit over a selection holding the minus") << "-5" << 0 << 2 << "7"
+                                                              << "7";
+    QTest::newRow("decimals full, caret at the end") << "12,34" << -1 << 0 << "9"
+                                                     << "12,34";
+    QTest::newRow("decimals full, caret after the comma") << "12,34" << 3 << 0 << "9"
+                                                          << "12,34";
+    QTest::newRow("decimals full, caret before the comma") << "12,34" << 2 << 0 << "9"
+                                                           << "129,34";
+    QTest::newRow("decimals replaced through a selection") << "12,34" << 3 << 2 << "5"
+                                                           << "12,5";
+    QTest::newRow("comma that would leave three decimals") << "1234" << 1 << 0 << ","
+                                                           << "1234";
+    QTest::newRow("comma first") << "" << -1 << 0 << ",5"
+                                 << ",5";
+    QTest::newRow("second comma while few decimals") << "1,5" << -1 << 0 << ","
+                                                     << "1,5,";
+    QTest::newRow("nothing after the second comma") << "1,5," << -1 << 0 << "5"
+                                                    << "1,5,";
 }
 
 void TestCurrencyEdit::typing()

@@ -63,8 +63,8 @@ void TestDbGridModel::init()
     model_ = std::make_unique<QueryGridModel>(
         query_.get(),
         QList<QueryGridModel::Column>{{QStringLiteral("PLACA"), QStringLiteral("Placa"), 8},
-                                        {QStringLiteral("MARCA_MODELO"), QStringLiteral("Marca/Modelo"), 20},
-                                        {QStringLiteral("ANO_FABRICACAO"), QStringLiteral("Ano Fabricação"), 10}});
+                                      {QStringLiteral("MARCA_MODELO"), QStringLiteral("Marca/Modelo"), 20},
+                                      {QStringLiteral("ANO_FABRICACAO"), QStringLiteral("Ano Fabricação"), 10}});
 }
 
 void TestDbGridModel::cleanup()

@@ -67,9 +67,10 @@ void TestDbSchema::tablesHoldTheDeclaredFields()
     }
     // Text columns, blobs included, are Windows-1252.
     const QVariant others = db.scalar(QStringLiteral(
-        "SELECT COUNT(*) FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE"
-        " JOIN RDB$CHARACTER_SETS C ON C.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID"
-        " WHERE R.RDB$RELATION_NAME = '%1' AND C.RDB$CHARACTER_SET_NAME <> 'WIN1252'").arg(table));
+                                          "SELECT COUNT(*) FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE"
+                                          " JOIN RDB$CHARACTER_SETS C ON C.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID"
+                                          " WHERE R.RDB$RELATION_NAME = '%1' AND C.RDB$CHARACTER_SET_NAME <> 'WIN1252'")
+                                          .arg(table));
     QCOMPARE(others.toInt(), 0);
 }
 

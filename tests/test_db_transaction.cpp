@@ -143,7 +143,7 @@ void TestDbTransaction::restartSeesOtherTransactionsWork()
 void TestDbTransaction::parametersChooseWhatItSees_data()
 {
     QTest::addColumn<QByteArray>("tpb");
-    QTest::addColumn<int>("rowsSeen");   // after another transaction's commit, without a restart
+    QTest::addColumn<int>("rowsSeen"); // after another transaction's commit, without a restart
     QTest::addColumn<bool>("canWrite");
     QTest::newRow("server defaults: a snapshot") << QByteArray() << 1 << true;
     QTest::newRow("read-only read committed") << Transaction::readOnlyReadCommitted() << 2 << false;

@@ -38,8 +38,8 @@ void writeWorkedExample(const QString& path)
 class StateHome {
 public:
     explicit StateHome(const QString& folder)
-        : saved_(qgetenv("XDG_STATE_HOME"))
-        , wasSet_(qEnvironmentVariableIsSet("XDG_STATE_HOME"))
+        : saved_(qgetenv("XDG_STATE_HOME")),
+          wasSet_(qEnvironmentVariableIsSet("XDG_STATE_HOME"))
     {
         if (folder.isEmpty())
             qunsetenv("XDG_STATE_HOME");
@@ -61,7 +61,7 @@ private:
 
 int modeOf(const QString& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return -1;
     return int(status.st_mode & 07777);
@@ -160,25 +160,32 @@ private slots:
         QTest::addColumn<QByteArray>("lines");
 
         QTest::newRow("no active control")
-            << "falha" << "" << "Frota"
+            << "falha"
+            << ""
+            << "Frota"
             << QByteArray("Descri\xE7\xE3o............: falha\r\n"
                           "Objeto com foco......: \r\n"
                           "M\xF3"
                           "dulo...............: Frota\r\n");
         QTest::newRow("blanks and quotes kept")
-            << "  'x'  " << " Button5 " << "\"Frota\""
+            << "  'x'  "
+            << " Button5 "
+            << "\"Frota\""
             << QByteArray("Descri\xE7\xE3o............:   'x'  \r\n"
                           "Objeto com foco......:  Button5 \r\n"
                           "M\xF3"
                           "dulo...............: \"Frota\"\r\n");
         QTest::newRow("empty message")
-            << "" << "EPlaca" << ""
+            << ""
+            << "EPlaca"
+            << ""
             << QByteArray("Descri\xE7\xE3o............: \r\n"
                           "Objeto com foco......: EPlaca\r\n"
                           "M\xF3"
                           "dulo...............: \r\n");
         QTest::newRow("outside Windows-1252")
-            << QStringLiteral("preço € \u4E2D") << "EValor" << "Frota"
+            << QStringLiteral("preço € \u4E2D") << "EValor"
+            << "Frota"
             << QByteArray("Descri\xE7\xE3o............: pre\xE7o \x80 ?\r\n"
                           "Objeto com foco......: EValor\r\n"
                           "M\xF3"
@@ -207,39 +214,45 @@ private slots:
         QTest::addColumn<QByteArray>("lines");
 
         QTest::newRow("the module's own line break, CR")
-            << "Statement failed\rvalidation error" << "Frota"
+            << "Statement failed\rvalidation error"
+            << "Frota"
             << QByteArray("Descri\xE7\xE3o............: Statement failed\r\nvalidation error\r\n"
                           "Objeto com foco......: EPlaca\r\n"
                           "M\xF3"
                           "dulo...............: Frota\r\n");
         // As the database client words an error of several lines.
         QTest::newRow("server error, LF between lines")
-            << "Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-VEICULO" << "Frota"
+            << "Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-VEICULO"
+            << "Frota"
             << QByteArray("Descri\xE7\xE3o............: Dynamic SQL Error\r\n-SQL error code = -204\r\n"
                           "-Table unknown\r\n-VEICULO\r\n"
                           "Objeto com foco......: EPlaca\r\n"
                           "M\xF3"
                           "dulo...............: Frota\r\n");
         QTest::newRow("CR LF stays one line break")
-            << "primeira\r\nsegunda" << "Frota"
+            << "primeira\r\nsegunda"
+            << "Frota"
             << QByteArray("Descri\xE7\xE3o............: primeira\r\nsegunda\r\n"
                           "Objeto com foco......: EPlaca\r\n"
                           "M\xF3"
                           "dulo...............: Frota\r\n");
         QTest::newRow("LF CR is two")
-            << "primeira\n\rsegunda" << "Frota"
+            << "primeira\n\rsegunda"
+            << "Frota"
             << QByteArray("Descri\xE7\xE3o............: primeira\r\n\r\nsegunda\r\n"
                           "Objeto com foco......: EPlaca\r\n"
                           "M\xF3"
                           "dulo...............: Frota\r\n");
         QTest::newRow("ends with a line break")
-            << "falha\r" << "Frota"
+            << "falha\r"
+            << "Frota"
             << QByteArray("Descri\xE7\xE3o............: falha\r\n\r\n"
                           "Objeto com foco......: EPlaca\r\n"
                           "M\xF3"
                           "dulo...............: Frota\r\n");
         QTest::newRow("a caption on two lines")
-            << "falha" << "Frota\nVe\u00edculos"
+            << "falha"
+            << "Frota\nVe\u00edculos"
             << QByteArray("Descri\xE7\xE3o............: falha\r\n"
                           "Objeto com foco......: EPlaca\r\n"
                           "M\xF3"
@@ -387,10 +400,13 @@ private slots:
     {
         QTest::addColumn<QString>("stateHome");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("XDG_STATE_HOME") << "/var/tmp/estado" << "/var/tmp/estado/frota/DUVError.log";
-        QTest::newRow("unset: ~/.local/state") << "" << "HOME/.local/state/frota/DUVError.log";
+        QTest::newRow("XDG_STATE_HOME") << "/var/tmp/estado"
+                                        << "/var/tmp/estado/frota/DUVError.log";
+        QTest::newRow("unset: ~/.local/state") << ""
+                                               << "HOME/.local/state/frota/DUVError.log";
         // A relative one is to be ignored.
-        QTest::newRow("relative: ignored") << "estado" << "HOME/.local/state/frota/DUVError.log";
+        QTest::newRow("relative: ignored") << "estado"
+                                           << "HOME/.local/state/frota/DUVError.log";
     }
 
     void stateFolder()

@@ -25,8 +25,7 @@
 namespace {
 
 const QString Hint = QStringLiteral("\n\nPara mais informações fale com o Administrador do Sistema");
-const QString NullRefusal =
-    QStringLiteral("Statement failed, SQLSTATE = 23000\rvalidation error for column \"VEICULOS\".\"PLACA\", value \"*** null ***\"");
+const QString NullRefusal = QStringLiteral("Statement failed, SQLSTATE = 23000\rvalidation error for column \"VEICULOS\".\"PLACA\", value \"*** null ***\"");
 
 std::unique_ptr<std::exception> makeError(const QString& kind, const QString& message)
 {
@@ -101,25 +100,35 @@ private slots:
             << QStringList{"Tipo de Erro.........: EConvertError", "Descrição............: " + convert,
                            "Objeto com foco......: ETanque", "Módulo...............: Veículos"};
         QTest::newRow("no active control")
-            << "own" << "falhou" << false << "Informação" << "falhou" + Hint
+            << "own"
+            << "falhou" << false << "Informação"
+            << "falhou" + Hint
             << QStringList{"Tipo de Erro.........: Exception", "Descrição............: falhou",
                            "Objeto com foco......: ", "Módulo...............: Veículos"};
         QTest::newRow("exception from outside our types")
-            << "foreign" << "bad things" << true << "Informação" << "bad things" + Hint
+            << "foreign"
+            << "bad things" << true << "Informação"
+            << "bad things" + Hint
             << QStringList{"Tipo de Erro.........: Exception", "Descrição............: bad things",
                            "Objeto com foco......: ETanque", "Módulo...............: Veículos"};
         QTest::newRow("empty message")
-            << "convert" << "" << true << "Informação" << Hint
+            << "convert"
+            << "" << true << "Informação" << Hint
             << QStringList{"Tipo de Erro.........: EConvertError", "Descrição............: ",
                            "Objeto com foco......: ETanque", "Módulo...............: Veículos"};
         QTest::newRow("refused empty column: error box, no log")
-            << "own" << NullRefusal << true << "Erro" << "O campo \"VEICULOS\".\"PLACA\" não pode ficar nulo."
+            << "own" << NullRefusal << true << "Erro"
+            << "O campo \"VEICULOS\".\"PLACA\" não pode ficar nulo."
             << QStringList{};
         QTest::newRow("null marker without quotes is logged")
-            << "own" << "value *** null ***" << true << "Informação" << "value *** null ***" + Hint
+            << "own"
+            << "value *** null ***" << true << "Informação"
+            << "value *** null ***" + Hint
             << QStringList{"Tipo de Erro.........: Exception", "Descrição............: value *** null ***",
                            "Objeto com foco......: ETanque", "Módulo...............: Veículos"};
-        QTest::newRow("silent abort: nothing at all") << "abort" << "" << true << "" << "" << QStringList{};
+        QTest::newRow("silent abort: nothing at all") << "abort"
+                                                      << "" << true << ""
+                                                      << "" << QStringList{};
     }
 
     void report()

@@ -129,8 +129,7 @@ void TestExpiryNotice::noticeFromTheDatabase()
     FormFixture fixture;
     TempDatabase& db = fixture.database();
     const auto add = [&db](const char* plate, const QVariant& description, const QVariant& driver, const QVariant& month) {
-        db.insertVehicle({{"PLACA", plate}, {"DESCRICAO", description}, {"MOTORISTA_RESPONSAVEL", driver},
-                          {"MES_VENCIMENTO_DOCUMENTO", month}});
+        db.insertVehicle({{"PLACA", plate}, {"DESCRICAO", description}, {"MOTORISTA_RESPONSAVEL", driver}, {"MES_VENCIMENTO_DOCUMENTO", month}});
     };
     add("AAA-0001", "VW GOL - 2010", "JOSÉ", "JANEIRO");
     add("BBB-0002", "FIAT UNO - 2015", "MARIA", "DEZEMBRO");

@@ -32,8 +32,7 @@ const QString kPlate = QStringLiteral("ABC-1234");
 
 QMap<QString, QVariant> storedVehicle()
 {
-    return {{"PLACA", kPlate}, {"MARCA_MODELO", "FIAT UNO"}, {"ANO_FABRICACAO", 2015},
-            {"ANO_MODELO", 2016},  {"TANQUE", 48},              {"COR", "BRANCA"}};
+    return {{"PLACA", kPlate}, {"MARCA_MODELO", "FIAT UNO"}, {"ANO_FABRICACAO", 2015}, {"ANO_MODELO", 2016}, {"TANQUE", 48}, {"COR", "BRANCA"}};
 }
 
 // A window opened the way the host opens it, inside a shown parent.
@@ -104,7 +103,7 @@ void FaultsFilesTest::readOnlyDatabaseRefusesTheSaveAndKeepsTheRow()
     // read-only, as a copy on read-only media is.
     QProcess gfix;
     gfix.start(QStringLiteral("gfix"), {QStringLiteral("-mode"), QStringLiteral("read_only"), QStringLiteral("-user"),
-                                       QStringLiteral("SYSDBA"), db.path()});
+                                        QStringLiteral("SYSDBA"), db.path()});
     if (!gfix.waitForFinished(30000) || gfix.exitCode() != 0)
         QSKIP("gfix (firebird3.0-utils) cannot set the database read-only");
 
@@ -174,7 +173,8 @@ void FaultsFilesTest::databaseFileGoneUnderTheWindow()
 
     ModalBoxes boxes;
     const QString message = QStringLiteral(
-        "O arquivo do banco de dados foi removido ou substituído enquanto o módulo estava aberto: %1").arg(db.path());
+                                "O arquivo do banco de dados foi removido ou substituído enquanto o módulo estava aberto: %1")
+                                .arg(db.path());
     for (const QString& colour : {QStringLiteral("PRETA"), QStringLiteral("AZUL")}) {
         boxes.clear();
         form.ECor->setText(colour);

@@ -46,7 +46,13 @@ QByteArray ptBrBlock(const QString& fileVersion = QStringLiteral("2.3.0.1"))
 }
 
 // Damage done to an otherwise valid ELF file.
-enum class ElfDamage { None, SectionPastEnd, HeadersPastEnd, NamesIndexOutOfRange, NameOffsetPastTable, CutInHeaders, NoBits };
+enum class ElfDamage { None,
+                       SectionPastEnd,
+                       HeadersPastEnd,
+                       NamesIndexOutOfRange,
+                       NameOffsetPastTable,
+                       CutInHeaders,
+                       NoBits };
 
 struct ElfFixture {
     bool is64 = true;
@@ -394,8 +400,10 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("description");
-        QTest::newRow("module") << "libveiculos.so" << "Módulo de veículos";
-        QTest::newRow("host") << "frota" << "Frota";
+        QTest::newRow("module") << "libveiculos.so"
+                                << "Módulo de veículos";
+        QTest::newRow("host") << "frota"
+                              << "Frota";
     }
 
     void builtBinariesCarryTheProjectVersion()

@@ -192,10 +192,14 @@ void FormBindingTest::notesLineEnds_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("CR LF") << "um\r\ndois" << "um\r\ndois";
-    QTest::newRow("bare LF") << "um\ndois\n" << "um\r\ndois\r\n";
-    QTest::newRow("bare CR") << "um\rdois" << "um\r\ndois";
-    QTest::newRow("LF CR is two breaks") << "um\n\rdois" << "um\r\n\r\ndois";
+    QTest::newRow("CR LF") << "um\r\ndois"
+                           << "um\r\ndois";
+    QTest::newRow("bare LF") << "um\ndois\n"
+                             << "um\r\ndois\r\n";
+    QTest::newRow("bare CR") << "um\rdois"
+                             << "um\r\ndois";
+    QTest::newRow("LF CR is two breaks") << "um\n\rdois"
+                                         << "um\r\n\r\ndois";
 }
 
 void FormBindingTest::notesLineEnds()
@@ -217,13 +221,20 @@ void FormBindingTest::listsSelectByStoredText_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QList<int>>("indexes");
 
-    QTest::newRow("exact") << "Maria" << "GNV" << "MAIO" << QStringList{"Maria", "GNV", "MAIO"}
+    QTest::newRow("exact") << "Maria"
+                           << "GNV"
+                           << "MAIO" << QStringList{"Maria", "GNV", "MAIO"}
                            << QList<int>{2, 3, 4};
-    QTest::newRow("letter case") << "MARIA" << "gasolina/gas" << "dezembro"
+    QTest::newRow("letter case") << "MARIA"
+                                 << "gasolina/gas"
+                                 << "dezembro"
                                  << QStringList{"Maria", "GASOLINA/GAS", "DEZEMBRO"} << QList<int>{2, 5, 11};
-    QTest::newRow("unknown") << "Pedro" << "QUEROSENE" << "MARCO" << QStringList{"", "", ""}
+    QTest::newRow("unknown") << "Pedro"
+                             << "QUEROSENE"
+                             << "MARCO" << QStringList{"", "", ""}
                              << QList<int>{-1, -1, -1};
-    QTest::newRow("separator and empty month") << QString(24, u'-') << "" << ""
+    QTest::newRow("separator and empty month") << QString(24, u'-') << ""
+                                               << ""
                                                << QStringList{QString(24, u'-'), "", ""} << QList<int>{0, -1, 12};
 }
 
@@ -306,8 +317,12 @@ void FormBindingTest::navigationAtBothEnds()
     };
     const QList<Step> steps{
         {form.BtAnterior, "AAA-0001"}, // already first: the same vehicle again
-        {form.BtPrimeiro, "AAA-0001"}, {form.BtProximo, "BBB-0002"}, {form.BtUltimo, "CCC-0003"},
-        {form.BtProximo, "CCC-0003"},  {form.BtUltimo, "CCC-0003"},  {form.BtAnterior, "BBB-0002"},
+        {form.BtPrimeiro, "AAA-0001"},
+        {form.BtProximo, "BBB-0002"},
+        {form.BtUltimo, "CCC-0003"},
+        {form.BtProximo, "CCC-0003"},
+        {form.BtUltimo, "CCC-0003"},
+        {form.BtAnterior, "BBB-0002"},
         {form.BtPrimeiro, "AAA-0001"},
     };
     for (const Step& step : steps) {
@@ -487,9 +502,12 @@ void FormBindingTest::f5ReadsTheListAgain_data()
 {
     QTest::addColumn<QString>("otherDeletes"); // a plate another user deletes, or ""
     QTest::addColumn<QString>("currentAfter");
-    QTest::newRow("the current vehicle stays current") << "" << "BBB-0002";
-    QTest::newRow("another vehicle gone: the current one stays") << "AAA-0001" << "BBB-0002";
-    QTest::newRow("the current vehicle gone: the first one") << "BBB-0002" << "AAA-0001";
+    QTest::newRow("the current vehicle stays current") << ""
+                                                       << "BBB-0002";
+    QTest::newRow("another vehicle gone: the current one stays") << "AAA-0001"
+                                                                 << "BBB-0002";
+    QTest::newRow("the current vehicle gone: the first one") << "BBB-0002"
+                                                             << "AAA-0001";
 }
 
 void FormBindingTest::f5ReadsTheListAgain()

@@ -133,26 +133,55 @@ void FormControlsTest::plateReadsBlanksForEmptyPlaces_data()
     QTest::addColumn<QString>("shows");
     QTest::addColumn<bool>("fits");
 
-    QTest::newRow("nothing") << QString() << "   -    " << "___-____" << true;
-    QTest::newRow("empty form") << "   -    " << "   -    " << "___-____" << true;
-    QTest::newRow("full") << "ABC-1234" << "ABC-1234" << "ABC-1234" << true;
+    QTest::newRow("nothing") << QString() << "   -    "
+                             << "___-____" << true;
+    QTest::newRow("empty form") << "   -    "
+                                << "   -    "
+                                << "___-____" << true;
+    QTest::newRow("full") << "ABC-1234"
+                          << "ABC-1234"
+                          << "ABC-1234" << true;
     // A blank keeps its place: what follows it does not shift left.
-    QTest::newRow("blank digits") << "ABC-  34" << "ABC-  34" << "ABC-__34" << true;
-    QTest::newRow("blank letter") << "A C-1 3 " << "A C-1 3 " << "A_C-1_3_" << true;
-    QTest::newRow("Mercosul") << "BRA-2E19" << "BRA-2E19" << "BRA-2E19" << true;
-    QTest::newRow("lower case") << "abc-1234" << "abc-1234" << "abc-1234" << true;
+    QTest::newRow("blank digits") << "ABC-  34"
+                                  << "ABC-  34"
+                                  << "ABC-__34" << true;
+    QTest::newRow("blank letter") << "A C-1 3 "
+                                  << "A C-1 3 "
+                                  << "A_C-1_3_" << true;
+    QTest::newRow("Mercosul") << "BRA-2E19"
+                              << "BRA-2E19"
+                              << "BRA-2E19" << true;
+    QTest::newRow("lower case") << "abc-1234"
+                                << "abc-1234"
+                                << "abc-1234" << true;
     // Rows written by other programs. These used to be cut into the mask
     // ("ABC-234", "F -0001"), and a save then inserted a second vehicle.
-    QTest::newRow("short") << "XYZ-12" << "XYZ-12" << "XYZ-12" << false;
-    QTest::newRow("out of place") << "1BC-A234" << "1BC-A234" << "1BC-A234" << false;
-    QTest::newRow("no hyphen") << "ABC1234" << "ABC1234" << "ABC1234" << false;
-    QTest::newRow("digit among the letters") << "F50-0001" << "F50-0001" << "F50-0001" << false;
-    QTest::newRow("M13") << "M13-0001" << "M13-0001" << "M13-0001" << false;
-    QTest::newRow("Mercosul without hyphen") << "BRA2E19" << "BRA2E19" << "BRA2E19" << false;
-    QTest::newRow("letter in another digit place") << "ABC-12D4" << "ABC-12D4" << "ABC-12D4" << false;
+    QTest::newRow("short") << "XYZ-12"
+                           << "XYZ-12"
+                           << "XYZ-12" << false;
+    QTest::newRow("out of place") << "1BC-A234"
+                                  << "1BC-A234"
+                                  << "1BC-A234" << false;
+    QTest::newRow("no hyphen") << "ABC1234"
+                               << "ABC1234"
+                               << "ABC1234" << false;
+    QTest::newRow("digit among the letters") << "F50-0001"
+                                             << "F50-0001"
+                                             << "F50-0001" << false;
+    QTest::newRow("M13") << "M13-0001"
+                         << "M13-0001"
+                         << "M13-0001" << false;
+    QTest::newRow("Mercosul without hyphen") << "BRA2E19"
+                                             << "BRA2E19"
+                                             << "BRA2E19" << false;
+    QTest::newRow("letter in another digit place") << "ABC-12D4"
+                                                   << "ABC-12D4"
+                                                   << "ABC-12D4" << false;
     QTest::newRow("UTF-8 bytes") << QString::fromUtf8("Ã‡A-1234") << QString::fromUtf8("Ã‡A-1234")
                                  << QString::fromUtf8("Ã‡A-1234") << false;
-    QTest::newRow("trailing blank beyond the mask") << "ABC-1234 " << "ABC-1234 " << "ABC-1234 " << false;
+    QTest::newRow("trailing blank beyond the mask") << "ABC-1234 "
+                                                    << "ABC-1234 "
+                                                    << "ABC-1234 " << false;
 }
 
 void FormControlsTest::plateReadsBlanksForEmptyPlaces()
@@ -188,13 +217,18 @@ void FormControlsTest::plateTyped_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("reads");
 
-    QTest::newRow("old plate") << "ABC1234" << "ABC-1234";
-    QTest::newRow("Mercosul") << "BRA2E19" << "BRA-2E19";
-    QTest::newRow("Mercosul, lower case") << "bra2e19" << "bra-2e19";
+    QTest::newRow("old plate") << "ABC1234"
+                               << "ABC-1234";
+    QTest::newRow("Mercosul") << "BRA2E19"
+                              << "BRA-2E19";
+    QTest::newRow("Mercosul, lower case") << "bra2e19"
+                                          << "bra-2e19";
     // Only the fifth place takes a letter; one typed in the fourth is dropped
     // as before, not carried on to the fifth.
-    QTest::newRow("letter in the fourth place") << "ABCD123" << "ABC-123 ";
-    QTest::newRow("letter in the last place") << "ABC123X" << "ABC-123 ";
+    QTest::newRow("letter in the fourth place") << "ABCD123"
+                                                << "ABC-123 ";
+    QTest::newRow("letter in the last place") << "ABC123X"
+                                              << "ABC-123 ";
 }
 
 void FormControlsTest::plateTyped()
@@ -389,7 +423,7 @@ void clickDatePart(DatePicker* picker, int index)
     const QFontMetrics metrics(edit->font());
     const QString shown = edit->text();
     const int x = edit->contentsRect().left() + 2 + metrics.horizontalAdvance(shown.left(index))
-                + metrics.horizontalAdvance(shown.at(index)) / 2;
+                  + metrics.horizontalAdvance(shown.at(index)) / 2;
     QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
 }
 
@@ -461,12 +495,18 @@ void FormControlsTest::memoLineEnds_data()
     QTest::addColumn<QString>("reads");
     QTest::addColumn<int>("lines");
 
-    QTest::newRow("CR LF") << "um\r\ndois" << "um\r\ndois" << 2;
-    QTest::newRow("LF") << "um\ndois\ntrês" << "um\r\ndois\r\ntrês" << 3;
-    QTest::newRow("CR") << "um\rdois" << "um\r\ndois" << 2;
-    QTest::newRow("mixed and empty lines") << "a\n\rb\r\n\nc\r" << "a\r\n\r\nb\r\n\r\nc\r\n" << 6;
+    QTest::newRow("CR LF") << "um\r\ndois"
+                           << "um\r\ndois" << 2;
+    QTest::newRow("LF") << "um\ndois\ntrês"
+                        << "um\r\ndois\r\ntrês" << 3;
+    QTest::newRow("CR") << "um\rdois"
+                        << "um\r\ndois" << 2;
+    QTest::newRow("mixed and empty lines") << "a\n\rb\r\n\nc\r"
+                                           << "a\r\n\r\nb\r\n\r\nc\r\n"
+                                           << 6;
     QTest::newRow("no-break space kept") << QString::fromUtf8("a\u00A0b") << QString::fromUtf8("a\u00A0b") << 1;
-    QTest::newRow("empty") << "" << "" << 1;
+    QTest::newRow("empty") << ""
+                           << "" << 1;
 }
 
 void FormControlsTest::memoLineEnds()

@@ -51,9 +51,11 @@ void TestFormErrors::errorInAnyOpenWindowIsShownAndLogged_data()
     QTest::addColumn<QString>("focus");
 
     // The installed handler is the newest window's, with its caption and focus.
-    QTest::newRow("both open") << false << "Veículos 2" << "Button3";
+    QTest::newRow("both open") << false << "Veículos 2"
+                               << "Button3";
     // Used to be dropped: no box, no log, and the save silently did nothing.
-    QTest::newRow("newer closed") << true << "Veículos 1" << "ETanque";
+    QTest::newRow("newer closed") << true << "Veículos 1"
+                                  << "ETanque";
 }
 
 void TestFormErrors::errorInAnyOpenWindowIsShownAndLogged()

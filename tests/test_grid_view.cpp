@@ -64,9 +64,12 @@ void TestGridView::cellsClipTheirText_data()
     for (const char* state : {"MG", "PR", "RS", "SC", "GO", "SP", "WW"})
         QTest::newRow(state) << "UF_PLACA" << state;
     // Cor is 50 pixels wide: the end of the word is cut off, not replaced.
-    QTest::newRow("BRANCO") << "COR" << "BRANCO";
-    QTest::newRow("VERMELHO") << "COR" << "VERMELHO";
-    QTest::newRow("make and model of wide letters") << "MARCA_MODELO" << "WWWWWWWWWWWWWWWWWWWW";
+    QTest::newRow("BRANCO") << "COR"
+                            << "BRANCO";
+    QTest::newRow("VERMELHO") << "COR"
+                              << "VERMELHO";
+    QTest::newRow("make and model of wide letters") << "MARCA_MODELO"
+                                                    << "WWWWWWWWWWWWWWWWWWWW";
 }
 
 void TestGridView::cellsClipTheirText()

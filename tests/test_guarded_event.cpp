@@ -85,13 +85,19 @@ private slots:
         QTest::addColumn<QString>("raisedIn");
         QTest::addColumn<QStringList>("expected");
         // While the installed window lives, it reports every error.
-        QTest::newRow("both open, old window's control") << "" << "old control" << QStringList{"new"};
-        QTest::newRow("both open, new window's control") << "" << "new control" << QStringList{"new"};
+        QTest::newRow("both open, old window's control") << ""
+                                                         << "old control" << QStringList{"new"};
+        QTest::newRow("both open, new window's control") << ""
+                                                         << "new control" << QStringList{"new"};
         // Used to be dropped: the installed window was gone.
-        QTest::newRow("new closed, old window's control") << "new" << "old control" << QStringList{"old"};
-        QTest::newRow("new closed, no sender") << "new" << "none" << QStringList{"old"};
-        QTest::newRow("old closed, new window's control") << "old" << "new control" << QStringList{"new"};
-        QTest::newRow("both closed") << "both" << "none" << QStringList{};
+        QTest::newRow("new closed, old window's control") << "new"
+                                                          << "old control" << QStringList{"old"};
+        QTest::newRow("new closed, no sender") << "new"
+                                               << "none" << QStringList{"old"};
+        QTest::newRow("old closed, new window's control") << "old"
+                                                          << "new control" << QStringList{"new"};
+        QTest::newRow("both closed") << "both"
+                                     << "none" << QStringList{};
     }
 
     void errorInAnyOpenWindowIsReported()
@@ -111,9 +117,9 @@ private slots:
         if (closed == QLatin1String("old") || closed == QLatin1String("both"))
             older.reset();
 
-        QObject* sender = raisedIn == QLatin1String("old control") ? oldControl
-                        : raisedIn == QLatin1String("new control") ? newControl
-                                                                   : nullptr;
+        QObject* sender = raisedIn == QLatin1String("old control")   ? oldControl
+                          : raisedIn == QLatin1String("new control") ? newControl
+                                                                     : nullptr;
         runGuarded(sender, [] { throw EConvertError(QStringLiteral("'x' is not a valid integer value")); });
         QCOMPARE(reported, expected);
     }

@@ -48,7 +48,7 @@ private slots:
     void twoAccountsEachUseTheirOwnDatabase();
 
 private:
-    QStringList made_;  // temporary accounts, removed at the end
+    QStringList made_; // temporary accounts, removed at the end
 };
 
 void TestHostAccounts::foldersOfTheUser_data()
@@ -133,8 +133,7 @@ void TestHostAccounts::twoAccountsEachUseTheirOwnDatabase()
             if (system.contains(QString::fromLatin1(name)))
                 env.insert(QString::fromLatin1(name), system.value(QString::fromLatin1(name)));
         }
-        const Run created = run("runuser", {"-u", account, "--", "env", "HOME=" + home, kFrota, "--create-database",
-                                            home + "/frota.fdb", "--demo"},
+        const Run created = run("runuser", {"-u", account, "--", "env", "HOME=" + home, kFrota, "--create-database", home + "/frota.fdb", "--demo"},
                                 env);
         QVERIFY2(created.exitCode == 0, qPrintable(account + ": " + created.output));
         QVERIFY(QFile::exists(home + "/frota.fdb"));

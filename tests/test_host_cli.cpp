@@ -192,7 +192,8 @@ void TestHostCli::handsOverOpening()
     // Windows-1252 bytes: "ó" is one byte.
     const QList<QByteArray> lines = file.readAll().split('\n');
     const QList<QByteArray> expected{
-        "caption=M\xf3" "dulo de ensaio",
+        "caption=M\xf3"
+        "dulo de ensaio",
         "parent=found",
         "moduleId=1",
         "reserved=0",
@@ -274,8 +275,12 @@ void TestHostCli::helpInPortuguese()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray help = process.readAllStandardOutput();
-    QVERIFY2(help.contains("[op\xC3\xA7\xC3\xB5" "es]"), help.constData());
-    QVERIFY2(help.contains("Op\xC3\xA7\xC3\xB5" "es:"), help.constData());
+    QVERIFY2(help.contains("[op\xC3\xA7\xC3\xB5"
+                           "es]"),
+             help.constData());
+    QVERIFY2(help.contains("Op\xC3\xA7\xC3\xB5"
+                           "es:"),
+             help.constData());
     QVERIFY2(!help.contains("\xC3\x83"), help.constData());
     QVERIFY2(help.contains("DUVError.log"), help.constData());
     QVERIFY2(help.contains("~/.local/state/frota"), help.constData());

@@ -75,7 +75,7 @@ void TestHostDialog::missingDatabase_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("accepted");
-    QTest::addColumn<int>("vehicles");  // -1: no database made
+    QTest::addColumn<int>("vehicles"); // -1: no database made
     QTest::newRow("with the demo fleet") << "ButtonDemo" << true << 25;
     QTest::newRow("empty") << "ButtonEmpty" << true << 0;
     QTest::newRow("cancelled") << "ButtonCancel" << false << -1;
@@ -106,10 +106,17 @@ void TestHostDialog::refusesTexts_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no database") << "  " << "SYSDBA" << "" << "Informe o banco de dados.";
-    QTest::newRow("no user") << "/tmp/x.fdb" << "" << "" << "Informe o usuário.";
+    QTest::newRow("no database") << "  "
+                                 << "SYSDBA"
+                                 << ""
+                                 << "Informe o banco de dados.";
+    QTest::newRow("no user") << "/tmp/x.fdb"
+                             << ""
+                             << ""
+                             << "Informe o usuário.";
     // The module receives Windows-1252: a character outside it would arrive as '?'.
-    QTest::newRow("password outside Windows-1252") << "/tmp/x.fdb" << "SYSDBA" << QStringLiteral("senha\u2713")
+    QTest::newRow("password outside Windows-1252") << "/tmp/x.fdb"
+                                                   << "SYSDBA" << QStringLiteral("senha\u2713")
                                                    << "alfabeto latino";
 }
 
@@ -146,10 +153,14 @@ void TestHostDialog::triesTheConnection_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
     QTest::newRow("a fleet database") << "fleet" << QString();
-    QTest::newRow("a text file") << "text" << "não é um banco de dados da frota";
-    QTest::newRow("random bytes") << "random" << "não é um banco de dados da frota";
-    QTest::newRow("a database without the fleet") << "bare" << "não é um banco de dados da frota";
-    QTest::newRow("held by another program") << "held" << "já está aberto em outro programa";
+    QTest::newRow("a text file") << "text"
+                                 << "não é um banco de dados da frota";
+    QTest::newRow("random bytes") << "random"
+                                  << "não é um banco de dados da frota";
+    QTest::newRow("a database without the fleet") << "bare"
+                                                  << "não é um banco de dados da frota";
+    QTest::newRow("held by another program") << "held"
+                                             << "já está aberto em outro programa";
 }
 
 void TestHostDialog::triesTheConnection()
@@ -210,9 +221,12 @@ void TestHostDialog::accessKeysReachTheirFields_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("field");
-    QTest::newRow("database, a row with its browse button") << "&Banco de dados:" << "EBanco";
-    QTest::newRow("user") << "&Usuário:" << "EUsuario";
-    QTest::newRow("password") << "&Senha:" << "ESenha";
+    QTest::newRow("database, a row with its browse button") << "&Banco de dados:"
+                                                            << "EBanco";
+    QTest::newRow("user") << "&Usuário:"
+                          << "EUsuario";
+    QTest::newRow("password") << "&Senha:"
+                              << "ESenha";
 }
 
 // A label without a buddy shows its "&" instead of underlining the letter.

@@ -50,8 +50,7 @@ private slots:
         HostWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY2(fitsOnScreen(window), qPrintable(QStringLiteral("%1 on %2").arg(
-                                            toText(window.frameGeometry()), toText(available()))));
+        QVERIFY2(fitsOnScreen(window), qPrintable(QStringLiteral("%1 on %2").arg(toText(window.frameGeometry()), toText(available()))));
         // Where the window's own size fits (with its frame), it keeps it.
         const bool roomy = available().width() >= 1296 && available().height() >= 900;
         QCOMPARE(window.isMaximized(), !roomy);

@@ -79,9 +79,12 @@ void TestHostUnits::locale_data()
 {
     QTest::addColumn<QString>("system");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("C gets Brazilian Portuguese") << "C" << "pt_BR";
-    QTest::newRow("English stays") << "en_US" << "en_US";
-    QTest::newRow("European Portuguese stays") << "pt_PT" << "pt_PT";
+    QTest::newRow("C gets Brazilian Portuguese") << "C"
+                                                 << "pt_BR";
+    QTest::newRow("English stays") << "en_US"
+                                   << "en_US";
+    QTest::newRow("European Portuguese stays") << "pt_PT"
+                                               << "pt_PT";
 }
 
 void TestHostUnits::locale()
@@ -260,9 +263,12 @@ void TestHostUnits::boxPicturePath_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("png") << "/tmp/tela.png" << "/tmp/tela-mensagem1.png";
-    QTest::newRow("upper case") << "/tmp/tela.PNG" << "/tmp/tela-mensagem1.png";
-    QTest::newRow("no suffix") << "/tmp/tela" << "/tmp/tela-mensagem1.png";
+    QTest::newRow("png") << "/tmp/tela.png"
+                         << "/tmp/tela-mensagem1.png";
+    QTest::newRow("upper case") << "/tmp/tela.PNG"
+                                << "/tmp/tela-mensagem1.png";
+    QTest::newRow("no suffix") << "/tmp/tela"
+                               << "/tmp/tela-mensagem1.png";
 }
 
 void TestHostUnits::boxPicturePath()

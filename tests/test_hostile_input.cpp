@@ -48,17 +48,25 @@ void HostileInputTest::storedVerbatimOnInsertAndUpdate_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("apostrophe") << "EProprietario" << "PROPRIETARIO" << QStringLiteral("JOANA D'ARC O''NEIL");
+    QTest::newRow("apostrophe") << "EProprietario"
+                                << "PROPRIETARIO" << QStringLiteral("JOANA D'ARC O''NEIL");
     QTest::newRow("statement end and delete")
-        << "EProprietario" << "PROPRIETARIO" << QStringLiteral("x'); DELETE FROM VEICULOS; --");
-    QTest::newRow("update of every row") << "EChassi" << "CHASSI" << QStringLiteral("' , PLACA = 'ZZZ-9999");
-    QTest::newRow("comment markers") << "EChassi" << "CHASSI" << QStringLiteral("/* a */ -- b ; c");
-    QTest::newRow("parameter marker") << "EMarca" << "MARCA_MODELO" << QStringLiteral(":xPLACA :yPLACA ?");
-    QTest::newRow("quotes and backslash") << "ECor" << "COR" << QStringLiteral("\"A\"\\'`");
-    QTest::newRow("notes across lines") << "MObs" << "OBSERVACAO"
+        << "EProprietario"
+        << "PROPRIETARIO" << QStringLiteral("x'); DELETE FROM VEICULOS; --");
+    QTest::newRow("update of every row") << "EChassi"
+                                         << "CHASSI" << QStringLiteral("' , PLACA = 'ZZZ-9999");
+    QTest::newRow("comment markers") << "EChassi"
+                                     << "CHASSI" << QStringLiteral("/* a */ -- b ; c");
+    QTest::newRow("parameter marker") << "EMarca"
+                                      << "MARCA_MODELO" << QStringLiteral(":xPLACA :yPLACA ?");
+    QTest::newRow("quotes and backslash") << "ECor"
+                                          << "COR" << QStringLiteral("\"A\"\\'`");
+    QTest::newRow("notes across lines") << "MObs"
+                                        << "OBSERVACAO"
                                         << QStringLiteral("linha 1';\r\n-- DROP TABLE VEICULOS;\r\n/* fim");
     QTest::newRow("description built from it")
-        << "EMarca" << "DESCRICAO" << QStringLiteral("GOL'; --");
+        << "EMarca"
+        << "DESCRICAO" << QStringLiteral("GOL'; --");
 }
 
 void HostileInputTest::storedVerbatimOnInsertAndUpdate()

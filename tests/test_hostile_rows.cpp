@@ -38,28 +38,12 @@ using Columns = QList<std::pair<QString, QString>>; // column, SQL literal
 // any hostile row has, so a value of it left behind is plain to see.
 Columns vehicleBefore()
 {
-    return {{"PLACA", "'ANT-0001'"},         {"MOTORISTA_RESPONSAVEL", "'JOAO'"},
-            {"UF_PLACA", "'SP'"},            {"RENAVAM", "'11111111111'"},
-            {"PROPRIETARIO", "'ANTERIOR LTDA'"}, {"CHASSI", "'9BWANTERIOR'"},
-            {"MARCA_MODELO", "'ANTERIOR'"},  {"ANO_FABRICACAO", "2001"},
-            {"ANO_MODELO", "2002"},          {"COMBUSTIVEL", "'ALCOOL'"},
-            {"TANQUE", "61"},                {"COR", "'CINZA'"},
-            {"MES_VENCIMENTO_DOCUMENTO", "'JANEIRO'"}, {"DATA_COMPRA", "DATE '2001-02-03'"},
-            {"VALOR_COMPRA", "111.1111"},    {"VALOR_MERCADO", "222.2222"},
-            {"OBSERVACAO", "'NOTAS DO ANTERIOR'"}, {"DESCRICAO", "'ANTERIOR - 2001'"}};
+    return {{"PLACA", "'ANT-0001'"}, {"MOTORISTA_RESPONSAVEL", "'JOAO'"}, {"UF_PLACA", "'SP'"}, {"RENAVAM", "'11111111111'"}, {"PROPRIETARIO", "'ANTERIOR LTDA'"}, {"CHASSI", "'9BWANTERIOR'"}, {"MARCA_MODELO", "'ANTERIOR'"}, {"ANO_FABRICACAO", "2001"}, {"ANO_MODELO", "2002"}, {"COMBUSTIVEL", "'ALCOOL'"}, {"TANQUE", "61"}, {"COR", "'CINZA'"}, {"MES_VENCIMENTO_DOCUMENTO", "'JANEIRO'"}, {"DATA_COMPRA", "DATE '2001-02-03'"}, {"VALOR_COMPRA", "111.1111"}, {"VALOR_MERCADO", "222.2222"}, {"OBSERVACAO", "'NOTAS DO ANTERIOR'"}, {"DESCRICAO", "'ANTERIOR - 2001'"}};
 }
 
 Columns hostileBase()
 {
-    return {{"PLACA", "'HOS-0001'"},         {"MOTORISTA_RESPONSAVEL", "'MARIA'"},
-            {"UF_PLACA", "'RJ'"},            {"RENAVAM", "'22222222222'"},
-            {"PROPRIETARIO", "'HOSTIL SA'"}, {"CHASSI", "'9BWHOSTIL'"},
-            {"MARCA_MODELO", "'HOSTIL'"},    {"ANO_FABRICACAO", "2010"},
-            {"ANO_MODELO", "2011"},          {"COMBUSTIVEL", "'GASOLINA'"},
-            {"TANQUE", "50"},                {"COR", "'VERDE'"},
-            {"MES_VENCIMENTO_DOCUMENTO", "'JUNHO'"}, {"DATA_COMPRA", "DATE '2010-06-15'"},
-            {"VALOR_COMPRA", "333.3333"},    {"VALOR_MERCADO", "444.4444"},
-            {"OBSERVACAO", "'NOTAS DO HOSTIL'"}, {"DESCRICAO", "'HOSTIL - 2010'"}};
+    return {{"PLACA", "'HOS-0001'"}, {"MOTORISTA_RESPONSAVEL", "'MARIA'"}, {"UF_PLACA", "'RJ'"}, {"RENAVAM", "'22222222222'"}, {"PROPRIETARIO", "'HOSTIL SA'"}, {"CHASSI", "'9BWHOSTIL'"}, {"MARCA_MODELO", "'HOSTIL'"}, {"ANO_FABRICACAO", "2010"}, {"ANO_MODELO", "2011"}, {"COMBUSTIVEL", "'GASOLINA'"}, {"TANQUE", "50"}, {"COR", "'VERDE'"}, {"MES_VENCIMENTO_DOCUMENTO", "'JUNHO'"}, {"DATA_COMPRA", "DATE '2010-06-15'"}, {"VALOR_COMPRA", "333.3333"}, {"VALOR_MERCADO", "444.4444"}, {"OBSERVACAO", "'NOTAS DO HOSTIL'"}, {"DESCRICAO", "'HOSTIL - 2010'"}};
 }
 
 QString sqlText(const QString& text)
@@ -107,8 +91,14 @@ QString jpegText(QSize size, Qt::GlobalColor colour)
 }
 
 // The first vehicle's photo; a hostile photo that shows is another size.
-QString photoBefore() { return jpegText({24, 16}, Qt::darkGreen); }
-QString hostilePhoto() { return jpegText({40, 30}, Qt::red); }
+QString photoBefore()
+{
+    return jpegText({24, 16}, Qt::darkGreen);
+}
+QString hostilePhoto()
+{
+    return jpegText({40, 30}, Qt::red);
+}
 
 QString wrapped(const QString& text, int width, const QString& lineBreak)
 {
@@ -159,9 +149,9 @@ QMap<QString, QString> storedRow(const TempDatabase& db, const QString& plateLit
         return row;
     for (int i = 0; i < session.query.fieldCount(); ++i) {
         const Field field = session.query.field(i);
-        QString value = field.isNull()          ? QStringLiteral("<NULL>")
-            : field.kind() == FieldKind::Float ? QString::number(field.asFloat(), 'g', 17)
-                                               : field.asString();
+        QString value = field.isNull()                     ? QStringLiteral("<NULL>")
+                        : field.kind() == FieldKind::Float ? QString::number(field.asFloat(), 'g', 17)
+                                                           : field.asString();
         row.insert(field.name(), value);
     }
     return row;
@@ -262,50 +252,120 @@ void HostileRowsTest::loadedAndSavedFaithfully_data()
     const QString outOfRange = QStringLiteral("Valor fora do intervalo");
 
     // Money: held as ten-thousandths in 64 bits, stored as a double.
-    QTest::newRow("money 1e300") << "VALOR_COMPRA" << "1e300" << "ECompra" << QString() << outOfRange << either << either;
+    QTest::newRow("money 1e300") << "VALOR_COMPRA"
+                                 << "1e300"
+                                 << "ECompra" << QString() << outOfRange << either << either;
     QTest::newRow("money 922337203685477.58")
-        << "VALOR_COMPRA" << "922337203685477.58" << "ECompra" << QString() << outOfRange << either << either;
-    QTest::newRow("money -1e15") << "VALOR_MERCADO" << "-1e15" << "EMercado" << QString() << outOfRange << either << either;
-    QTest::newRow("money -0.0") << "VALOR_COMPRA" << "-0e0" << "ECompra" << "0" << none << none << "VALOR_COMPRA = 0";
-    QTest::newRow("money 1e-300") << "VALOR_COMPRA" << "1e-300" << "ECompra" << "0" << none << none << "VALOR_COMPRA = 0";
-    QTest::newRow("money 1e14") << "VALOR_MERCADO" << "1e14" << "EMercado" << "1000000000000000000" << none << none << kept;
-    QTest::newRow("money 9e14") << "VALOR_MERCADO" << "9e14" << "EMercado" << "9000000000000000000" << none << none << kept;
-    QTest::newRow("money 922337203685477") << "VALOR_COMPRA" << "922337203685477" << "ECompra" << QString() << none
+        << "VALOR_COMPRA"
+        << "922337203685477.58"
+        << "ECompra" << QString() << outOfRange << either << either;
+    QTest::newRow("money -1e15") << "VALOR_MERCADO"
+                                 << "-1e15"
+                                 << "EMercado" << QString() << outOfRange << either << either;
+    QTest::newRow("money -0.0") << "VALOR_COMPRA"
+                                << "-0e0"
+                                << "ECompra"
+                                << "0" << none << none << "VALOR_COMPRA = 0";
+    QTest::newRow("money 1e-300") << "VALOR_COMPRA"
+                                  << "1e-300"
+                                  << "ECompra"
+                                  << "0" << none << none << "VALOR_COMPRA = 0";
+    QTest::newRow("money 1e14") << "VALOR_MERCADO"
+                                << "1e14"
+                                << "EMercado"
+                                << "1000000000000000000" << none << none << kept;
+    QTest::newRow("money 9e14") << "VALOR_MERCADO"
+                                << "9e14"
+                                << "EMercado"
+                                << "9000000000000000000" << none << none << kept;
+    QTest::newRow("money 922337203685477") << "VALOR_COMPRA"
+                                           << "922337203685477"
+                                           << "ECompra" << QString() << none
                                            << none << kept;
-    QTest::newRow("money NULL") << "VALOR_COMPRA" << "NULL" << "ECompra" << "0" << none << none
+    QTest::newRow("money NULL") << "VALOR_COMPRA"
+                                << "NULL"
+                                << "ECompra"
+                                << "0" << none << none
                                 << "VALOR_COMPRA IS NULL OR VALOR_COMPRA = 0";
 
     // Plates: the key of the save.
-    QTest::newRow("plate ABC1234") << "PLACA" << "'ABC1234'" << "EPlaca" << QString() << either << either << kept;
-    QTest::newRow("plate F50-0001") << "PLACA" << "'F50-0001'" << "EPlaca" << QString() << either << either << kept;
-    QTest::newRow("plate M13-0001") << "PLACA" << "'M13-0001'" << "EPlaca" << QString() << either << either << kept;
-    QTest::newRow("plate of UTF-8 bytes") << "PLACA" << sqlBytes("\xc3\x81" "B-1234", 8) << "EPlaca" << QString()
+    QTest::newRow("plate ABC1234") << "PLACA"
+                                   << "'ABC1234'"
+                                   << "EPlaca" << QString() << either << either << kept;
+    QTest::newRow("plate F50-0001") << "PLACA"
+                                    << "'F50-0001'"
+                                    << "EPlaca" << QString() << either << either << kept;
+    QTest::newRow("plate M13-0001") << "PLACA"
+                                    << "'M13-0001'"
+                                    << "EPlaca" << QString() << either << either << kept;
+    QTest::newRow("plate of UTF-8 bytes") << "PLACA" << sqlBytes("\xc3\x81"
+                                                                 "B-1234",
+                                                                 8)
+                                          << "EPlaca" << QString()
                                           << either << either << kept;
-    QTest::newRow("plate of letters the mask lacks") << "PLACA" << "'ÇÃO-1234'" << "EPlaca" << QString() << either
+    QTest::newRow("plate of letters the mask lacks") << "PLACA"
+                                                     << "'ÇÃO-1234'"
+                                                     << "EPlaca" << QString() << either
                                                      << either << kept;
     // Found by fuzzing the plate edit: a digit place takes "½" when typed.
-    QTest::newRow("plate with ½ in a digit place") << "PLACA" << "'ABC-½234'" << "EPlaca" << QString() << either
+    QTest::newRow("plate with ½ in a digit place") << "PLACA"
+                                                   << "'ABC-½234'"
+                                                   << "EPlaca" << QString() << either
                                                    << either << kept;
-    QTest::newRow("plate, empty text") << "PLACA" << "''" << "EPlaca" << QString() << either << either << kept;
-    QTest::newRow("plate Mercosul BRA-2E19") << "PLACA" << "'BRA-2E19'" << "EPlaca" << "BRA-2E19" << none << none << kept;
-    QTest::newRow("plate in lower case") << "PLACA" << "'abc-1234'" << "EPlaca" << "abc-1234" << none << none << kept;
-    QTest::newRow("plate without digits") << "PLACA" << "'XYZ-    '" << "EPlaca" << "XYZ-    " << none << none << kept;
-    QTest::newRow("plate, the empty form") << "PLACA" << "'   -    '" << "EPlaca" << "   -    " << none << none << kept;
+    QTest::newRow("plate, empty text") << "PLACA"
+                                       << "''"
+                                       << "EPlaca" << QString() << either << either << kept;
+    QTest::newRow("plate Mercosul BRA-2E19") << "PLACA"
+                                             << "'BRA-2E19'"
+                                             << "EPlaca"
+                                             << "BRA-2E19" << none << none << kept;
+    QTest::newRow("plate in lower case") << "PLACA"
+                                         << "'abc-1234'"
+                                         << "EPlaca"
+                                         << "abc-1234" << none << none << kept;
+    QTest::newRow("plate without digits") << "PLACA"
+                                          << "'XYZ-    '"
+                                          << "EPlaca"
+                                          << "XYZ-    " << none << none << kept;
+    QTest::newRow("plate, the empty form") << "PLACA"
+                                           << "'   -    '"
+                                           << "EPlaca"
+                                           << "   -    " << none << none << kept;
 
     // Texts as other character sets and other programs leave them.
     QTest::newRow("owner in UTF-8 bytes") << "PROPRIETARIO" << sqlBytes("JO\xc3\x83O", 50) << "EProprietario"
                                           << QString::fromUtf8("JOÃƒO") << none << none << kept;
     QTest::newRow("owner with bytes Windows-1252 leaves undefined")
-        << "PROPRIETARIO" << sqlBytes("A\x81" "B\x9d" "C", 50) << "EProprietario" << QString() << either << either << kept;
-    QTest::newRow("owner, empty") << "PROPRIETARIO" << "''" << "EProprietario" << "" << none << none << kept;
-    QTest::newRow("owner, blanks only") << "PROPRIETARIO" << "'     '" << "EProprietario" << "     " << none << none << kept;
-    QTest::newRow("owner NULL") << "PROPRIETARIO" << "NULL" << "EProprietario" << "" << none << none
+        << "PROPRIETARIO" << sqlBytes("A\x81"
+                                      "B\x9d"
+                                      "C",
+                                      50)
+        << "EProprietario" << QString() << either << either << kept;
+    QTest::newRow("owner, empty") << "PROPRIETARIO"
+                                  << "''"
+                                  << "EProprietario"
+                                  << "" << none << none << kept;
+    QTest::newRow("owner, blanks only") << "PROPRIETARIO"
+                                        << "'     '"
+                                        << "EProprietario"
+                                        << "     " << none << none << kept;
+    QTest::newRow("owner NULL") << "PROPRIETARIO"
+                                << "NULL"
+                                << "EProprietario"
+                                << "" << none << none
                                 << "PROPRIETARIO IS NULL OR PROPRIETARIO = ''";
-    QTest::newRow("renavam with a NUL byte") << "RENAVAM" << sqlBytes(QByteArray("12\0" "34", 5), 20) << "ERenavam"
+    QTest::newRow("renavam with a NUL byte") << "RENAVAM" << sqlBytes(QByteArray("12\0"
+                                                                                 "34",
+                                                                                 5),
+                                                                      20)
+                                             << "ERenavam"
                                              << QString() << none << none << kept;
-    QTest::newRow("owner with a tab") << "PROPRIETARIO" << "'A' || ASCII_CHAR(9) || 'B'" << "EProprietario"
+    QTest::newRow("owner with a tab") << "PROPRIETARIO"
+                                      << "'A' || ASCII_CHAR(9) || 'B'"
+                                      << "EProprietario"
                                       << "A\tB" << none << none << kept;
-    QTest::newRow("owner with a line break") << "PROPRIETARIO" << "'A' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'B'"
+    QTest::newRow("owner with a line break") << "PROPRIETARIO"
+                                             << "'A' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'B'"
                                              << "EProprietario" << QString() << none << none << kept;
     QTest::newRow("owner, 50 characters") << "PROPRIETARIO" << sqlText(QString(50, u'Ç')) << "EProprietario"
                                           << QString(50, u'Ç') << none << none << kept;
@@ -317,36 +377,72 @@ void HostileRowsTest::loadedAndSavedFaithfully_data()
                                          << QString(20, u'W') << none << none << kept;
     QTest::newRow("colour, 10 characters") << "COR" << sqlText(QStringLiteral("AZUL-ÁGUA!")) << "ECor"
                                            << QStringLiteral("AZUL-ÁGUA!") << none << none << kept;
-    QTest::newRow("state, 2 characters") << "UF_PLACA" << "'ÇÇ'" << "EUF" << QStringLiteral("ÇÇ") << none << none << kept;
+    QTest::newRow("state, 2 characters") << "UF_PLACA"
+                                         << "'ÇÇ'"
+                                         << "EUF" << QStringLiteral("ÇÇ") << none << none << kept;
 
     // The lists keep only their items: the rules of the form.
-    QTest::newRow("fuel in lower case") << "COMBUSTIVEL" << "'diesel'" << "CCombustivel" << "DIESEL" << none << none
+    QTest::newRow("fuel in lower case") << "COMBUSTIVEL"
+                                        << "'diesel'"
+                                        << "CCombustivel"
+                                        << "DIESEL" << none << none
                                         << "COMBUSTIVEL = 'DIESEL'";
-    QTest::newRow("fuel not in the list") << "COMBUSTIVEL" << "'HIDROGENIO'" << "CCombustivel" << "" << none << none
+    QTest::newRow("fuel not in the list") << "COMBUSTIVEL"
+                                          << "'HIDROGENIO'"
+                                          << "CCombustivel"
+                                          << "" << none << none
                                           << "COMBUSTIVEL = ''";
-    QTest::newRow("month not in the list") << "MES_VENCIMENTO_DOCUMENTO" << "'MES 13'" << "CMesDoc" << "" << none << none
+    QTest::newRow("month not in the list") << "MES_VENCIMENTO_DOCUMENTO"
+                                           << "'MES 13'"
+                                           << "CMesDoc"
+                                           << "" << none << none
                                            << "MES_VENCIMENTO_DOCUMENTO = ''";
-    QTest::newRow("driver not in the list") << "MOTORISTA_RESPONSAVEL" << "'NINGUEM'" << "CMotorista" << "" << none
+    QTest::newRow("driver not in the list") << "MOTORISTA_RESPONSAVEL"
+                                            << "'NINGUEM'"
+                                            << "CMotorista"
+                                            << "" << none
                                             << none << "MOTORISTA_RESPONSAVEL = ''";
 
     // Whole numbers: a NULL year cannot pass the UPDATE's conversion.
-    QTest::newRow("year 2147483647") << "ANO_FABRICACAO" << "2147483647" << "EAnoFab" << "2147483647" << none << none
+    QTest::newRow("year 2147483647") << "ANO_FABRICACAO"
+                                     << "2147483647"
+                                     << "EAnoFab"
+                                     << "2147483647" << none << none
                                      << kept;
-    QTest::newRow("year -2147483648") << "ANO_MODELO" << "-2147483648" << "EAnoMod" << "-2147483648" << none << none
+    QTest::newRow("year -2147483648") << "ANO_MODELO"
+                                      << "-2147483648"
+                                      << "EAnoMod"
+                                      << "-2147483648" << none << none
                                       << kept;
-    QTest::newRow("tank NULL") << "TANQUE" << "NULL" << "ETanque" << "" << none
+    QTest::newRow("tank NULL") << "TANQUE"
+                               << "NULL"
+                               << "ETanque"
+                               << "" << none
                                << "'' is not a valid integer value" << kept;
 
     // Dates.
-    QTest::newRow("date 0001-01-01") << "DATA_COMPRA" << "DATE '0001-01-01'" << "DCompra" << QString() << none << none
+    QTest::newRow("date 0001-01-01") << "DATA_COMPRA"
+                                     << "DATE '0001-01-01'"
+                                     << "DCompra" << QString() << none << none
                                      << kept;
-    QTest::newRow("date 0099-12-31") << "DATA_COMPRA" << "DATE '0099-12-31'" << "DCompra" << QString() << none << none
+    QTest::newRow("date 0099-12-31") << "DATA_COMPRA"
+                                     << "DATE '0099-12-31'"
+                                     << "DCompra" << QString() << none << none
                                      << kept;
-    QTest::newRow("date 1752-09-13") << "DATA_COMPRA" << "DATE '1752-09-13'" << "DCompra" << "1752-09-13" << none
+    QTest::newRow("date 1752-09-13") << "DATA_COMPRA"
+                                     << "DATE '1752-09-13'"
+                                     << "DCompra"
+                                     << "1752-09-13" << none
                                      << none << kept;
-    QTest::newRow("date 9999-12-31") << "DATA_COMPRA" << "DATE '9999-12-31'" << "DCompra" << "9999-12-31" << none
+    QTest::newRow("date 9999-12-31") << "DATA_COMPRA"
+                                     << "DATE '9999-12-31'"
+                                     << "DCompra"
+                                     << "9999-12-31" << none
                                      << none << kept;
-    QTest::newRow("date NULL") << "DATA_COMPRA" << "NULL" << "DCompra" << "1899-12-30" << none << none
+    QTest::newRow("date NULL") << "DATA_COMPRA"
+                               << "NULL"
+                               << "DCompra"
+                               << "1899-12-30" << none << none
                                << "DATA_COMPRA IS NULL OR DATA_COMPRA = DATE '1899-12-30'";
 
     // Notes: the memo keeps its lines; a bare break is saved as CR LF.
@@ -358,26 +454,40 @@ void HostileRowsTest::loadedAndSavedFaithfully_data()
     const QString longTextSql = sqlLongText(QStringLiteral("palavra "), 17, &longText);
     QTest::newRow("notes, 408 kB of words") << "OBSERVACAO" << longTextSql << "MObs" << longText << none << none
                                             << kept;
-    QTest::newRow("notes with bare line feeds") << "OBSERVACAO" << "'um' || ASCII_CHAR(10) || 'dois'" << "MObs"
+    QTest::newRow("notes with bare line feeds") << "OBSERVACAO"
+                                                << "'um' || ASCII_CHAR(10) || 'dois'"
+                                                << "MObs"
                                                 << "um\r\ndois" << none << none
                                                 << "OBSERVACAO = 'um' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'dois'";
     QTest::newRow("notes in UTF-8 bytes") << "OBSERVACAO" << sqlBytes("a\xc3\xa7\xc3\xa3o", 50) << "MObs"
                                           << QString::fromUtf8("aÃ§Ã£o") << none << none << kept;
-    QTest::newRow("notes, empty") << "OBSERVACAO" << "''" << "MObs" << "" << none << none << kept;
+    QTest::newRow("notes, empty") << "OBSERVACAO"
+                                  << "''"
+                                  << "MObs"
+                                  << "" << none << none << kept;
 
     // Photos: what cannot be shown shows nothing, silently, and stays stored.
-    QTest::newRow("photo, one line") << "FOTO" << sqlText(hostilePhoto()) << "Img1" << "40x30" << none << none << kept;
+    QTest::newRow("photo, one line") << "FOTO" << sqlText(hostilePhoto()) << "Img1"
+                                     << "40x30" << none << none << kept;
     QTest::newRow("photo wrapped at 76, CR LF") << "FOTO" << sqlText(wrapped(hostilePhoto(), 76, "\r\n")) << "Img1"
                                                 << "40x30" << none << none << kept;
     QTest::newRow("photo wrapped at 64, LF") << "FOTO" << sqlText(wrapped(hostilePhoto(), 64, "\n")) << "Img1"
                                              << "40x30" << none << none << kept;
-    QTest::newRow("photo, garbage") << "FOTO" << "'@@@@****'" << "Img1" << "" << none << none << kept;
+    QTest::newRow("photo, garbage") << "FOTO"
+                                    << "'@@@@****'"
+                                    << "Img1"
+                                    << "" << none << none << kept;
     QTest::newRow("photo wrapped, with a stray character")
-        << "FOTO" << sqlText(wrapped(hostilePhoto(), 76, "\r\n").insert(80, u'*')) << "Img1" << "" << none << none
+        << "FOTO" << sqlText(wrapped(hostilePhoto(), 76, "\r\n").insert(80, u'*')) << "Img1"
+        << "" << none << none
         << kept;
-    QTest::newRow("photo, not a picture") << "FOTO" << sqlText(QStringLiteral("bm90IGEgcGljdHVyZQ==")) << "Img1" << ""
+    QTest::newRow("photo, not a picture") << "FOTO" << sqlText(QStringLiteral("bm90IGEgcGljdHVyZQ==")) << "Img1"
+                                          << ""
                                           << none << none << kept;
-    QTest::newRow("photo, empty") << "FOTO" << "''" << "Img1" << "" << none << none << kept;
+    QTest::newRow("photo, empty") << "FOTO"
+                                  << "''"
+                                  << "Img1"
+                                  << "" << none << none << kept;
 }
 
 void HostileRowsTest::loadedAndSavedFaithfully()
@@ -454,8 +564,10 @@ void HostileRowsTest::firstVehicleCannotBeShown_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("literal");
 
-    QTest::newRow("money 1e300") << "VALOR_COMPRA" << "1e300";
-    QTest::newRow("money 922337203685477.58") << "VALOR_MERCADO" << "922337203685477.58";
+    QTest::newRow("money 1e300") << "VALOR_COMPRA"
+                                 << "1e300";
+    QTest::newRow("money 922337203685477.58") << "VALOR_MERCADO"
+                                              << "922337203685477.58";
 }
 
 void HostileRowsTest::firstVehicleCannotBeShown()

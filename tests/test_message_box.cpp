@@ -127,11 +127,16 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("copied");
-        QTest::newRow("drag within a line") << "drag 0 4 0 7" << "000";
-        QTest::newRow("drag over three lines") << "drag 1 4 3 3" << "0001 - VEICULO 0001 - MOTORISTA\nABC-0002 - VEICULO 0002 - MOTORISTA\nABC";
-        QTest::newRow("drag upwards") << "drag 3 3 1 4" << "0001 - VEICULO 0001 - MOTORISTA\nABC-0002 - VEICULO 0002 - MOTORISTA\nABC";
-        QTest::newRow("double click: the line") << "double 2" << "ABC-0002 - VEICULO 0002 - MOTORISTA";
-        QTest::newRow("nothing selected: the clipboard stays") << "none" << "antes";
+        QTest::newRow("drag within a line") << "drag 0 4 0 7"
+                                            << "000";
+        QTest::newRow("drag over three lines") << "drag 1 4 3 3"
+                                               << "0001 - VEICULO 0001 - MOTORISTA\nABC-0002 - VEICULO 0002 - MOTORISTA\nABC";
+        QTest::newRow("drag upwards") << "drag 3 3 1 4"
+                                      << "0001 - VEICULO 0001 - MOTORISTA\nABC-0002 - VEICULO 0002 - MOTORISTA\nABC";
+        QTest::newRow("double click: the line") << "double 2"
+                                                << "ABC-0002 - VEICULO 0002 - MOTORISTA";
+        QTest::newRow("nothing selected: the clipboard stays") << "none"
+                                                               << "antes";
     }
 
     void longTextSelectsAndCopies()

@@ -63,15 +63,24 @@ void TestNumberFormat::format_data()
     QTest::newRow("smallest count") << kSmallest << kCurrency << "-R$ 922.337.203.685.477,58";
     QTest::newRow("smallest count plain") << kSmallest << kPlain << "-922337203685477,58";
 
-    QTest::newRow("no decimals rounds") << qint64(25000) << "0" << "3";
-    QTest::newRow("more decimals than the count") << qint64(12345) << "0.000000" << "1,234500";
-    QTest::newRow("minimum integer digits") << qint64(50000) << "000.0" << "005,0";
-    QTest::newRow("no integer placeholder") << qint64(5000) << ".00" << ",50";
-    QTest::newRow("literals around") << qint64(10000) << "Total: 0.00 un" << "Total: 1,00 un";
-    QTest::newRow("negative section with its own sign") << qint64(-10000) << "0.00;(0.00)" << "(1,00)";
-    QTest::newRow("empty negative section uses the first") << qint64(-10000) << "0.00;" << "-1,00";
-    QTest::newRow("empty pattern shows the amount plainly") << qint64(12345000) << "" << "1234,5";
-    QTest::newRow("empty pattern, whole amount") << qint64(-70000) << "" << "-7";
+    QTest::newRow("no decimals rounds") << qint64(25000) << "0"
+                                        << "3";
+    QTest::newRow("more decimals than the count") << qint64(12345) << "0.000000"
+                                                  << "1,234500";
+    QTest::newRow("minimum integer digits") << qint64(50000) << "000.0"
+                                            << "005,0";
+    QTest::newRow("no integer placeholder") << qint64(5000) << ".00"
+                                            << ",50";
+    QTest::newRow("literals around") << qint64(10000) << "Total: 0.00 un"
+                                     << "Total: 1,00 un";
+    QTest::newRow("negative section with its own sign") << qint64(-10000) << "0.00;(0.00)"
+                                                        << "(1,00)";
+    QTest::newRow("empty negative section uses the first") << qint64(-10000) << "0.00;"
+                                                           << "-1,00";
+    QTest::newRow("empty pattern shows the amount plainly") << qint64(12345000) << ""
+                                                            << "1234,5";
+    QTest::newRow("empty pattern, whole amount") << qint64(-70000) << ""
+                                                 << "-7";
 }
 
 void TestNumberFormat::format()

@@ -40,7 +40,7 @@ QImage twoColours(int width, int height)
 bool near(QRgb actual, QRgb expected)
 {
     return qAbs(qRed(actual) - qRed(expected)) < 24 && qAbs(qGreen(actual) - qGreen(expected)) < 24
-        && qAbs(qBlue(actual) - qBlue(expected)) < 24;
+           && qAbs(qBlue(actual) - qBlue(expected)) < 24;
 }
 
 // A JPEG that libjpeg writes row by row: `fill` gives row y's samples, and
@@ -49,8 +49,8 @@ QByteArray compressJpeg(int width, int height, int components, J_COLOR_SPACE spa
                         const std::function<void(jpeg_compress_struct&)>& configure,
                         const std::function<void(int, unsigned char*)>& fill)
 {
-    jpeg_compress_struct cinfo {};
-    jpeg_error_mgr jerr {};
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
     jpeg_create_compress(&cinfo);
     unsigned char* out = nullptr;
@@ -81,11 +81,12 @@ QByteArray compressJpeg(int width, int height, int components, J_COLOR_SPACE spa
 // Adobe-style (inverted) ink values.
 QByteArray cmykJpeg(int width, int height, const unsigned char ink[4])
 {
-    return compressJpeg(width, height, 4, JCS_CMYK, 95, [](jpeg_compress_struct&) {},
-                        [&](int, unsigned char* row) {
-                            for (int x = 0; x < width; ++x)
-                                std::memcpy(row + 4 * x, ink, 4);
-                        });
+    return compressJpeg(
+        width, height, 4, JCS_CMYK, 95, [](jpeg_compress_struct&) {},
+        [&](int, unsigned char* row) {
+            for (int x = 0; x < width; ++x)
+                std::memcpy(row + 4 * x, ink, 4);
+        });
 }
 
 // A picture with restart markers, as some cameras write them: every

@@ -60,12 +60,12 @@ private slots:
 
 void PhotoShownAgainTest::otherUsersChanges_data()
 {
-    QTest::addColumn<QStringList>("changes");    // committed by another attachment, one by one
-    QTest::addColumn<bool>("listReadAgain");     // F5 before coming back to the vehicle
+    QTest::addColumn<QStringList>("changes"); // committed by another attachment, one by one
+    QTest::addColumn<bool>("listReadAgain"); // F5 before coming back to the vehicle
     QTest::addColumn<QRgb>("shownColour");
-    QTest::addColumn<bool>("firstPicture");      // the very picture shown first, not decoded again
-    QTest::addColumn<QString>("box");            // what the save asks (answered "Não"), or ""
-    QTest::addColumn<QRgb>("storedColour");      // FOTO after the save
+    QTest::addColumn<bool>("firstPicture"); // the very picture shown first, not decoded again
+    QTest::addColumn<QString>("box"); // what the save asks (answered "Não"), or ""
+    QTest::addColumn<QRgb>("storedColour"); // FOTO after the save
     QTest::addColumn<QString>("storedColourName"); // COR after the save
 
     const QStringList none;
@@ -176,7 +176,7 @@ void PhotoShownAgainTest::cacheKeepsTextsWithinItsBytes()
     const QSize size(8, 8);
     QImage picture(size, QImage::Format_RGB32); // 256 bytes
     picture.fill(Qt::red);
-    const QString big(1000, QLatin1Char('A'));   // 2000 bytes as a QString
+    const QString big(1000, QLatin1Char('A')); // 2000 bytes as a QString
     PhotoCache cache(8, 5000);
     cache.insertText(big, size, picture, "v1");
     cache.insertText(big + QLatin1Char('B'), size, picture, "v2");

@@ -32,7 +32,7 @@ QImage twoColours(int width, int height)
 bool near(QRgb actual, QRgb expected)
 {
     return qAbs(qRed(actual) - qRed(expected)) < 24 && qAbs(qGreen(actual) - qGreen(expected)) < 24
-        && qAbs(qBlue(actual) - qBlue(expected)) < 24;
+           && qAbs(qBlue(actual) - qBlue(expected)) < 24;
 }
 
 // Answers the dialog once its modal loop runs, as the user would.
@@ -122,7 +122,7 @@ void TestPhotoWidgets::imageOffersChooseAndClear()
     PhotoImage image;
     // The context menu lists the widget's actions, in this order.
     QCOMPARE(image.contextMenuPolicy(), Qt::ActionsContextMenu);
-    QCOMPARE(image.actions(), (QList<QAction*> {image.chooseAction(), image.clearAction()}));
+    QCOMPARE(image.actions(), (QList<QAction*>{image.chooseAction(), image.clearAction()}));
     QCOMPARE(image.chooseAction()->text(), QStringLiteral("Escolher foto..."));
     QCOMPARE(image.chooseAction()->objectName(), QStringLiteral("MnEscolherFoto"));
     QCOMPARE(image.clearAction()->text(), QStringLiteral("Limpar foto"));
@@ -170,9 +170,9 @@ void TestPhotoWidgets::dialogFiltersAndPreview()
     PictureOpenDialog dialog;
     QCOMPARE(dialog.objectName(), QStringLiteral("OpenDialog1"));
     QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
-    QCOMPARE(dialog.nameFilters(), (QStringList {QStringLiteral("JPEG Image File (*.jpg)"),
-                                                 QStringLiteral("JPEG Image File (*.jpeg)"),
-                                                 QStringLiteral("Todos os Arquivos (*.*)")}));
+    QCOMPARE(dialog.nameFilters(), (QStringList{QStringLiteral("JPEG Image File (*.jpg)"),
+                                                QStringLiteral("JPEG Image File (*.jpeg)"),
+                                                QStringLiteral("Todos os Arquivos (*.*)")}));
     QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("JPEG Image File (*.jpg)"));
 
     // The preview follows the current file; what cannot be read shows nothing.

@@ -26,8 +26,14 @@ QList<bool> enabledCalls;
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) void SetLibOpen(std::int32_t id) { libOpenCalls << id; }
-extern "C" __attribute__((visibility("default"))) void ResetLibOpen(std::int32_t id) { libResetCalls << id; }
+extern "C" __attribute__((visibility("default"))) void SetLibOpen(std::int32_t id)
+{
+    libOpenCalls << id;
+}
+extern "C" __attribute__((visibility("default"))) void ResetLibOpen(std::int32_t id)
+{
+    libResetCalls << id;
+}
 extern "C" __attribute__((visibility("default"))) void EnabledL1(std::uint32_t value)
 {
     // Only the low byte carries the Boolean.
@@ -52,7 +58,10 @@ struct Plugin {
     CallProcFn callProc = nullptr;
 };
 
-QString libraryPath() { return QStringLiteral(FROTA_BIN_DIR "/libveiculos.so"); }
+QString libraryPath()
+{
+    return QStringLiteral(FROTA_BIN_DIR "/libveiculos.so");
+}
 
 QString takeText(TextFn fn)
 {
@@ -92,7 +101,9 @@ private:
     void open(HostWindow& host, const QByteArray& database, std::int32_t id, const char* password = "")
     {
         const QByteArray version = libraryPath().toLocal8Bit();
-        plugin.callProc("Ve\xED" "culos", host.areaId(), id, 0, database.constData(), "SYSDBA", password,
+        plugin.callProc("Ve\xED"
+                        "culos",
+                        host.areaId(), id, 0, database.constData(), "SYSDBA", password,
                         version.constData());
         QCoreApplication::processEvents();
     }
@@ -249,7 +260,9 @@ private slots:
         QVERIFY(bytes.startsWith(QByteArray(62, '=') + "\r\n\r\nDATA/HORA............: "));
         QVERIFY(bytes.contains("\r\nTipo de Erro.........: EConvertError\r\n"));
         QVERIFY(bytes.contains("\r\nDescri\xE7\xE3o............: '12a' is not a valid integer value\r\n"));
-        QVERIFY(bytes.endsWith("\r\nM\xF3" "dulo...............: Ve\xED" "culos\r\n\r\n"));
+        QVERIFY(bytes.endsWith("\r\nM\xF3"
+                               "dulo...............: Ve\xED"
+                               "culos\r\n\r\n"));
         closeModule(module);
     }
 

@@ -82,7 +82,8 @@ void TestStrToInt::refused_data()
     QTest::newRow("tab before digits") << QStringLiteral("\t42");
     QTest::newRow("line feed before digits") << QStringLiteral("\n42");
     QTest::newRow("carriage return before digits") << QStringLiteral("\r42");
-    QTest::newRow("control character before digits") << QStringLiteral("\x01""42");
+    QTest::newRow("control character before digits") << QStringLiteral("\x01"
+                                                                       "42");
     QTest::newRow("blank then tab") << QStringLiteral(" \t42");
     QTest::newRow("no-break space before digits") << QStringLiteral("\u00A012");
 }

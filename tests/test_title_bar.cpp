@@ -125,7 +125,10 @@ void TestTitleBar::gradient()
             for (int y : {0, 24}) {
                 if (image.pixelColor(x, y) != stripeColour(i))
                     QFAIL(qPrintable(QStringLiteral("stripe %1 at (%2, %3) is %4")
-                                         .arg(i).arg(x).arg(y).arg(image.pixelColor(x, y).name())));
+                                         .arg(i)
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(image.pixelColor(x, y).name())));
             }
         }
     }
@@ -165,7 +168,7 @@ void TestTitleBar::paintBoxShowsBackgroundPastTheStripes()
 void TestTitleBar::pictures_data()
 {
     QTest::addColumn<QImage>("picture");
-    QTest::addColumn<QRect>("drawn");   // the bounds of what is not magenta
+    QTest::addColumn<QRect>("drawn"); // the bounds of what is not magenta
     QTest::newRow("door") << doorPicture() << QRect(0, 0, 15, 16);
     QTest::newRow("minimise bar") << minimizeBarPicture() << QRect(2, 10, 12, 4);
 }
@@ -212,7 +215,9 @@ void TestTitleBar::magentaIsTransparent()
             const QColor expected = own == kMagenta ? kBackground : own;
             if (shown != expected)
                 QFAIL(qPrintable(QStringLiteral("(%1, %2) shows %3, not %4")
-                                     .arg(x).arg(y).arg(shown.name(), expected.name())));
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(shown.name(), expected.name())));
         }
     }
     // Nothing else of the button is drawn while the mouse is away.

@@ -55,13 +55,21 @@ void TestVehicleDelete::deleteThePlateInTheForm_data()
     const QStringList all{"AAA-0001", "BBB-0002", "CCC-0003"};
     // The grid's current row is the third vehicle; the form's plate decides.
     QTest::newRow("yes: the form's plate goes, the first vehicle is shown")
-        << "ButtonYes" << "BBB-0002" << QStringList{"AAA-0001", "CCC-0003"} << "AAA-0001" << "COR 1";
+        << "ButtonYes"
+        << "BBB-0002" << QStringList{"AAA-0001", "CCC-0003"} << "AAA-0001"
+        << "COR 1";
     QTest::newRow("no: nothing changes, not even the controls")
-        << "ButtonNo" << "BBB-0002" << all << "BBB-0002" << "TYPED";
+        << "ButtonNo"
+        << "BBB-0002" << all << "BBB-0002"
+        << "TYPED";
     QTest::newRow("yes on a plate no row has: nothing goes, the first vehicle is shown")
-        << "ButtonYes" << "ZZZ-9999" << all << "AAA-0001" << "COR 1";
+        << "ButtonYes"
+        << "ZZZ-9999" << all << "AAA-0001"
+        << "COR 1";
     QTest::newRow("yes on the plate in another letter case: nothing goes")
-        << "ButtonYes" << "bbb-0002" << all << "AAA-0001" << "COR 1";
+        << "ButtonYes"
+        << "bbb-0002" << all << "AAA-0001"
+        << "COR 1";
 }
 
 void TestVehicleDelete::deleteThePlateInTheForm()

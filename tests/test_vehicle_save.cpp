@@ -299,13 +299,20 @@ void TestVehicleSave::conversionFailureWritesNothing_data()
     QTest::addColumn<QString>("text");
 
     // On an update nothing puts a "0" in an empty year.
-    QTest::newRow("update, empty year of manufacture") << true << "EAnoFab" << "";
-    QTest::newRow("update, empty model year") << true << "EAnoMod" << "";
-    QTest::newRow("update, empty tank") << true << "ETanque" << "";
-    QTest::newRow("update, blank after the year") << true << "EAnoFab" << "2010 ";
-    QTest::newRow("insert, letters in the tank") << false << "ETanque" << "50L";
-    QTest::newRow("insert, year beyond 32 bits") << false << "EAnoMod" << "2147483648";
-    QTest::newRow("insert, hex beyond 32 bits") << false << "EAnoFab" << "$FFFFFFFF";
+    QTest::newRow("update, empty year of manufacture") << true << "EAnoFab"
+                                                       << "";
+    QTest::newRow("update, empty model year") << true << "EAnoMod"
+                                              << "";
+    QTest::newRow("update, empty tank") << true << "ETanque"
+                                        << "";
+    QTest::newRow("update, blank after the year") << true << "EAnoFab"
+                                                  << "2010 ";
+    QTest::newRow("insert, letters in the tank") << false << "ETanque"
+                                                 << "50L";
+    QTest::newRow("insert, year beyond 32 bits") << false << "EAnoMod"
+                                                 << "2147483648";
+    QTest::newRow("insert, hex beyond 32 bits") << false << "EAnoFab"
+                                                << "$FFFFFFFF";
 }
 
 void TestVehicleSave::conversionFailureWritesNothing()
@@ -348,9 +355,11 @@ void TestVehicleSave::serverRefusalWritesNothing_data()
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("serverText");
 
-    QTest::newRow("text longer than its column") << "too long" << "string right truncation";
+    QTest::newRow("text longer than its column") << "too long"
+                                                 << "string right truncation";
     QTest::newRow("NOT NULL column given no value")
-        << "not null" << "validation error for column \"VEICULOS\".\"CODIGO\", value \"*** null ***\"";
+        << "not null"
+        << "validation error for column \"VEICULOS\".\"CODIGO\", value \"*** null ***\"";
 }
 
 void TestVehicleSave::serverRefusalWritesNothing()
@@ -396,14 +405,20 @@ void TestVehicleSave::photo_data()
 {
     QTest::addColumn<bool>("stored");
     QTest::addColumn<QString>("pending"); // "none", "missing" or "file"
-    QTest::addColumn<QString>("error");   // the class that reaches the handler, or ""
+    QTest::addColumn<QString>("error"); // the class that reaches the handler, or ""
 
-    QTest::newRow("insert, no pending photo: empty text") << false << "none" << "";
-    QTest::newRow("insert, pending file: its Base64") << false << "file" << "";
-    QTest::newRow("insert, pending file gone: saved, FOTO NULL") << false << "missing" << "";
-    QTest::newRow("update, no pending photo: stored photo kept") << true << "none" << "";
-    QTest::newRow("update, pending file: replaces the photo") << true << "file" << "";
-    QTest::newRow("update, pending file gone: nothing written") << true << "missing" << "EFOpenError";
+    QTest::newRow("insert, no pending photo: empty text") << false << "none"
+                                                          << "";
+    QTest::newRow("insert, pending file: its Base64") << false << "file"
+                                                      << "";
+    QTest::newRow("insert, pending file gone: saved, FOTO NULL") << false << "missing"
+                                                                 << "";
+    QTest::newRow("update, no pending photo: stored photo kept") << true << "none"
+                                                                 << "";
+    QTest::newRow("update, pending file: replaces the photo") << true << "file"
+                                                              << "";
+    QTest::newRow("update, pending file gone: nothing written") << true << "missing"
+                                                                << "EFOpenError";
 }
 
 void TestVehicleSave::photo()
@@ -469,33 +484,61 @@ const QString kDeletedBox = QStringLiteral("Este veículo foi excluído por outr
 
 void TestVehicleSave::anotherUsersChange_data()
 {
-    QTest::addColumn<QString>("change");  // committed by another attachment after the load
+    QTest::addColumn<QString>("change"); // committed by another attachment after the load
     QTest::addColumn<QString>("answer");
-    QTest::addColumn<QString>("box");     // the question asked, or ""
+    QTest::addColumn<QString>("box"); // the question asked, or ""
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("storedOwner");
     QTest::addColumn<QString>("storedColour");
     QTest::addColumn<QString>("shownColour"); // ECor afterwards
 
     const QString update = QStringLiteral("UPDATE VEICULOS SET ");
-    QTest::newRow("nobody else: no question") << "" << "ButtonNo" << "" << 1 << "MARIA" << "BRANCA" << "BRANCA";
+    QTest::newRow("nobody else: no question") << ""
+                                              << "ButtonNo"
+                                              << "" << 1 << "MARIA"
+                                              << "BRANCA"
+                                              << "BRANCA";
     QTest::newRow("same values written again: no question")
-        << update + "COR = 'BRANCA'" << "ButtonNo" << "" << 1 << "MARIA" << "BRANCA" << "BRANCA";
-    QTest::newRow("colour changed, Sim: this window's values")
-        << update + "COR = 'AZUL'" << "ButtonYes" << kChangedBox << 1 << "MARIA" << "BRANCA" << "BRANCA";
-    QTest::newRow("colour changed, Não: nothing written, the other's change shown")
-        << update + "COR = 'AZUL'" << "ButtonNo" << kChangedBox << 1 << "" << "AZUL" << "AZUL";
-    QTest::newRow("notes changed (a blob)")
-        << update + "OBSERVACAO = 'revisada'" << "ButtonNo" << kChangedBox << 1 << "" << "BRANCA" << "BRANCA";
-    QTest::newRow("photo changed (a blob)")
-        << update + "FOTO = 'QUJD'" << "ButtonNo" << kChangedBox << 1 << "" << "BRANCA" << "BRANCA";
-    QTest::newRow("amount changed in the fifth decimal")
-        << update + "VALOR_COMPRA = VALOR_COMPRA + 0.00001" << "ButtonNo" << kChangedBox << 1 << "" << "BRANCA"
+        << update + "COR = 'BRANCA'"
+        << "ButtonNo"
+        << "" << 1 << "MARIA"
+        << "BRANCA"
         << "BRANCA";
-    QTest::newRow("deleted, Sim: stored again") << "DELETE FROM VEICULOS" << "ButtonYes" << kDeletedBox << 1
-                                               << "MARIA" << "BRANCA" << "BRANCA";
+    QTest::newRow("colour changed, Sim: this window's values")
+        << update + "COR = 'AZUL'"
+        << "ButtonYes" << kChangedBox << 1 << "MARIA"
+        << "BRANCA"
+        << "BRANCA";
+    QTest::newRow("colour changed, Não: nothing written, the other's change shown")
+        << update + "COR = 'AZUL'"
+        << "ButtonNo" << kChangedBox << 1 << ""
+        << "AZUL"
+        << "AZUL";
+    QTest::newRow("notes changed (a blob)")
+        << update + "OBSERVACAO = 'revisada'"
+        << "ButtonNo" << kChangedBox << 1 << ""
+        << "BRANCA"
+        << "BRANCA";
+    QTest::newRow("photo changed (a blob)")
+        << update + "FOTO = 'QUJD'"
+        << "ButtonNo" << kChangedBox << 1 << ""
+        << "BRANCA"
+        << "BRANCA";
+    QTest::newRow("amount changed in the fifth decimal")
+        << update + "VALOR_COMPRA = VALOR_COMPRA + 0.00001"
+        << "ButtonNo" << kChangedBox << 1 << ""
+        << "BRANCA"
+        << "BRANCA";
+    QTest::newRow("deleted, Sim: stored again") << "DELETE FROM VEICULOS"
+                                                << "ButtonYes" << kDeletedBox << 1
+                                                << "MARIA"
+                                                << "BRANCA"
+                                                << "BRANCA";
     QTest::newRow("deleted, Não: nothing written")
-        << "DELETE FROM VEICULOS" << "ButtonNo" << kDeletedBox << 0 << "" << "" << "BRANCA";
+        << "DELETE FROM VEICULOS"
+        << "ButtonNo" << kDeletedBox << 0 << ""
+        << ""
+        << "BRANCA";
 }
 
 void TestVehicleSave::anotherUsersChange()
@@ -547,8 +590,12 @@ void TestVehicleSave::vehicleStoredByAnotherAfterTheListWasRead_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("storedColour");
     QTest::addColumn<QString>("shownColour");
-    QTest::newRow("Sim: updated with this window's values") << "ButtonYes" << "PRETA" << "PRETA";
-    QTest::newRow("Não: the stored vehicle shown") << "ButtonNo" << "BRANCA" << "BRANCA";
+    QTest::newRow("Sim: updated with this window's values") << "ButtonYes"
+                                                            << "PRETA"
+                                                            << "PRETA";
+    QTest::newRow("Não: the stored vehicle shown") << "ButtonNo"
+                                                   << "BRANCA"
+                                                   << "BRANCA";
 }
 
 void TestVehicleSave::vehicleStoredByAnotherAfterTheListWasRead()
@@ -669,10 +716,18 @@ void TestVehicleSave::dateBeforeThePickersFirstDay_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed"); // "" leaves the picker alone
     QTest::addColumn<QString>("expected");
-    QTest::newRow("year 50, unchanged") << "0050-06-15" << "" << "0050-06-15";
-    QTest::newRow("year 1, unchanged") << "0001-01-01" << "" << "0001-01-01";
-    QTest::newRow("year 50, changed by the user") << "0050-06-15" << "2020-03-04" << "2020-03-04";
-    QTest::newRow("an ordinary date, unchanged") << "2019-07-08" << "" << "2019-07-08";
+    QTest::newRow("year 50, unchanged") << "0050-06-15"
+                                        << ""
+                                        << "0050-06-15";
+    QTest::newRow("year 1, unchanged") << "0001-01-01"
+                                       << ""
+                                       << "0001-01-01";
+    QTest::newRow("year 50, changed by the user") << "0050-06-15"
+                                                  << "2020-03-04"
+                                                  << "2020-03-04";
+    QTest::newRow("an ordinary date, unchanged") << "2019-07-08"
+                                                 << ""
+                                                 << "2019-07-08";
 }
 
 void TestVehicleSave::dateBeforeThePickersFirstDay()

@@ -29,8 +29,7 @@ void TestVehicleSaveRefresh::storedButListNotReadAgain()
 {
     QFETCH(QString, plate);
     FormFixture fixture;
-    fixture.database().insertVehicle({{"PLACA", "ABC-1234"}, {"MARCA_MODELO", "FIAT UNO"}, {"ANO_FABRICACAO", 2015},
-                                      {"ANO_MODELO", 2016}, {"TANQUE", 48}});
+    fixture.database().insertVehicle({{"PLACA", "ABC-1234"}, {"MARCA_MODELO", "FIAT UNO"}, {"ANO_FABRICACAO", 2015}, {"ANO_MODELO", 2016}, {"TANQUE", 48}});
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 

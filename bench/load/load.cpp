@@ -45,8 +45,8 @@ struct Save {
     int window = 0;
     bool shared = false;
     QString plate;
-    QString token;      // written to PROPRIETARIO and RENAVAM
-    QString seenOwner;  // shared: PROPRIETARIO as the form showed it before the edit
+    QString token; // written to PROPRIETARIO and RENAVAM
+    QString seenOwner; // shared: PROPRIETARIO as the form showed it before the edit
     bool asked = false; // the question about another user's change
     bool answeredYes = false;
     bool committed = false; // what the window believes

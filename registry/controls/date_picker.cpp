@@ -35,7 +35,8 @@ bool isSeparator(QChar c)
 
 } // namespace
 
-DatePicker::DatePicker(QWidget* parent) : QDateEdit(parent)
+DatePicker::DatePicker(QWidget* parent)
+    : QDateEdit(parent)
 {
     // Low enough for the NULL date, 30 December 1899, and older purchases.
     setMinimumDate(QDate(100, 1, 1));

@@ -1,6 +1,7 @@
 #include "registry/controls/drop_down_list.h"
 
-DropDownList::DropDownList(QWidget* parent) : QComboBox(parent)
+DropDownList::DropDownList(QWidget* parent)
+    : QComboBox(parent)
 {
     setEditable(false);
     setInsertPolicy(QComboBox::NoInsert);

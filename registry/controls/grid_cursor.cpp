@@ -10,7 +10,9 @@
 #include <QTableView>
 
 GridCursor::GridCursor(QTableView* view, Query* query, QObject* parent)
-    : QObject(parent), view_(view), query_(query)
+    : QObject(parent),
+      view_(view),
+      query_(query)
 {
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { runGuarded(view_, [&] { gridMoved(current); }); });

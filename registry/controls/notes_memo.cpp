@@ -88,7 +88,8 @@ QString withLineFeeds(const QString& text)
 
 } // namespace
 
-NotesMemo::NotesMemo(QWidget* parent) : QPlainTextEdit(parent)
+NotesMemo::NotesMemo(QWidget* parent)
+    : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -48,7 +48,9 @@ bool editsText(const QKeyEvent* event)
 // from the menu or a drop would otherwise edit it without the mask.
 class PlateValidator : public Win1252Validator {
 public:
-    explicit PlateValidator(PlateEdit* plate) : Win1252Validator(plate), plate_(plate) {}
+    explicit PlateValidator(PlateEdit* plate)
+        : Win1252Validator(plate),
+          plate_(plate) { }
 
     State validate(QString& input, int& pos) const override
     {
@@ -61,7 +63,8 @@ private:
     const PlateEdit* plate_;
 };
 
-PlateEdit::PlateEdit(QWidget* parent) : QLineEdit(parent)
+PlateEdit::PlateEdit(QWidget* parent)
+    : QLineEdit(parent)
 {
     setInputMask(qtMask);
     setMaxLength(plateLength);
@@ -226,6 +229,6 @@ void PlateEdit::focusOutEvent(QFocusEvent* event)
     QApplication::beep();
     setFocus(Qt::OtherFocusReason);
     handleApplicationException(this, std::make_exception_ptr(EDBEditError(QStringLiteral(
-        "Valor de entrada inválido. Use a tecla Esc para abandonar as alterações"))));
+                                         "Valor de entrada inválido. Use a tecla Esc para abandonar as alterações"))));
     validating_ = false;
 }

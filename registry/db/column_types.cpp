@@ -29,10 +29,22 @@ void store(XSQLVAR& var, T value)
     std::memcpy(var.sqldata, &value, sizeof value);
 }
 
-int fixedSize(short sqllen) { return sqllen; }
-int fixedUsed(const char*, short sqllen) { return sqllen; }
-int varyingSize(short sqllen) { return sqllen + int(sizeof(short)); }
-int varyingUsed(const char* data, short) { return int(sizeof(short)) + load<short>(data); }
+int fixedSize(short sqllen)
+{
+    return sqllen;
+}
+int fixedUsed(const char*, short sqllen)
+{
+    return sqllen;
+}
+int varyingSize(short sqllen)
+{
+    return sqllen + int(sizeof(short));
+}
+int varyingUsed(const char* data, short)
+{
+    return int(sizeof(short)) + load<short>(data);
+}
 
 double daysOf(ISC_DATE date, ISC_TIME time)
 {
@@ -51,16 +63,34 @@ Value withType(Value value, Value::Type type)
     return value;
 }
 
-Value decodeText(const char* data, const XSQLVAR& var) { return Value::fromText(QByteArray(data, var.sqllen)); }
+Value decodeText(const char* data, const XSQLVAR& var)
+{
+    return Value::fromText(QByteArray(data, var.sqllen));
+}
 Value decodeVarying(const char* data, const XSQLVAR&)
 {
     return Value::fromText(QByteArray(data + sizeof(short), load<short>(data)));
 }
-Value decodeShort(const char* data, const XSQLVAR& var) { return Value::fromInteger(load<short>(data), var.sqlscale); }
-Value decodeLong(const char* data, const XSQLVAR& var) { return Value::fromInteger(load<ISC_LONG>(data), var.sqlscale); }
-Value decodeInt64(const char* data, const XSQLVAR& var) { return Value::fromInteger(load<ISC_INT64>(data), var.sqlscale); }
-Value decodeFloat(const char* data, const XSQLVAR&) { return Value::fromFloat(load<float>(data)); }
-Value decodeDouble(const char* data, const XSQLVAR&) { return Value::fromFloat(load<double>(data)); }
+Value decodeShort(const char* data, const XSQLVAR& var)
+{
+    return Value::fromInteger(load<short>(data), var.sqlscale);
+}
+Value decodeLong(const char* data, const XSQLVAR& var)
+{
+    return Value::fromInteger(load<ISC_LONG>(data), var.sqlscale);
+}
+Value decodeInt64(const char* data, const XSQLVAR& var)
+{
+    return Value::fromInteger(load<ISC_INT64>(data), var.sqlscale);
+}
+Value decodeFloat(const char* data, const XSQLVAR&)
+{
+    return Value::fromFloat(load<float>(data));
+}
+Value decodeDouble(const char* data, const XSQLVAR&)
+{
+    return Value::fromFloat(load<double>(data));
+}
 Value decodeDate(const char* data, const XSQLVAR&)
 {
     return withType(Value::fromTimestamp(daysOf(load<ISC_DATE>(data), 0)), Value::Type::Date);
@@ -74,21 +104,45 @@ Value decodeTimestamp(const char* data, const XSQLVAR&)
     const auto stamp = load<ISC_TIMESTAMP>(data);
     return Value::fromTimestamp(daysOf(stamp.timestamp_date, stamp.timestamp_time));
 }
-Value decodeBlob(const char* data, const XSQLVAR&) { return Value::fromBlob(load<ISC_QUAD>(data)); }
+Value decodeBlob(const char* data, const XSQLVAR&)
+{
+    return Value::fromBlob(load<ISC_QUAD>(data));
+}
 Value decodeBoolean(const char* data, const XSQLVAR&)
 {
     Value v = Value::fromInteger(*data ? 1 : 0);
     v.type = Value::Type::Boolean;
     return v;
 }
-Value decodeNull(const char*, const XSQLVAR&) { return Value::null(); }
+Value decodeNull(const char*, const XSQLVAR&)
+{
+    return Value::null();
+}
 
-void encodeText(const Value& value, XSQLVAR& var) { std::memcpy(var.sqldata, value.text.constData(), size_t(var.sqllen)); }
-void encodeLong(const Value& value, XSQLVAR& var) { store(var, ISC_LONG(value.integer)); }
-void encodeInt64(const Value& value, XSQLVAR& var) { store(var, ISC_INT64(value.integer)); }
-void encodeDouble(const Value& value, XSQLVAR& var) { store(var, value.days); }
-void encodeTimestamp(const Value& value, XSQLVAR& var) { store(var, timestampOf(value.days)); }
-void encodeBlob(const Value& value, XSQLVAR& var) { store(var, value.blob); }
+void encodeText(const Value& value, XSQLVAR& var)
+{
+    std::memcpy(var.sqldata, value.text.constData(), size_t(var.sqllen));
+}
+void encodeLong(const Value& value, XSQLVAR& var)
+{
+    store(var, ISC_LONG(value.integer));
+}
+void encodeInt64(const Value& value, XSQLVAR& var)
+{
+    store(var, ISC_INT64(value.integer));
+}
+void encodeDouble(const Value& value, XSQLVAR& var)
+{
+    store(var, value.days);
+}
+void encodeTimestamp(const Value& value, XSQLVAR& var)
+{
+    store(var, timestampOf(value.days));
+}
+void encodeBlob(const Value& value, XSQLVAR& var)
+{
+    store(var, value.blob);
+}
 
 const ColumnType kTypes[] = {
     {SQL_TEXT, "CHAR", FieldKind::Text, fixedSize, fixedUsed, decodeText, encodeText},

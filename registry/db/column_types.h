@@ -11,7 +11,7 @@
 namespace fbdb {
 
 struct ColumnType {
-    short sqlType;            // without the nullable bit
+    short sqlType; // without the nullable bit
     const char* name;
     FieldKind kind;
     // Buffer bytes for a column described with this sqllen.

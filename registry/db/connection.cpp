@@ -58,9 +58,9 @@ QString withReason(const QString& ours, const EDatabaseError& error)
 } // namespace
 
 Connection::Connection(QObject* parent)
-    : QObject(parent)
-    , handle_(std::make_unique<fbdb::DatabaseHandle>())
-    , watch_(std::make_unique<fbdb::ResponseWatch>())
+    : QObject(parent),
+      handle_(std::make_unique<fbdb::DatabaseHandle>()),
+      watch_(std::make_unique<fbdb::ResponseWatch>())
 {
     setResponseTimeout(kDefaultResponseTimeoutMs);
 }
@@ -72,7 +72,8 @@ Connection::~Connection()
     endTransactions();
 }
 
-Connection::Watched::Watched(Connection& c) : connection(c)
+Connection::Watched::Watched(Connection& c)
+    : connection(c)
 {
     connection.watch_->arm(*connection.handle_);
 }

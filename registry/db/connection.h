@@ -16,7 +16,7 @@ class Transaction;
 namespace fbdb {
 class DatabaseHandle;
 class ResponseWatch;
-}
+} // namespace fbdb
 
 // One attachment to a Firebird database (dialect 3, connection character set
 // NONE so Windows-1252 bytes pass untouched).
@@ -33,9 +33,9 @@ class Connection : public QObject {
 public:
     // What a client call did when the attachment turned out to be lost.
     enum class AfterLoss {
-        Repeat,   // read only or nothing begun yet: made again and run once more
-        Undone,   // its transaction died with the attachment: nothing was kept
-        Unknown,  // a commit whose answer never came: it may have been kept
+        Repeat, // read only or nothing begun yet: made again and run once more
+        Undone, // its transaction died with the attachment: nothing was kept
+        Unknown, // a commit whose answer never came: it may have been kept
         Finished, // ending a transaction: the loss ended it already
     };
 

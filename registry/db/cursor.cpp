@@ -63,7 +63,8 @@ Firebird::ITransaction* transactionOf(TransactionHandle& transaction)
 } // namespace
 
 Cursor::Cursor(DatabaseHandle& database, TransactionHandle& transaction, const QString& sql)
-    : database_(database), transaction_(transaction)
+    : database_(database),
+      transaction_(transaction)
 {
     const QByteArray text = Win1252::encode(sql);
     ObjectStatus status;
@@ -116,7 +117,9 @@ void Cursor::describeOutput()
         columns_.push_back(std::move(column));
         const bool varying = type == SQL_VARYING;
         const unsigned kept = varying ? unsigned(sizeof(short)) + unsigned(var.sqllen) : unsigned(var.sqllen);
-        const Copy copy = varying ? Copy::Varying : kept == 4 ? Copy::Four : kept == 8 ? Copy::Eight : Copy::Bytes;
+        const Copy copy = varying ? Copy::Varying : kept == 4 ? Copy::Four
+                                                : kept == 8   ? Copy::Eight
+                                                              : Copy::Bytes;
         slots_.push_back(Slot{output_->getOffset(status.get(), i), output_->getNullOffset(status.get(), i), kept,
                               copy});
         maxRowSize_ += 1 + kept;
@@ -270,8 +273,14 @@ void Cursor::packRow()
         *p++ = 1;
         const char* data = message + slot.offset;
         switch (slot.copy) {
-        case Copy::Four: std::memcpy(p, data, 4); p += 4; break;
-        case Copy::Eight: std::memcpy(p, data, 8); p += 8; break;
+        case Copy::Four:
+            std::memcpy(p, data, 4);
+            p += 4;
+            break;
+        case Copy::Eight:
+            std::memcpy(p, data, 8);
+            p += 8;
+            break;
         case Copy::Bytes: p = copyPieces(p, data, slot.size); break;
         case Copy::Varying: {
             unsigned short length;

@@ -14,7 +14,7 @@ namespace Firebird {
 class IMessageMetadata;
 class IResultSet;
 class IStatement;
-}
+} // namespace Firebird
 
 // One prepared statement and, for a SELECT, the rows fetched so far. Rows come
 // through the client's object interface into one message buffer; each is kept
@@ -57,7 +57,10 @@ public:
 private:
     // How a column's value goes from the message into a row, chosen once
     // when the statement is described: copying a row calls nothing.
-    enum class Copy : unsigned char { Four, Eight, Bytes, Varying };
+    enum class Copy : unsigned char { Four,
+                                      Eight,
+                                      Bytes,
+                                      Varying };
     // Where a column sits in the message, and how much of it a row keeps:
     // a VARCHAR its length and characters, any other type `size` bytes.
     struct Slot {

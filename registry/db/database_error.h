@@ -11,7 +11,10 @@
 class EDatabaseError : public Exception {
 public:
     explicit EDatabaseError(QString message, long errorCode = 0, long sqlCode = 0, bool connectionLost = false)
-        : Exception(std::move(message)), errorCode_(errorCode), sqlCode_(sqlCode), connectionLost_(connectionLost) {}
+        : Exception(std::move(message)),
+          errorCode_(errorCode),
+          sqlCode_(sqlCode),
+          connectionLost_(connectionLost) { }
 
     const char* className() const noexcept override { return "EDatabaseError"; }
 

@@ -18,7 +18,7 @@ struct FileKey {
 
 std::optional<FileKey> statPath(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return FileKey{info.st_dev, info.st_ino};
@@ -35,7 +35,7 @@ std::optional<FileKey> findOpenFile(bool* procReadable, Match match)
         return std::nullopt;
     std::optional<FileKey> found;
     while (const dirent* entry = ::readdir(fds)) {
-        struct stat info {};
+        struct stat info { };
         if (entry->d_name[0] == '.' || ::fstatat(::dirfd(fds), entry->d_name, &info, 0) != 0
             || !S_ISREG(info.st_mode))
             continue;
@@ -66,7 +66,9 @@ QByteArray openedName(int folder, const char* fd)
 } // namespace
 
 DatabaseFileIdentity::DatabaseFileIdentity(QString path, dev_t device, ino_t inode)
-    : path_(std::move(path)), device_(device), inode_(inode)
+    : path_(std::move(path)),
+      device_(device),
+      inode_(inode)
 {
 }
 

@@ -4,14 +4,18 @@
 #include "registry/db/query.h"
 #include "registry/db/value.h"
 
-Field::Field(const Query* query, int column) : query_(query), column_(column) {}
+Field::Field(const Query* query, int column)
+    : query_(query),
+      column_(column)
+{
+}
 
 Field Field::fromText(const QString& name, const QString& text)
 {
     Field field;
     field.name_ = name;
     field.value_ = std::make_shared<const fbdb::Value>(text.isNull() ? fbdb::Value::null()
-                                                                      : fbdb::Value::fromText(Win1252::encode(text)));
+                                                                     : fbdb::Value::fromText(Win1252::encode(text)));
     return field;
 }
 

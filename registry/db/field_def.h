@@ -3,7 +3,11 @@
 #include <QList>
 #include <QString>
 
-enum class FieldKind { Text, Integer, Float, Date, Blob };
+enum class FieldKind { Text,
+                       Integer,
+                       Float,
+                       Date,
+                       Blob };
 
 // A field that a query declares before it opens.
 struct FieldDef {

@@ -10,7 +10,9 @@ constexpr int kBatchRows = 256;
 } // namespace
 
 QueryGridModel::QueryGridModel(Query* query, QList<Column> columns, QObject* parent)
-    : QAbstractTableModel(parent), query_(query), columns_(std::move(columns))
+    : QAbstractTableModel(parent),
+      query_(query),
+      columns_(std::move(columns))
 {
     connect(query_, &Query::opened, this, &QueryGridModel::resetFromQuery);
     connect(query_, &Query::closed, this, &QueryGridModel::resetFromQuery);

@@ -7,7 +7,7 @@
 namespace Firebird {
 class IAttachment;
 class ITransaction;
-}
+} // namespace Firebird
 
 // Owners of the client library's handles: each one releases its handle when
 // it goes, so an error on the way leaks nothing.
@@ -67,7 +67,11 @@ public:
     // database handle had none.
     Firebird::ITransaction* transaction() const { return transaction_; }
     // The handle went with the attachment.
-    void forget() { handle_ = 0; transaction_ = nullptr; }
+    void forget()
+    {
+        handle_ = 0;
+        transaction_ = nullptr;
+    }
 
 private:
     isc_tr_handle handle_ = 0;

@@ -17,7 +17,11 @@ Firebird::IProvider* dispatcher()
     return instance;
 }
 
-ObjectStatus::ObjectStatus() : status_(master()->getStatus()), wrapper_(status_) {}
+ObjectStatus::ObjectStatus()
+    : status_(master()->getStatus()),
+      wrapper_(status_)
+{
+}
 
 ObjectStatus::~ObjectStatus()
 {

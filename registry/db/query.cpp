@@ -21,8 +21,8 @@ struct Query::State {
     QStringList paramNames;
     std::vector<Value> params;
     QList<FieldDef> declared;
-    QList<FieldDef> defs;     // the fields that can be read
-    QList<int> resultColumn;  // field -> column of the result
+    QList<FieldDef> defs; // the fields that can be read
+    QList<int> resultColumn; // field -> column of the result
     std::unique_ptr<fbdb::Cursor> cursor;
     int current = -1;
     // The row to open again at once the lost attachment is back; -1: none.
@@ -47,7 +47,8 @@ FieldDef defOf(const fbdb::Column& column)
 } // namespace
 
 Query::Query(Connection* connection, Transaction* transaction, QObject* parent)
-    : QObject(parent), d_(std::make_unique<State>())
+    : QObject(parent),
+      d_(std::make_unique<State>())
 {
     d_->connection = connection;
     d_->transaction = transaction;
@@ -220,8 +221,7 @@ void Query::open()
     d_->cursor = d_->connection->call(Connection::AfterLoss::Repeat, [&] {
         if (!d_->transaction->active())
             d_->transaction->start();
-        auto cursor =
-            std::make_unique<fbdb::Cursor>(d_->connection->handle(), d_->transaction->handle(), parsed.text);
+        auto cursor = std::make_unique<fbdb::Cursor>(d_->connection->handle(), d_->transaction->handle(), parsed.text);
         if (!cursor->returnsRows())
             raiseError(QStringLiteral("%1: a instrução não retorna linhas").arg(describe()));
         cursor->execute(d_->params);

@@ -15,7 +15,7 @@ class Transaction;
 namespace fbdb {
 struct ParsedStatement;
 struct Value;
-}
+} // namespace fbdb
 
 // A statement built line by line with positional parameters, and for a SELECT
 // a lazy cursor over its rows: a row comes from the server only when

@@ -62,7 +62,10 @@ struct ResponseWatch::State {
     }
 };
 
-ResponseWatch::ResponseWatch() : d_(std::make_unique<State>()) {}
+ResponseWatch::ResponseWatch()
+    : d_(std::make_unique<State>())
+{
+}
 
 ResponseWatch::~ResponseWatch()
 {

@@ -14,11 +14,21 @@ namespace {
 // A kept block is poisoned for the address sanitizer, so that a read of a
 // closed result's rows is still caught there as a use after free.
 #ifdef __SANITIZE_ADDRESS__
-inline void markSpare(char* block, size_t size) { ASAN_POISON_MEMORY_REGION(block, size); }
-inline void markInUse(char* block, size_t size) { ASAN_UNPOISON_MEMORY_REGION(block, size); }
+inline void markSpare(char* block, size_t size)
+{
+    ASAN_POISON_MEMORY_REGION(block, size);
+}
+inline void markInUse(char* block, size_t size)
+{
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+}
 #else
-inline void markSpare(char*, size_t) {}
-inline void markInUse(char*, size_t) {}
+inline void markSpare(char*, size_t)
+{
+}
+inline void markInUse(char*, size_t)
+{
+}
 #endif
 
 // Large enough that a block is allocated once per thousand rows or so; the

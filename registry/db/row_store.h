@@ -60,7 +60,7 @@ private:
 
     std::vector<Block> blocks_;
     char* next_ = nullptr; // where the next row goes, in the last block
-    size_t free_ = 0;      // bytes left after it
+    size_t free_ = 0; // bytes left after it
     std::vector<const char**> index_;
     size_t count_ = 0;
 };

@@ -45,9 +45,9 @@ bool connectionLostIn(const QList<long>& all)
 {
     // Any of these, wherever it stands in the vector: the network code often
     // comes first and the one that says why after it.
-    static const ISC_STATUS lost[] = {isc_network_error, isc_net_read_err,       isc_net_write_err,
+    static const ISC_STATUS lost[] = {isc_network_error, isc_net_read_err, isc_net_write_err,
                                       isc_lost_db_connection, isc_conn_lost, isc_att_shutdown,
-                                      isc_shutdown,           isc_bad_db_handle};
+                                      isc_shutdown, isc_bad_db_handle};
     return std::any_of(all.begin(), all.end(),
                        [](long code) { return std::find(std::begin(lost), std::end(lost), code) != std::end(lost); });
 }

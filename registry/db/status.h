@@ -13,7 +13,11 @@ class Status {
 public:
     Status() { clear(); }
 
-    ISC_STATUS* get() { clear(); return vector_; }
+    ISC_STATUS* get()
+    {
+        clear();
+        return vector_;
+    }
     bool failed() const { return vector_[0] == 1 && vector_[1] != 0; }
     // Raises EDatabaseError when the last call failed.
     void check() const;

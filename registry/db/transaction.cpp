@@ -6,7 +6,9 @@
 #include "registry/db/status.h"
 
 Transaction::Transaction(Connection* connection, QObject* parent)
-    : QObject(parent), connection_(connection), handle_(std::make_unique<fbdb::TransactionHandle>())
+    : QObject(parent),
+      connection_(connection),
+      handle_(std::make_unique<fbdb::TransactionHandle>())
 {
     if (connection_)
         connection_->registerTransaction(this);

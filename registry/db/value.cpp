@@ -64,7 +64,7 @@ double scaled(qint64 integer, short scale)
 // default changes: building it for every cell was most of a grid row's cost.
 struct Readings {
     QLocale base;
-    QLocale plain;          // no group separators
+    QLocale plain; // no group separators
     QChar decimalPoint;
     QChar minus;
     bool westernDigits = false;
@@ -116,7 +116,8 @@ QString floatText(double value)
     for (const char* p = digits; p != written.ptr; ++p, ++out) {
         if (*p == 'e')
             return r.plain.toString(value, 'g', 15);
-        *out = *p == '.' ? r.decimalPoint : *p == '-' ? r.minus : QChar(QLatin1Char(*p));
+        *out = *p == '.' ? r.decimalPoint : *p == '-' ? r.minus
+                                                      : QChar(QLatin1Char(*p));
     }
     return text;
 }

@@ -11,14 +11,22 @@
 namespace fbdb {
 
 struct Value {
-    enum class Type { Null, Text, Integer, Float, Date, Time, Timestamp, Blob, Boolean };
+    enum class Type { Null,
+                      Text,
+                      Integer,
+                      Float,
+                      Date,
+                      Time,
+                      Timestamp,
+                      Blob,
+                      Boolean };
 
     Type type = Type::Null;
-    QByteArray text;      // Text (Windows-1252 bytes)
-    qint64 integer = 0;   // Integer, scaled by 10^scale; Boolean
+    QByteArray text; // Text (Windows-1252 bytes)
+    qint64 integer = 0; // Integer, scaled by 10^scale; Boolean
     short scale = 0;
-    double days = 0;      // Float, and the date-time types (days since 30/12/1899)
-    ISC_QUAD blob{};      // Blob: the stored id
+    double days = 0; // Float, and the date-time types (days since 30/12/1899)
+    ISC_QUAD blob{}; // Blob: the stored id
 
     static Value null() { return {}; }
     static Value fromText(QByteArray bytes);

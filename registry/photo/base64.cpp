@@ -17,7 +17,7 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 
 // Two output characters per 12 input bits: one lookup instead of two.
 struct PairTable {
-    std::array<std::array<char, 2>, 4096> pairs {};
+    std::array<std::array<char, 2>, 4096> pairs{};
     constexpr PairTable()
     {
         for (unsigned i = 0; i < 4096; ++i)
@@ -31,7 +31,7 @@ constexpr PairTable kPairs;
 // one test of the OR of four lookups checks the whole group.
 constexpr uint32_t kBad = 0x01000000;
 struct DecodeTables {
-    std::array<std::array<uint32_t, 256>, 4> at {};
+    std::array<std::array<uint32_t, 256>, 4> at{};
     constexpr DecodeTables()
     {
         for (auto& table : at)
@@ -279,7 +279,7 @@ QByteArray encode(QByteArrayView bytes)
             std::memcpy(&v, in + i, 8);
             v = __builtin_bswap64(v) >> 16;
             const uint64_t chars = uint64_t(pair(v >> 36)) | uint64_t(pair((v >> 24) & 0xFFF)) << 16
-                | uint64_t(pair((v >> 12) & 0xFFF)) << 32 | uint64_t(pair(v & 0xFFF)) << 48;
+                                   | uint64_t(pair((v >> 12) & 0xFFF)) << 32 | uint64_t(pair(v & 0xFFF)) << 48;
             std::memcpy(out, &chars, 8);
         }
     }

@@ -17,7 +17,8 @@ namespace {
 // Closes the descriptor on every way out of a read.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd)
+        : fd_(fd) { }
     ~FileDescriptor()
     {
         if (fd_ >= 0)
@@ -66,7 +67,7 @@ QByteArray readFileBytes(const QString& path)
     if (fd.get() < 0)
         throw EFOpenError(openError(path, systemReason(errno)));
 
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd.get(), &info) != 0)
         throw EFOpenError(openError(path, systemReason(errno)));
     if (S_ISDIR(info.st_mode))
@@ -94,7 +95,8 @@ QByteArray readFileBytes(const QString& path)
     return bytes;
 }
 
-OutputFile::OutputFile(QString path) : path_(std::move(path))
+OutputFile::OutputFile(QString path)
+    : path_(std::move(path))
 {
     const QByteArray native = QFile::encodeName(path_);
     fd_ = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);

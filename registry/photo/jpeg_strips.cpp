@@ -10,7 +10,7 @@ int be16(const unsigned char* p)
 }
 
 struct Layout {
-    qsizetype heightAt = 0;  // offset of the frame's height
+    qsizetype heightAt = 0; // offset of the frame's height
     qsizetype headerEnd = 0; // just past the SOS segment
     int width = 0;
     int height = 0;

@@ -12,7 +12,7 @@
 // several cores.
 struct JpegStrip {
     QByteArray jpeg;
-    int firstRow = 0;  // picture rows of the whole picture, at full scale
+    int firstRow = 0; // picture rows of the whole picture, at full scale
     int ownedFrom = 0; // the rows this strip gives the picture, [ownedFrom, ownedTo)
     int ownedTo = 0;
 };

@@ -24,7 +24,8 @@ public:
     static constexpr qint64 kDefaultByteLimit = qint64(64) << 20;
 
     explicit PhotoCache(int capacity = 8, qint64 byteLimit = kDefaultByteLimit)
-        : capacity_(capacity), byteLimit_(byteLimit) {}
+        : capacity_(capacity),
+          byteLimit_(byteLimit) { }
 
     // The picture shown for this stored text at this size; a null image when
     // there is none. A non-empty `version` then names the entry too (an

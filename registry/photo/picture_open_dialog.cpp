@@ -12,7 +12,7 @@ constexpr QSize kPreviewSize(200, 200);
 
 const QStringList& filters()
 {
-    static const QStringList list {
+    static const QStringList list{
         QStringLiteral("JPEG Image File (*.jpg)"),
         QStringLiteral("JPEG Image File (*.jpeg)"),
         QStringLiteral("Todos os Arquivos (*.*)"),
@@ -23,7 +23,8 @@ const QStringList& filters()
 } // namespace
 
 PictureOpenDialog::PictureOpenDialog(QWidget* parent)
-    : QFileDialog(parent), preview_(new QLabel(this))
+    : QFileDialog(parent),
+      preview_(new QLabel(this))
 {
     setObjectName(QStringLiteral("OpenDialog1"));
     setOption(QFileDialog::DontUseNativeDialog);

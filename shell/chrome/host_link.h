@@ -18,8 +18,8 @@ public:
 // Drops every call; keeps a toggle of its own.
 class SilentHostLink final : public HostLink {
 public:
-    void enabledL1(bool) override {}
-    void resetLibOpen() override {}
+    void enabledL1(bool) override { }
+    void resetLibOpen() override { }
     std::uint8_t& minimiseToggle() override { return toggle_; }
 
 private:

@@ -6,7 +6,9 @@
 #include <QWidget>
 
 ParentFit::ParentFit(WindowChrome* chrome, QWidget* window, QWidget* parent)
-    : QObject(window), chrome_(chrome), window_(window)
+    : QObject(window),
+      chrome_(chrome),
+      window_(window)
 {
     setObjectName(QStringLiteral("ParentFit"));
     parent->installEventFilter(this);

@@ -10,7 +10,8 @@ const QColor kTransparentColour(255, 0, 255);
 
 } // namespace
 
-TitleButton::TitleButton(QWidget* parent) : QAbstractButton(parent)
+TitleButton::TitleButton(QWidget* parent)
+    : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);

@@ -54,13 +54,13 @@ QImage doorPicture()
         "D...............",
     };
     return pictureOf(rows, {
-        {'F', QColor(139, 84, 40)},   // frame
-        {'o', QColor(255, 236, 160)}, // light through the doorway
-        {'D', QColor(96, 52, 16)},    // leaf edge
-        {'d', QColor(176, 112, 52)},  // leaf
-        {'h', QColor(214, 152, 86)},  // light on the leaf
-        {'K', QColor(255, 215, 0)},   // knob
-    });
+                               {'F', QColor(139, 84, 40)}, // frame
+                               {'o', QColor(255, 236, 160)}, // light through the doorway
+                               {'D', QColor(96, 52, 16)}, // leaf edge
+                               {'d', QColor(176, 112, 52)}, // leaf
+                               {'h', QColor(214, 152, 86)}, // light on the leaf
+                               {'K', QColor(255, 215, 0)}, // knob
+                           });
 }
 
 QImage minimizeBarPicture()
@@ -84,8 +84,8 @@ QImage minimizeBarPicture()
         "................",
     };
     return pictureOf(rows, {
-        {'h', QColor(255, 128, 64)},  // lit top edge
-        {'r', QColor(255, 69, 0)},    // red-orange
-        {'s', QColor(184, 40, 0)},    // shaded bottom edge
-    });
+                               {'h', QColor(255, 128, 64)}, // lit top edge
+                               {'r', QColor(255, 69, 0)}, // red-orange
+                               {'s', QColor(184, 40, 0)}, // shaded bottom edge
+                           });
 }

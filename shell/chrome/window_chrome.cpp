@@ -11,7 +11,9 @@
 #include <QScreen>
 
 WindowChrome::WindowChrome(QWidget* window, HostLink& hostLink)
-    : QObject(window), window_(window), hostLink_(&hostLink)
+    : QObject(window),
+      window_(window),
+      hostLink_(&hostLink)
 {
     setObjectName(QStringLiteral("WindowChrome"));
 }

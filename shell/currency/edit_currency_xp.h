@@ -22,7 +22,9 @@ class TEditCurrencyXP : public TEditXP {
     Q_PROPERTY(QString text READ text)
 
 public:
-    enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+    enum TAlignment { taLeftJustify = 0,
+                      taRightJustify = 1,
+                      taCenter = 2 };
     Q_ENUM(TAlignment)
 
     explicit TEditCurrencyXP(QWidget* parent = nullptr);

@@ -38,7 +38,7 @@ protected:
     // type nothing (Delete, the cursor keys) never come here.
     virtual bool acceptCharacter(QChar key);
     // Between the background change and OnExit when the focus leaves.
-    virtual void focusLeaving() {}
+    virtual void focusLeaving() { }
 
     // The background for the present state: focus, enabled, disabled.
     void updateBackground();

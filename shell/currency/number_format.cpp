@@ -174,9 +174,9 @@ std::optional<qint64> readAmount(const QString& text, const QLocale& locale)
     bool tooLarge = false;
     int separatorsSeen = 0;
     quint64 integer = 0;
-    quint64 fraction = 0;    // the first four decimals
+    quint64 fraction = 0; // the first four decimals
     int fractionDigits = 0;
-    int roundingDigit = 0;   // the fifth decimal
+    int roundingDigit = 0; // the fifth decimal
     bool beyondRounding = false; // a non-zero decimal after the fifth
 
     for (const QChar c : text) {

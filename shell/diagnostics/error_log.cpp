@@ -107,7 +107,7 @@ bool makePrivateFolder(const QString& folder)
     for (qsizetype slash = path.indexOf('/', 1); slash != -1; slash = path.indexOf('/', slash + 1))
         ::mkdir(path.left(slash).constData(), 0700);
     ::mkdir(path.constData(), 0700);
-    struct stat status {};
+    struct stat status { };
     return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 

@@ -38,7 +38,10 @@ int scaled(int value, double factor)
 
 } // namespace
 
-TCoreRes::TCoreRes(QObject* owner) : QObject(owner) {}
+TCoreRes::TCoreRes(QObject* owner)
+    : QObject(owner)
+{
+}
 
 void TCoreRes::setExceptions(const QStringList& exceptions)
 {

@@ -9,7 +9,7 @@
 // What the parent-font pass does to each control's ParentFont.
 enum TKeepParentFont : quint8 {
     pfDefault = 0, // leave it
-    pfEnable = 1,  // set it true
+    pfEnable = 1, // set it true
     pfDisable = 2, // set it false
 };
 

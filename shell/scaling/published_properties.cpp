@@ -23,8 +23,12 @@ struct PropertyName {
 };
 
 constexpr PropertyName kNames[] = {
-    {"ParentFont", ParentFont}, {"Font", Font}, {"Width", Width},
-    {"Height", Height}, {"Top", Top}, {"Left", Left},
+    {"ParentFont", ParentFont},
+    {"Font", Font},
+    {"Width", Width},
+    {"Height", Height},
+    {"Top", Top},
+    {"Left", Left},
 };
 
 // What each kind of control publishes, by its class; a class missing here

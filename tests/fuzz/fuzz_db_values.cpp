@@ -26,9 +26,9 @@
 
 namespace {
 
-constexpr short kTypes[] = {SQL_TEXT,      SQL_VARYING,   SQL_SHORT,     SQL_LONG, SQL_INT64,
-                            SQL_FLOAT,     SQL_DOUBLE,    SQL_TYPE_DATE, SQL_TYPE_TIME,
-                            SQL_TIMESTAMP, SQL_BLOB,      SQL_BOOLEAN,   SQL_NULL};
+constexpr short kTypes[] = {SQL_TEXT, SQL_VARYING, SQL_SHORT, SQL_LONG, SQL_INT64,
+                            SQL_FLOAT, SQL_DOUBLE, SQL_TYPE_DATE, SQL_TYPE_TIME,
+                            SQL_TIMESTAMP, SQL_BLOB, SQL_BOOLEAN, SQL_NULL};
 constexpr ISC_TIME kTimeUnitsPerDay = 864000000;
 
 // ISC_DATE counts days from 17 November 1858.

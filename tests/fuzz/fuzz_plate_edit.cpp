@@ -53,9 +53,18 @@ void press(PlateEdit& edit, QChar c)
     case '\r': key = Qt::Key_Return; break;
     case 0x1b: key = Qt::Key_Escape; break;
     case 0x7f: key = Qt::Key_Delete; break;
-    case 0x01: key = Qt::Key_Home; text.clear(); break;
-    case 0x02: key = Qt::Key_Left; text.clear(); break;
-    case 0x06: key = Qt::Key_Right; text.clear(); break;
+    case 0x01:
+        key = Qt::Key_Home;
+        text.clear();
+        break;
+    case 0x02:
+        key = Qt::Key_Left;
+        text.clear();
+        break;
+    case 0x06:
+        key = Qt::Key_Right;
+        text.clear();
+        break;
     default:
         if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
             key = c.toUpper().unicode();

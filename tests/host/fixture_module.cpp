@@ -41,10 +41,22 @@ Fn hostFunction(const char* name)
 
 } // namespace
 
-FIXTURE_EXPORT int32_t CategoryIcon() { return 7; }
-FIXTURE_EXPORT int32_t SelectIcon() { return 24; }
-FIXTURE_EXPORT void Category(char16_t** result) { setText(result, u"Ensaios"); }
-FIXTURE_EXPORT void Description(char16_t** result) { setText(result, u"M\u00f3dulo de ensaio"); }
+FIXTURE_EXPORT int32_t CategoryIcon()
+{
+    return 7;
+}
+FIXTURE_EXPORT int32_t SelectIcon()
+{
+    return 24;
+}
+FIXTURE_EXPORT void Category(char16_t** result)
+{
+    setText(result, u"Ensaios");
+}
+FIXTURE_EXPORT void Description(char16_t** result)
+{
+    setText(result, u"M\u00f3dulo de ensaio");
+}
 
 FIXTURE_EXPORT int32_t NewPosition()
 {

@@ -11,8 +11,8 @@ class DriverClient {
 public:
     struct Reply {
         bool ok = false;
-        QString value;       // after "ok", or the error's message
-        QStringList boxes;   // "TITLE|TEXT" of each box answered meanwhile
+        QString value; // after "ok", or the error's message
+        QStringList boxes; // "TITLE|TEXT" of each box answered meanwhile
         bool timedOut = false;
     };
 

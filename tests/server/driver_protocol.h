@@ -24,7 +24,7 @@ inline QString unescaped(const QString& text)
             continue;
         }
         const QChar next = text[++i];
-        plain += next == QLatin1Char('n') ? QChar('\n')
+        plain += next == QLatin1Char('n')   ? QChar('\n')
                  : next == QLatin1Char('r') ? QChar('\r')
                  : next == QLatin1Char('t') ? QChar('\t')
                                             : next;

@@ -380,11 +380,15 @@ qint64 FirebirdServer::headerValue(const QString& name) const
 }
 
 struct ServerSession::State {
-    explicit State(const FirebirdServer& server) : client(server) {}
+    explicit State(const FirebirdServer& server)
+        : client(server) { }
     Client client;
 };
 
-ServerSession::ServerSession(const FirebirdServer& server) : d_(std::make_unique<State>(server)) {}
+ServerSession::ServerSession(const FirebirdServer& server)
+    : d_(std::make_unique<State>(server))
+{
+}
 
 ServerSession::~ServerSession() = default;
 

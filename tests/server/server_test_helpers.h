@@ -37,8 +37,7 @@ inline bool typeVehicle(DriverClient& driver, const TypedVehicle& vehicle)
 // The question a save asks when another user changed the vehicle meanwhile.
 inline const QString kChangedBox = QStringLiteral(
     "Este veículo foi alterado por outro usuário depois que você o abriu. Deseja gravar as suas alterações mesmo assim?");
-inline const QString kDeletedBox =
-    QStringLiteral("Este veículo foi excluído por outro usuário. Deseja cadastrá-lo novamente?");
+inline const QString kDeletedBox = QStringLiteral("Este veículo foi excluído por outro usuário. Deseja cadastrá-lo novamente?");
 
 inline QStringList clickSave()
 {
@@ -46,11 +45,11 @@ inline QStringList clickSave()
 }
 
 // An open window on the server's database, or a failed test.
-#define OPEN_WINDOW(driver, server)                                                                  \
-    do {                                                                                             \
-        const DriverClient::Reply opened_ = (driver).open((server).databaseUrl(), (server).user());   \
-        QVERIFY2(opened_.ok && opened_.value == QLatin1String("open"), qPrintable(opened_.value));   \
-        /* the expiry notice may show; the limited-resources message may not */                   \
-        QVERIFY2(!opened_.boxes.join(QLatin1Char('\n')).contains(QLatin1String("limitados")),          \
-                 qPrintable(opened_.boxes.join(QLatin1Char('\n'))));                                  \
+#define OPEN_WINDOW(driver, server)                                                                 \
+    do {                                                                                            \
+        const DriverClient::Reply opened_ = (driver).open((server).databaseUrl(), (server).user()); \
+        QVERIFY2(opened_.ok&& opened_.value == QLatin1String("open"), qPrintable(opened_.value));   \
+        /* the expiry notice may show; the limited-resources message may not */                     \
+        QVERIFY2(!opened_.boxes.join(QLatin1Char('\n')).contains(QLatin1String("limitados")),       \
+                 qPrintable(opened_.boxes.join(QLatin1Char('\n'))));                                \
     } while (false)

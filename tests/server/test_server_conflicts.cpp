@@ -94,8 +94,14 @@ void ServerConflictsTest::twoWindowsEditOneVehicle_data()
     QTest::addColumn<QString>("storedColour");
     QTest::addColumn<QString>("storedOwner");
     QTest::addColumn<QString>("shownColour"); // in the second window afterwards
-    QTest::newRow("Sim: the second window's values, as it shows them") << "ButtonYes" << "BRANCA" << "BRUNO" << "BRANCA";
-    QTest::newRow("Não: the first window's change stays, and shows") << "ButtonNo" << "AZUL" << "ANA" << "AZUL";
+    QTest::newRow("Sim: the second window's values, as it shows them") << "ButtonYes"
+                                                                       << "BRANCA"
+                                                                       << "BRUNO"
+                                                                       << "BRANCA";
+    QTest::newRow("Não: the first window's change stays, and shows") << "ButtonNo"
+                                                                     << "AZUL"
+                                                                     << "ANA"
+                                                                     << "AZUL";
 }
 
 void ServerConflictsTest::twoWindowsEditOneVehicle()

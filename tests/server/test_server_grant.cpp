@@ -125,9 +125,8 @@ void ServerGrantTest::grantedUserWorksInTheModule()
         QVERIFY(opened.boxes.join(QString()).contains(QLatin1String("limitados")));
     }
 
-    const HostRun granted =
-        frota({QStringLiteral("--grant"), other_.toLower(), QStringLiteral("--database"), database_}, server_->user(),
-              server_->password());
+    const HostRun granted = frota({QStringLiteral("--grant"), other_.toLower(), QStringLiteral("--database"), database_}, server_->user(),
+                                  server_->password());
     QVERIFY2(granted.exitCode == 0, qPrintable(granted.output));
     QVERIFY2(granted.output.contains(other_), qPrintable(granted.output));
 
@@ -176,7 +175,7 @@ void ServerGrantTest::connectionCheckSaysWhy()
     QFETCH(bool, rightPassword);
     QFETCH(int, failure);
     QFETCH(QString, message);
-    const QString password = !rightPassword ? QStringLiteral("errada")
+    const QString password = !rightPassword   ? QStringLiteral("errada")
                              : user == other_ ? otherPassword_
                                               : server_->password();
     const ConnectionCheck::Result result = ConnectionCheck::check({database, user, password});

@@ -77,8 +77,12 @@ void ServerWindowsTest::sameVehicleSavedOneAfterTheOther_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("storedDescription");
     QTest::addColumn<QString>("shownMake");
-    QTest::newRow("Sim: the second window's values") << "ButtonYes" << "Gol - 2010" << "Gol";
-    QTest::newRow("Não: the first save stands, and shows") << "ButtonNo" << "Fusca - 2010" << "Fusca";
+    QTest::newRow("Sim: the second window's values") << "ButtonYes"
+                                                     << "Gol - 2010"
+                                                     << "Gol";
+    QTest::newRow("Não: the first save stands, and shows") << "ButtonNo"
+                                                           << "Fusca - 2010"
+                                                           << "Fusca";
 }
 
 void ServerWindowsTest::sameVehicleSavedOneAfterTheOther()
@@ -133,9 +137,15 @@ void ServerWindowsTest::saveWaitsForAnUncommittedChange_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("storedMake");
     QTest::addColumn<QString>("storedDescription");
-    QTest::newRow("the other commits, Sim: this window's values") << true << "ButtonYes" << "Novo" << "Novo - 2000";
-    QTest::newRow("the other commits, Não: the other's change") << true << "ButtonNo" << "Outro" << "";
-    QTest::newRow("the other rolls back: the save goes through") << false << "ButtonNo" << "Novo" << "Novo - 2000";
+    QTest::newRow("the other commits, Sim: this window's values") << true << "ButtonYes"
+                                                                  << "Novo"
+                                                                  << "Novo - 2000";
+    QTest::newRow("the other commits, Não: the other's change") << true << "ButtonNo"
+                                                                << "Outro"
+                                                                << "";
+    QTest::newRow("the other rolls back: the save goes through") << false << "ButtonNo"
+                                                                 << "Novo"
+                                                                 << "Novo - 2000";
 }
 
 void ServerWindowsTest::saveWaitsForAnUncommittedChange()
@@ -146,7 +156,7 @@ void ServerWindowsTest::saveWaitsForAnUncommittedChange()
     QFETCH(QString, storedDescription);
 
     QVERIFY_THROWS_NO_EXCEPTION(server_->execute(QStringLiteral("INSERT INTO VEICULOS (PLACA, MARCA_MODELO, ANO_FABRICACAO, ANO_MODELO, TANQUE) "
-                                    "VALUES ('EEE-5555', 'Velho', 2000, 2000, 40)")));
+                                                                "VALUES ('EEE-5555', 'Velho', 2000, 2000, 40)")));
     first_ = std::make_unique<DriverClient>(server_->folder(), server_->password());
     OPEN_WINDOW(*first_, *server_);
     QCOMPARE(first_->command({QStringLiteral("text"), QStringLiteral("EPlaca")}).value, QStringLiteral("EEE-5555"));
@@ -183,7 +193,7 @@ void ServerWindowsTest::saveWaitsForAnUncommittedChange()
 void ServerWindowsTest::browseSeesOtherWindowsChangeAfterOwnSave()
 {
     QVERIFY_THROWS_NO_EXCEPTION(server_->execute(QStringLiteral("INSERT INTO VEICULOS (PLACA, MARCA_MODELO, ANO_FABRICACAO, ANO_MODELO, TANQUE) "
-                                    "VALUES ('FFF-6666', 'Fusca', 1980, 1980, 40)")));
+                                                                "VALUES ('FFF-6666', 'Fusca', 1980, 1980, 40)")));
     first_ = std::make_unique<DriverClient>(server_->folder(), server_->password());
     second_ = std::make_unique<DriverClient>(server_->folder(), server_->password());
     OPEN_WINDOW(*first_, *server_);

@@ -39,9 +39,15 @@
 
 #define DRIVER_HOST_EXPORT extern "C" __attribute__((visibility("default")))
 
-DRIVER_HOST_EXPORT void SetLibOpen(int32_t) {}
-DRIVER_HOST_EXPORT void ResetLibOpen(int32_t) {}
-DRIVER_HOST_EXPORT void EnabledL1(uint32_t) {}
+DRIVER_HOST_EXPORT void SetLibOpen(int32_t)
+{
+}
+DRIVER_HOST_EXPORT void ResetLibOpen(int32_t)
+{
+}
+DRIVER_HOST_EXPORT void EnabledL1(uint32_t)
+{
+}
 
 namespace {
 
@@ -60,7 +66,8 @@ void reply(const QString& line)
 
 class Driver : public QObject {
 public:
-    explicit Driver(QString library) : library_(std::move(library))
+    explicit Driver(QString library)
+        : library_(std::move(library))
     {
         boxTimer_.setInterval(20);
         connect(&boxTimer_, &QTimer::timeout, this, &Driver::answerBox);
@@ -158,7 +165,8 @@ private:
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QWidget* form = window();
-            return !form ? QStringLiteral("\tclosed") : form->isVisible() ? QStringLiteral("\topen") : QStringLiteral("\thidden");
+            return !form ? QStringLiteral("\tclosed") : form->isVisible() ? QStringLiteral("\topen")
+                                                                          : QStringLiteral("\thidden");
         }
         if (command == QLatin1String("property")) {
             QWidget* form = window();
@@ -256,8 +264,7 @@ private:
         if (!dialog || !dialog->isVisible())
             return;
         auto* text = dialog->findChild<QLabel*>(QStringLiteral("MessageText"));
-        reply(QStringLiteral("box\t%1\t%2").arg(escaped(dialog->windowTitle()),
-                                                 escaped(text ? text->text() : QString())));
+        reply(QStringLiteral("box\t%1\t%2").arg(escaped(dialog->windowTitle()), escaped(text ? text->text() : QString())));
         auto* button = dialog->findChild<QAbstractButton*>(answer_);
         if (!button)
             button = dialog->findChild<QAbstractButton*>(QStringLiteral("ButtonOk"));

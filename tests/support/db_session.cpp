@@ -1,7 +1,8 @@
 #include "support/db_session.h"
 
 DbSession::DbSession(const QString& database, const QString& user, const QString& password)
-    : transaction(&connection), query(&connection, &transaction)
+    : transaction(&connection),
+      query(&connection, &transaction)
 {
     connection.setDatabaseName(database);
     connection.params() << QStringLiteral("user_name=%1").arg(user);

@@ -5,7 +5,8 @@
 #include <QDialog>
 #include <QLabel>
 
-ModalBoxes::ModalBoxes(QString answer) : answer_(std::move(answer))
+ModalBoxes::ModalBoxes(QString answer)
+    : answer_(std::move(answer))
 {
     timer_.setInterval(10);
     connect(&timer_, &QTimer::timeout, this, &ModalBoxes::answerOpenBox);

@@ -22,7 +22,8 @@ namespace {
 
 // An attachment with one transaction, committed when the work is done.
 struct Session : DbSession {
-    explicit Session(const TempDatabase& database) : DbSession(database.path(), database.user()) {}
+    explicit Session(const TempDatabase& database)
+        : DbSession(database.path(), database.user()) { }
 };
 
 void bind(Query& query, int index, const QVariant& value)
