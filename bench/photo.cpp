@@ -171,7 +171,7 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
     QSize ourSize, qtSize;
     const QList<Timing> t = alternate(
         {
-            {QStringLiteral("ours, first display: showStoredPhoto (Base64 → temp file → scaled decode)"),
+            {QStringLiteral("ours, first display: showStoredPhoto (Base64, temp file written, scaled decode from memory)"),
              [&] { ourSize = showStoredPhoto(stored, kImageSize).size(); }},
             {QStringLiteral("ours, decodeJpeg(file, 334×324)"), [&] { ourSize = decodeJpeg(path, kImageSize).size(); }},
             {QStringLiteral("Qt, QImageReader(file) with setScaledSize(334×324)"),
@@ -236,7 +236,8 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
                        .arg(sizes.largePhoto.height()));
     report.paragraph(QStringLiteral(
                          "The picture (%1 KB, made with QImage at set-up, no restart markers) as the photo step gets it: Base64 "
-                         "text from FOTO, decoded into the photo temp file, read at the smallest DCT scale not below 334 × 324 "
+                         "text from FOTO, decoded in memory, written to the photo temp file (a new file renamed over it), and "
+                         "decoded from the bytes in memory at the smallest DCT scale not below 334 × 324 "
                          "(the image stretches it when it paints, and keeps it so). Qt's contenders read the same file: "
                          "QImageReader with setScaledSize (the same DCT scaling, then Qt's own scaling), and, as before, a full "
                          "decode scaled down. The libjpeg rows are libjpeg alone: its Huffman decoding and nothing else "
@@ -281,10 +282,11 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
     const double decode = byName(t, QStringLiteral("ours, decodeJpeg(file, 334×324)")).median();
     report.goal(QStringLiteral("the first display's decode no slower than QImageReader with setScaledSize"),
                 decode <= qtReader,
-                QStringLiteral("ours / QImageReader %1 from the same file; the whole photo step (Base64, temp "
-                               "file) %2")
-                    .arg(ratio(decode / qtReader),
-                         ratio(byName(t, t.first().name).median() / qtReader)));
+                QStringLiteral("ours / QImageReader %1 from the same file").arg(ratio(decode / qtReader)));
+    const double step = byName(t, t.first().name).median();
+    report.goal(QStringLiteral("the whole first display (Base64, temp file, decode) within 1.1x of QImageReader with "
+                               "setScaledSize"),
+                step <= 1.1 * qtReader, QStringLiteral("ours / QImageReader %1").arg(ratio(step / qtReader)));
     const double four = byName(strips, QStringLiteral("4 threads")).median();
     const double eight = byName(strips, QStringLiteral("8 threads")).median();
     report.goal(QStringLiteral("a picture with restart markers decodes faster on more threads"),
