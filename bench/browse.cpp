@@ -10,7 +10,7 @@
 #include "registry/db/row_store.h"
 #include "registry/db/transaction.h"
 #include "registry/fleet/vehicle_fields.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include <QPushButton>
 

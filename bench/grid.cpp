@@ -6,7 +6,7 @@
 #include "registry/db/grid_model.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "registry/db/connection.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include <QCoreApplication>
 #include <QTabWidget>

@@ -5,7 +5,7 @@
 #include "bench/open_window.h"
 
 #include "registry/db/query.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 #include "registry/photo/base64.h"
 #include "registry/photo/jpeg_decoder.h"
 #include "registry/photo/photo_image.h"

@@ -10,8 +10,8 @@
 #include "registry/db/sql_params.h"
 #include "registry/db/transaction.h"
 #include "registry/fleet/vehicle_fields.h"
-#include "registry/form_principal.h"
-#include "registry/vehicle_statements.h"
+#include "registry/window/form_principal.h"
+#include "registry/window/vehicle_statements.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 // The plug-in's entry points: the only symbols the library exports.
 #include "module/module_state.h"
 #include "module/start_up.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "module/module_state.h"
 
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 namespace ModuleState {
 

@@ -1,7 +1,7 @@
 #include "module/shutdown.h"
 
 #include "registry/db/connection.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include <QCoreApplication>
 #include <QList>

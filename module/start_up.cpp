@@ -12,7 +12,7 @@
 #include "registry/db/transaction.h"
 #include "registry/controls/drop_down_list.h"
 #include "registry/fleet/fleet_database.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 #include "shell/scaling/core_res.h"
 #include "shell/chrome/parent_fit.h"
 

@@ -2,7 +2,7 @@
 // value through its Qt property, as the form itself reads it.
 #include "registry/controls/date_picker.h"
 #include "registry/db/date_time.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 #include "support/form_fixture.h"
 
 #include <QDate>

@@ -3,7 +3,7 @@
 // impossible to write, the chosen photo deleted before the save.
 #include "module/module_state.h"
 #include "module/start_up.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 #include "platform/win1252.h"
 #include "registry/photo/pending_photo.h"
 #include "shell/diagnostics/error_log.h"

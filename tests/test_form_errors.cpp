@@ -1,7 +1,7 @@
 // Errors of two open windows: the newest window's handler reports them while
 // it lives; once it is gone, the window in which an error arose reports it.
 #include "platform/win1252.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 #include "shell/diagnostics/error_log.h"
 #include "support/form_fixture.h"
 #include "support/modal_boxes.h"

@@ -4,7 +4,7 @@
 #include "registry/controls/grid_cell_delegate.h"
 #include "registry/db/grid_model.h"
 #include "registry/db/query.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 #include "support/form_fixture.h"
 
 #include <QImage>

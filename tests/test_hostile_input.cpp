@@ -1,7 +1,7 @@
 // Texts that would change an SQL statement built from them go into the
 // database verbatim through the form's save: the values travel as
 // parameters, never inside the statement text.
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 #include "registry/controls/notes_memo.h"
 #include "registry/controls/plate_edit.h"
 #include "support/form_fixture.h"

@@ -12,7 +12,7 @@
 #include "registry/db/date_time.h"
 #include "registry/db/field.h"
 #include "registry/db/query.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 #include "registry/photo/pending_photo.h"
 #include "registry/photo/photo_image.h"
 #include "shell/currency/edit_currency_xp.h"

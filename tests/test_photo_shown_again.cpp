@@ -4,7 +4,7 @@
 #include "registry/controls/plate_edit.h"
 #include "registry/db/query.h"
 #include "registry/db/value.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 #include "registry/photo/photo_cache.h"
 #include "registry/photo/photo_image.h"
 #include "support/form_fixture.h"

@@ -1,7 +1,7 @@
 // Plates written by other programs, which the plate mask cannot show: the
 // window shows them as stored and a save keeps them on their own row.
 #include "registry/controls/plate_edit.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 #include "support/form_fixture.h"
 #include "support/modal_boxes.h"
 

@@ -2,7 +2,7 @@
 #include "shell/chrome/title_button.h"
 #include "shell/chrome/title_gradient.h"
 #include "shell/chrome/title_pictures.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 #include "support/form_fixture.h"
 
 #include <QApplication>

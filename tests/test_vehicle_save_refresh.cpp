@@ -1,9 +1,9 @@
 // A save whose commit went through but whose list could not be read again
 // says that the vehicle was stored.
 #include "registry/db/query.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 #include "registry/controls/plate_edit.h"
-#include "registry/vehicle_statements.h"
+#include "registry/window/vehicle_statements.h"
 #include "support/form_fixture.h"
 
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/controls/drop_down_list.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include <QTabWidget>
 #include <QTest>

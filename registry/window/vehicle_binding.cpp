@@ -1,4 +1,4 @@
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include "platform/exception.h"
 #include "platform/guarded_event.h"
@@ -16,8 +16,8 @@
 #include "registry/photo/photo_image.h"
 #include "registry/photo/photo_storage.h"
 #include "registry/controls/plate_edit.h"
-#include "registry/stored_photo_version.h"
-#include "registry/vehicle_statements.h"
+#include "registry/window/stored_photo_version.h"
+#include "registry/window/vehicle_statements.h"
 #include "shell/currency/edit_currency_xp.h"
 #include "shell/currency/money.h"
 

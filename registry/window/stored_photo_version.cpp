@@ -1,11 +1,11 @@
-#include "registry/stored_photo_version.h"
+#include "registry/window/stored_photo_version.h"
 
 #include "registry/db/connection.h"
 #include "registry/db/field.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/db/value.h"
-#include "registry/loaded_vehicle.h"
+#include "registry/window/loaded_vehicle.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include "platform/message_box.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-#include "registry/expiry_notice_text.h"
+#include "registry/window/expiry_notice_text.h"
 #include "registry/fleet/month_names.h"
-#include "registry/vehicle_statements.h"
+#include "registry/window/vehicle_statements.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "registry/form_builder.h"
+#include "registry/window/form_builder.h"
 
 #include "registry/controls/auto_size_label.h"
 #include "registry/controls/date_picker.h"
@@ -13,7 +13,7 @@
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/fleet/vehicle_fields.h"
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 #include "registry/photo/photo_image.h"
 #include "registry/photo/picture_open_dialog.h"
 #include "shell/chrome/paint_box.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registry/loaded_vehicle.h"
+#include "registry/window/loaded_vehicle.h"
 #include "shell/scaling/component_owner.h"
 
 #include <QDate>
@@ -111,20 +111,20 @@ public:
     QPushButton* BtUltimo = nullptr;
     QTableView* DBGrid1 = nullptr;
 
-    // Errors (registry/form_errors.cpp).
+    // Errors (registry/window/form_errors.cpp).
     void FormCreate();
     void ReportException(QObject* sender, const std::exception& error);
     void WriteErrorLog(const QString& message, const QString& className, const QString& caption,
                        const QString& focusName) noexcept;
 
-    // Chrome (registry/form_chrome.cpp).
+    // Chrome (registry/window/form_chrome.cpp).
     void PaintBox1Paint(QPainter& painter);
     void FormResize();
     void btMinimizarClick2();
     void btFecharClick2();
     void FormClose();
 
-    // Binding and navigation (registry/vehicle_binding.cpp).
+    // Binding and navigation (registry/window/vehicle_binding.cpp).
     void LoadVehicleControls();
     void ClearVehicleControls();
     void Button3Click();
@@ -139,15 +139,15 @@ public:
     // that was current when it still exists. The controls keep what they show.
     void RefreshList();
 
-    // Photo (registry/vehicle_photo.cpp).
+    // Photo (registry/window/vehicle_photo.cpp).
     void Button1Click();
     void Button2Click();
 
-    // Save and delete (registry/vehicle_save.cpp, registry/vehicle_delete.cpp).
+    // Save and delete (registry/window/vehicle_save.cpp, registry/window/vehicle_delete.cpp).
     void Button5Click();
     void Button4Click();
 
-    // Document-expiry notice (registry/expiry_notice.cpp). The overload with
+    // Document-expiry notice (registry/window/expiry_notice.cpp). The overload with
     // a date lets tests fix today.
     void ShowExpiryNotice();
     void ShowExpiryNotice(const QDate& today);

@@ -1,6 +1,6 @@
 // The window's part in error handling: it installs the application-wide
 // handler and reports what escapes its event handlers.
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include "platform/guarded_event.h"
 #include "shell/diagnostics/error_log.h"

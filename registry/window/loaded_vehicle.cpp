@@ -1,7 +1,7 @@
-#include "registry/loaded_vehicle.h"
+#include "registry/window/loaded_vehicle.h"
 
 #include "registry/db/query.h"
-#include "registry/vehicle_statements.h"
+#include "registry/window/vehicle_statements.h"
 
 #include <QCryptographicHash>
 

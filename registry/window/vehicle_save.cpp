@@ -1,8 +1,8 @@
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include "platform/message_box.h"
 #include "platform/str_to_int.h"
-#include "registry/concurrent_change.h"
+#include "registry/window/concurrent_change.h"
 #include "registry/controls/date_picker.h"
 #include "registry/db/database_error.h"
 #include "registry/db/query.h"
@@ -12,7 +12,7 @@
 #include "registry/photo/pending_photo.h"
 #include "registry/photo/photo_storage.h"
 #include "registry/controls/plate_edit.h"
-#include "registry/vehicle_statements.h"
+#include "registry/window/vehicle_statements.h"
 #include "shell/currency/edit_currency_xp.h"
 #include "shell/currency/money.h"
 

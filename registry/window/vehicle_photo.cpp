@@ -1,4 +1,4 @@
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include "registry/photo/choose_photo.h"
 

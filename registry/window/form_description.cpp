@@ -1,6 +1,6 @@
-#include "registry/form_description.h"
+#include "registry/window/form_description.h"
 
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include "registry/fleet/month_names.h"
 

@@ -1,4 +1,4 @@
-#include "registry/vehicle_statements.h"
+#include "registry/window/vehicle_statements.h"
 
 #include "registry/db/database_error.h"
 #include "registry/db/query.h"

@@ -1,12 +1,12 @@
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include "platform/message_box.h"
-#include "registry/concurrent_change.h"
+#include "registry/window/concurrent_change.h"
 #include "registry/db/database_error.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/controls/plate_edit.h"
-#include "registry/vehicle_statements.h"
+#include "registry/window/vehicle_statements.h"
 
 void TFormPrincipal::Button4Click()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registry/form_description.h"
+#include "registry/window/form_description.h"
 
 #include <QFont>
 #include <QHash>

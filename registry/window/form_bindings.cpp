@@ -1,6 +1,6 @@
-#include "registry/form_bindings.h"
+#include "registry/window/form_bindings.h"
 
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "registry/expiry_notice_text.h"
+#include "registry/window/expiry_notice_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The window's frame events, handed to its chrome: resize layout, minimise,
 // close, and the painted gradient.
-#include "registry/form_principal.h"
+#include "registry/window/form_principal.h"
 
 #include "platform/guarded_event.h"
 #include "registry/db/connection.h"
