@@ -51,8 +51,15 @@ ConnectionDialog::ConnectionDialog(const DatabaseLogin& initial, QWidget* parent
     form->addRow(QStringLiteral("&Usuário:"), user_);
     form->addRow(QStringLiteral("&Senha:"), password_);
 
+    // Only the embedded engine leaves the password unchecked; a server checks it.
     auto* hint = new QLabel(QStringLiteral("Um arquivo local abre sem servidor, e a senha não é conferida."));
+    hint->setObjectName(QStringLiteral("LAviso"));
     hint->setWordWrap(true);
+    const auto showHint = [this, hint] {
+        hint->setVisible(DatabaseLocation::isLocal(database_->text().trimmed()));
+    };
+    connect(database_, &QLineEdit::textChanged, hint, showHint);
+    showHint();
 
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = buttons->addButton(QStringLiteral("&Conectar"), QDialogButtonBox::AcceptRole);
@@ -149,6 +156,11 @@ void ConnectionDialog::accept()
     // and not as the module's limited start.
     const ConnectionCheck::Result tried = ConnectionCheck::check(login());
     if (tried.failure != ConnectionCheck::Failure::None) {
+        // A password that failed is not kept, not even in the field.
+        if (tried.failure == ConnectionCheck::Failure::WrongLogin) {
+            password_->clear();
+            password_->setFocus();
+        }
         HostMessages::error(this, tried.message);
         return;
     }
