@@ -6,6 +6,8 @@
 #include "host/host_settings.h"
 #include "platform/win1252.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -92,7 +94,13 @@ void ConnectionDialog::chooseFile()
     const QString current = database_->text().trimmed();
     if (!current.isEmpty() && DatabaseLocation::isLocal(current))
         dialog.selectFile(DatabaseLocation::normalized(current));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    // The name-completion list is a window of its own: Return taken by the
+    // dialog could leave it on the screen after the dialog closed.
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>())
+        if (completer->popup())
+            completer->popup()->hide();
+    if (chosen && !dialog.selectedFiles().isEmpty())
         database_->setText(dialog.selectedFiles().constFirst());
 }
 
