@@ -4,8 +4,11 @@
 #include "server/server_test_helpers.h"
 
 #include "host/connection_check.h"
+#include "host/connection_dialog.h"
+#include "support/modal_boxes.h"
 #include "support/db_session.h"
 
+#include <QLineEdit>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <memory>
@@ -29,6 +32,7 @@ private slots:
     void grantedUserWorksInTheModule();
     void connectionCheckSaysWhy_data();
     void connectionCheckSaysWhy();
+    void dialogDropsAFailedPassword();
     void grantNeedsTheOwner_data();
     void grantNeedsTheOwner();
 
@@ -181,6 +185,20 @@ void ServerGrantTest::connectionCheckSaysWhy()
     const ConnectionCheck::Result result = ConnectionCheck::check({database, user, password});
     QCOMPARE(int(result.failure), failure);
     QVERIFY2(result.message.contains(message), qPrintable(result.message));
+}
+
+// A password the server refused is not kept, not even in the field.
+void ServerGrantTest::dialogDropsAFailedPassword()
+{
+    ConnectionDialog dialog({database_, QStringLiteral("FROTA"), QStringLiteral("errada")});
+    ModalBoxes boxes;
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.texts().constFirst().contains(QStringLiteral("Usuário ou senha incorretos")),
+             qPrintable(boxes.texts().constFirst()));
+    QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("ESenha"))->text().isEmpty());
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("EUsuario"))->text(), QStringLiteral("FROTA"));
 }
 
 void ServerGrantTest::grantNeedsTheOwner_data()
