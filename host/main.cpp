@@ -1,6 +1,7 @@
 #include "host/database_location.h"
 #include "host/database_setup.h"
 #include "host/engine_folders.h"
+#include "host/environment_scrub.h"
 #include "host/host_locale.h"
 #include "host/host_messages.h"
 #include "host/host_options.h"
@@ -57,6 +58,8 @@ std::optional<QString> takeEnvironmentPassword()
     if (!qEnvironmentVariableIsSet("ISC_PASSWORD"))
         return std::nullopt;
     const QString password = qEnvironmentVariable("ISC_PASSWORD");
+    // The start-up copy stays readable in /proc/PID/environ after an unset.
+    overwriteEnvironmentValue("ISC_PASSWORD");
     qunsetenv("ISC_PASSWORD");
     return password;
 }
