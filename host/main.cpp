@@ -10,6 +10,7 @@
 #include "host/plugin_folder.h"
 #include "host/qt_translations.h"
 #include "host/screenshot_session.h"
+#include "host/termination_signals.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -159,6 +160,8 @@ int main(int argc, char** argv)
         printOut(QStringLiteral("Frota %1").arg(QStringLiteral(FROTA_VERSION)));
         return 0;
     }
+    if (!options.createDatabase.isEmpty() || !options.grant.isEmpty())
+        TerminationSignals::stopOnSignal();
     if (!options.createDatabase.isEmpty())
         return createDatabase(options, environmentPassword);
     if (!options.grant.isEmpty())
@@ -174,6 +177,7 @@ int main(int argc, char** argv)
     login.password = password(login, environmentPassword, !screenshot);
 
     HostWindow window;
+    TerminationSignals::closeOnSignal(window);
     window.setLogin(login);
     window.loadModules(pluginFolder(QCoreApplication::applicationDirPath(), options.plugins));
     window.show();
