@@ -29,6 +29,30 @@ void prepareLocalFile(const QString& path)
         throw EDatabaseSetupError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(file.absolutePath()));
 }
 
+QString refusalText(GrantRefusal refusal, const QString& user, const QString& owner)
+{
+    switch (refusal) {
+    case GrantRefusal::Public:
+        return QStringLiteral("PUBLIC não é um usuário: o acesso à frota iria para todas as contas do servidor. "
+                              "Dê o acesso a cada usuário pelo nome.");
+    case GrantRefusal::Administrator:
+        return QStringLiteral("O SYSDBA já tem acesso a tudo e não recebe o papel da frota. "
+                              "Dê o acesso a cada usuário pelo nome.");
+    case GrantRefusal::Role:
+        return QStringLiteral("%1 é um papel do banco de dados, não um usuário. Dê o acesso a cada usuário pelo nome.")
+            .arg(user);
+    case GrantRefusal::NoSuchUser:
+        return QStringLiteral("O usuário %1 não existe no servidor. Crie-o (CREATE USER) e rode --grant de novo.")
+            .arg(user);
+    case GrantRefusal::UsersHidden:
+        break;
+    }
+    return QStringLiteral("Não foi possível confirmar que o usuário %1 existe no servidor: só um administrador do "
+                          "servidor vê as contas dos outros, e %2 não é um deles. Rode --grant como SYSDBA "
+                          "(ISC_USER=SYSDBA).")
+        .arg(user, owner.toUpper());
+}
+
 } // namespace
 
 Result create(const QString& database, const QString& user, const QString& password, bool demo)
@@ -74,6 +98,8 @@ void grant(const QString& database, const QString& owner, const QString& passwor
                 .arg(user));
     try {
         grantFleetRole(database, owner, password, user);
+    } catch (const EGrantRefused& refused) {
+        throw EDatabaseSetupError(refusalText(refused.refusal(), refused.message(), owner));
     } catch (const std::exception& error) {
         throw EDatabaseSetupError(QStringLiteral("Não foi possível dar ao usuário %1 o acesso à frota em \"%2\":\r%3")
                                       .arg(user.toUpper(), database, reasonOf(error)));

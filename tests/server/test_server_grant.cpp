@@ -31,17 +31,23 @@ private slots:
     void connectionCheckSaysWhy();
     void grantNeedsTheOwner_data();
     void grantNeedsTheOwner();
+    void grantTakesOnlyAUserOfTheServer_data();
+    void grantTakesOnlyAUserOfTheServer();
 
 private:
     HostRun frota(const QStringList& arguments, const QString& user, const QString& password);
     // -1 and the refusal in `why` when the user may not read the table.
     int vehiclesSeenBy(const QString& user, const QString& password, QString* why = nullptr);
+    // Members of the fleet role named `name`, as the database's owner reads it.
+    int fleetRoleGrantsTo(const QString& name);
 
     std::unique_ptr<FirebirdServer> server_;
     QTemporaryDir home_;
     QString database_;
     const QString other_ = QStringLiteral("OUTRO");
     const QString otherPassword_ = QStringLiteral("Outra%1").arg(QCoreApplication::applicationPid());
+    // The server's administrator, who sees every account.
+    const QString sysdbaPassword_ = QStringLiteral("Adm%1").arg(QCoreApplication::applicationPid());
 };
 
 void ServerGrantTest::initTestCase()
@@ -50,6 +56,7 @@ void ServerGrantTest::initTestCase()
     try {
         server_ = std::make_unique<FirebirdServer>();
         server_->addUser(other_, otherPassword_);
+        server_->addUser(QStringLiteral("SYSDBA"), sysdbaPassword_);
         // Firebird 3 lets a plain user create databases only with this right.
         server_->changeSecurity(QStringLiteral("GRANT CREATE DATABASE TO USER %1;").arg(server_->user()));
     } catch (const std::exception& error) {
@@ -125,8 +132,8 @@ void ServerGrantTest::grantedUserWorksInTheModule()
         QVERIFY(opened.boxes.join(QString()).contains(QLatin1String("limitados")));
     }
 
-    const HostRun granted = frota({QStringLiteral("--grant"), other_.toLower(), QStringLiteral("--database"), database_}, server_->user(),
-                                  server_->password());
+    const HostRun granted = frota({QStringLiteral("--grant"), other_.toLower(), QStringLiteral("--database"), database_},
+                                  QStringLiteral("SYSDBA"), sysdbaPassword_);
     QVERIFY2(granted.exitCode == 0, qPrintable(granted.output));
     QVERIFY2(granted.output.contains(other_), qPrintable(granted.output));
 
@@ -203,6 +210,55 @@ void ServerGrantTest::grantNeedsTheOwner()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.output.contains(expected), qPrintable(run.output));
     QCOMPARE(vehiclesSeenBy(server_->user(), server_->password()) >= 0, true);
+}
+
+int ServerGrantTest::fleetRoleGrantsTo(const QString& name)
+{
+    try {
+        DbSession session(database_, server_->user(), server_->password());
+        session.query.addSql(QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$RELATION_NAME = "
+                                            "'FROTA_USUARIO' AND RDB$PRIVILEGE = 'M' AND RDB$USER = '%1'")
+                                 .arg(name));
+        session.query.open();
+        return session.query.field(0).asInteger();
+    } catch (const EDatabaseError& error) {
+        qWarning("%s", qPrintable(error.message()));
+        return -1;
+    }
+}
+
+void ServerGrantTest::grantTakesOnlyAUserOfTheServer_data()
+{
+    QTest::addColumn<QString>("grantee");
+    QTest::addColumn<bool>("asAdministrator");
+    QTest::addColumn<QString>("expected");
+    // It would open the fleet to every account of the server.
+    QTest::newRow("PUBLIC") << QStringLiteral("PUBLIC") << true << QStringLiteral("PUBLIC não é um usuário");
+    QTest::newRow("public") << QStringLiteral("public") << true << QStringLiteral("PUBLIC não é um usuário");
+    QTest::newRow("SYSDBA") << QStringLiteral("sysdba") << true << QStringLiteral("O SYSDBA já tem acesso a tudo");
+    QTest::newRow("the fleet's role") << QStringLiteral("FROTA_USUARIO") << true
+                                      << QStringLiteral("FROTA_USUARIO é um papel do banco de dados");
+    QTest::newRow("the administrators' role") << QStringLiteral("RDB$ADMIN") << true
+                                              << QStringLiteral("RDB$ADMIN é um papel do banco de dados");
+    QTest::newRow("no such account") << QStringLiteral("NINGUEM") << true
+                                     << QStringLiteral("O usuário NINGUEM não existe no servidor");
+    // The owner sees no account but its own, so cannot tell.
+    QTest::newRow("owner, who cannot see the accounts") << QStringLiteral("NINGUEM") << false
+                                                        << QStringLiteral("só um administrador do servidor vê");
+}
+
+void ServerGrantTest::grantTakesOnlyAUserOfTheServer()
+{
+    QFETCH(QString, grantee);
+    QFETCH(bool, asAdministrator);
+    QFETCH(QString, expected);
+    const HostRun run = frota({QStringLiteral("--grant"), grantee, QStringLiteral("--database"), database_},
+                              asAdministrator ? QStringLiteral("SYSDBA") : server_->user(),
+                              asAdministrator ? sysdbaPassword_ : server_->password());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.output.contains(expected), qPrintable(run.output));
+    QVERIFY2(!run.output.contains(QStringLiteral("pode usar a frota")), qPrintable(run.output));
+    QCOMPARE(fleetRoleGrantsTo(grantee.toUpper()), 0);
 }
 
 QTEST_MAIN(ServerGrantTest)
