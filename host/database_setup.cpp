@@ -2,6 +2,7 @@
 
 #include "host/database_location.h"
 #include "host/demo_fleet.h"
+#include "registry/db/database_creation.h"
 #include "registry/fleet/fleet_database.h"
 
 #include <QDir>
@@ -17,6 +18,14 @@ QString reasonOf(const std::exception& error)
     if (const auto* own = dynamic_cast<const Exception*>(&error))
         return own->message();
     return QString::fromLocal8Bit(error.what());
+}
+
+// Ours when we know the refusal, else the server's own text.
+QString creationReason(const EDatabaseCreationError& error)
+{
+    if (!error.reason().isEmpty())
+        return error.reason() + QLatin1Char('.');
+    return QStringLiteral("o servidor recusou a criação.\rResposta do servidor: %1").arg(error.message());
 }
 
 void prepareLocalFile(const QString& path)
@@ -55,7 +64,8 @@ QString refusalText(GrantRefusal refusal, const QString& user, const QString& ow
 
 } // namespace
 
-Result create(const QString& database, const QString& user, const QString& password, bool demo)
+Result create(const QString& database, const QString& user, const QString& password, bool demo,
+              const std::function<bool()>& interrupted)
 {
     if (database.trimmed().isEmpty())
         throw EDatabaseSetupError(QStringLiteral("Informe o caminho do banco de dados a criar."));
@@ -64,28 +74,42 @@ Result create(const QString& database, const QString& user, const QString& passw
     const bool local = DatabaseLocation::isLocal(result.database);
     if (local)
         prepareLocalFile(result.database);
+    const auto stopped = [&] { return interrupted && interrupted(); };
 
     try {
         createFleetDatabase(result.database, user, password);
-    } catch (const std::exception& error) {
+    } catch (const EDatabaseCreationError& error) {
         // The file was not there before; whatever a failed creation left is ours.
+        if (local)
+            QFile::remove(result.database);
+        throw EDatabaseSetupError(QStringLiteral("Não foi possível criar o banco de dados \"%1\": %2")
+                                      .arg(result.database, creationReason(error)));
+    } catch (const std::exception& error) {
         if (local)
             QFile::remove(result.database);
         throw EDatabaseSetupError(QStringLiteral("Não foi possível criar o banco de dados \"%1\":\r%2")
                                       .arg(result.database, reasonOf(error)));
     }
 
-    if (demo) {
+    // Half a demo database is worth less than none: the user would take it
+    // for a complete one. So is one whose making was interrupted.
+    const auto undo = [&] {
+        if (!dropDatabase(result.database, user, password) && local)
+            QFile::remove(result.database);
+    };
+    if (demo && !stopped()) {
         try {
             result.demoVehicles = DemoFleet::add(result.database, user, password);
         } catch (const std::exception& error) {
-            // Half a demo database is worth less than none: the user would
-            // take it for a complete one.
-            if (local)
-                QFile::remove(result.database);
+            undo();
             throw EDatabaseSetupError(QStringLiteral("Não foi possível gravar a frota de demonstração em \"%1\":\r%2")
                                           .arg(result.database, reasonOf(error)));
         }
+    }
+    if (stopped()) {
+        undo();
+        throw EDatabaseSetupError(
+            QStringLiteral("A criação do banco de dados \"%1\" foi interrompida; nada foi deixado.").arg(result.database));
     }
     return result;
 }

@@ -92,7 +92,8 @@ int createDatabase(const HostOptions& options, const std::optional<QString>& env
     DatabaseLogin login{DatabaseLocation::normalized(options.createDatabase), userName(options), QString()};
     login.password = password(login, environmentPassword, false);
     try {
-        const DatabaseSetup::Result result = DatabaseSetup::create(login.database, login.user, login.password, options.demo);
+        const DatabaseSetup::Result result = DatabaseSetup::create(
+            login.database, login.user, login.password, options.demo, [] { return TerminationSignals::requested() != 0; });
         if (options.demo)
             printOut(QStringLiteral("Banco de dados criado em %1 com %2 veículos de demonstração.")
                          .arg(result.database)

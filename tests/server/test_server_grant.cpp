@@ -4,8 +4,12 @@
 #include "server/server_test_helpers.h"
 
 #include "host/connection_check.h"
+#include "registry/db/database_creation.h"
 #include "support/db_session.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <memory>
@@ -33,6 +37,10 @@ private slots:
     void grantNeedsTheOwner();
     void grantTakesOnlyAUserOfTheServer_data();
     void grantTakesOnlyAUserOfTheServer();
+    void failedCreationLeavesNothing_data();
+    void failedCreationLeavesNothing();
+    void halfMadeDatabaseIsDropped_data();
+    void halfMadeDatabaseIsDropped();
 
 private:
     HostRun frota(const QStringList& arguments, const QString& user, const QString& password);
@@ -259,6 +267,82 @@ void ServerGrantTest::grantTakesOnlyAUserOfTheServer()
     QVERIFY2(run.output.contains(expected), qPrintable(run.output));
     QVERIFY2(!run.output.contains(QStringLiteral("pode usar a frota")), qPrintable(run.output));
     QCOMPARE(fleetRoleGrantsTo(grantee.toUpper()), 0);
+}
+
+void ServerGrantTest::failedCreationLeavesNothing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no right to create databases") << QStringLiteral("sem-direito.fdb") << other_ << true
+                                                  << QStringLiteral("não tem permissão para criar bancos de dados");
+    QTest::newRow("a file already there") << QStringLiteral("ocupado.fdb") << server_->user() << true
+                                          << QStringLiteral("já existe um arquivo com esse nome no servidor");
+    QTest::newRow("no such folder") << QStringLiteral("nenhuma/pasta.fdb") << server_->user() << true
+                                    << QStringLiteral("a pasta do arquivo não existe no servidor");
+    QTest::newRow("wrong password") << QStringLiteral("senha.fdb") << server_->user() << false
+                                    << QStringLiteral("usuário ou senha incorretos");
+}
+
+void ServerGrantTest::failedCreationLeavesNothing()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, user);
+    QFETCH(bool, rightPassword);
+    QFETCH(QString, expected);
+    const QString path = QDir(server_->folder()).filePath(file);
+    const QByteArray before = "notas de outro programa";
+    if (file == QLatin1String("ocupado.fdb")) {
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write(before);
+    }
+    const QString url = QStringLiteral("localhost/%1:%2").arg(server_->port()).arg(path);
+    const QString password = !rightPassword ? QStringLiteral("errada") : user == other_ ? otherPassword_
+                                                                                        : server_->password();
+
+    const HostRun failed = frota({QStringLiteral("--create-database"), url}, user, password);
+    QCOMPARE(failed.exitCode, 1);
+    QVERIFY2(failed.output.contains(expected), qPrintable(failed.output));
+    QVERIFY2(!failed.output.contains(QLatin1String("I/O error")), qPrintable(failed.output));
+    if (file == QLatin1String("ocupado.fdb")) {
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), before);
+        QVERIFY(existing.remove());
+    } else {
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    }
+    // Nothing in the way of the next try.
+    if (!file.contains(QLatin1Char('/'))) {
+        const HostRun created = frota({QStringLiteral("--create-database"), url}, server_->user(), server_->password());
+        QVERIFY2(created.exitCode == 0, qPrintable(created.output));
+    }
+}
+
+void ServerGrantTest::halfMadeDatabaseIsDropped_data()
+{
+    QTest::addColumn<bool>("onTheServer");
+    QTest::newRow("on the server") << true;
+    QTest::newRow("a local file") << false;
+}
+
+// A statement of the schema that fails after the file was made.
+void ServerGrantTest::halfMadeDatabaseIsDropped()
+{
+    QFETCH(bool, onTheServer);
+    const QString path = onTheServer ? QDir(server_->folder()).filePath(QStringLiteral("metade.fdb"))
+                                     : home_.filePath(QStringLiteral("metade.fdb"));
+    const QString database = onTheServer ? QStringLiteral("localhost/%1:%2").arg(server_->port()).arg(path) : path;
+    const QStringList broken{QStringLiteral("CREATE TABLE PRIMEIRA (X INTEGER)"), QStringLiteral("ISTO NÃO É SQL")};
+    QVERIFY_THROWS_EXCEPTION(EDatabaseCreationError, createDatabase(database, server_->user(), server_->password(), broken));
+    QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+
+    QVERIFY_THROWS_NO_EXCEPTION(createDatabase(database, server_->user(), server_->password(), broken.mid(0, 1)));
+    QVERIFY(QFileInfo::exists(path));
+    QVERIFY(dropDatabase(database, server_->user(), server_->password()));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 QTEST_MAIN(ServerGrantTest)
