@@ -283,6 +283,9 @@ void ServerGrantTest::failedCreationLeavesNothing_data()
                                     << QStringLiteral("a pasta do arquivo não existe no servidor");
     QTest::newRow("wrong password") << QStringLiteral("senha.fdb") << server_->user() << false
                                     << QStringLiteral("usuário ou senha incorretos");
+    // A port nobody listens on.
+    QTest::newRow("no server") << QStringLiteral("sem-servidor.fdb") << server_->user() << true
+                               << QStringLiteral("o servidor não foi encontrado ou não aceita conexões");
 }
 
 void ServerGrantTest::failedCreationLeavesNothing()
@@ -298,7 +301,8 @@ void ServerGrantTest::failedCreationLeavesNothing()
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.write(before);
     }
-    const QString url = QStringLiteral("localhost/%1:%2").arg(server_->port()).arg(path);
+    const quint16 port = file == QLatin1String("sem-servidor.fdb") ? freeLoopbackPort() : server_->port();
+    const QString url = QStringLiteral("localhost/%1:%2").arg(port).arg(path);
     const QString password = !rightPassword ? QStringLiteral("errada") : user == other_ ? otherPassword_
                                                                                         : server_->password();
 
@@ -316,7 +320,8 @@ void ServerGrantTest::failedCreationLeavesNothing()
     }
     // Nothing in the way of the next try.
     if (!file.contains(QLatin1Char('/'))) {
-        const HostRun created = frota({QStringLiteral("--create-database"), url}, server_->user(), server_->password());
+        const QString served = QStringLiteral("localhost/%1:%2").arg(server_->port()).arg(path);
+        const HostRun created = frota({QStringLiteral("--create-database"), served}, server_->user(), server_->password());
         QVERIFY2(created.exitCode == 0, qPrintable(created.output));
     }
 }
