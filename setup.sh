@@ -11,7 +11,7 @@ PACKAGES=(g++ make cmake pkg-config ninja-build git
   libjpeg62-turbo-dev
   fonts-liberation
   xvfb xauth
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   libqt6sql6-ibase)
 
 as_root() {
@@ -31,7 +31,8 @@ install_missing() {
 }
 
 build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # FROTA_WERROR=ON (CI) makes every warning fail the build.
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${FROTA_WERROR:+"-DFROTA_WERROR=$FROTA_WERROR"} >/dev/null
   cmake --build build --parallel
 }
 
