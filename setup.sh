@@ -11,7 +11,7 @@ PACKAGES=(g++ make cmake pkg-config ninja-build git
   libjpeg62-turbo-dev
   fonts-liberation
   xvfb xauth lintian
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   libqt6sql6-ibase)
 
 as_root() {
@@ -35,7 +35,8 @@ install_missing() {
 build() {
   local targets=()
   [ $# -gt 0 ] && targets=(--target "$@")
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # FROTA_WERROR=ON (CI) makes every warning fail the build.
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${FROTA_WERROR:+"-DFROTA_WERROR=$FROTA_WERROR"} >/dev/null
   echo "Compilando${1:+ $*}..."
   if ! cmake --build build --parallel "${targets[@]}" >build/build.log 2>&1; then
     tail -n 40 build/build.log >&2
