@@ -160,12 +160,12 @@ Connection::Watched::Watched(Connection& c)
         connection.watch_->arm(*connection.handle_);
 }
 
-bool Connection::remote() const
+bool Connection::namesServer(const QString& databaseName)
 {
-    // "host:path", "host/port:path" or a URL: a server. A path of the file
-    // system is the embedded engine, which a frozen peer cannot stall.
+    // A path of the file system is the embedded engine, which a frozen peer
+    // cannot stall.
     static const QRegularExpression server(QStringLiteral("^(inet[46]?://|[^/\\\\:]{2,}(/[^:]*)?:)"));
-    return server.match(databaseName_).hasMatch();
+    return server.match(databaseName).hasMatch();
 }
 
 Connection::Watched::~Watched()
@@ -214,7 +214,7 @@ const QStringList& Connection::params() const
 void Connection::setResponseTimeout(int milliseconds)
 {
     responseTimeout_ = milliseconds;
-    watch_->setTimeout(remote() ? milliseconds : 0);
+    watch_->setTimeout(namesServer(databaseName_) ? milliseconds : 0);
 }
 
 int Connection::responseTimeout() const

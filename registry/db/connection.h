@@ -91,6 +91,9 @@ public:
     // which may reach another file by the same name, so what was learnt
     // through an earlier attachment can be told apart.
     quint64 attachmentNumber() const { return attachments_; }
+    // Whether a database name names a server ("host:path", "host/port:path",
+    // a URL) rather than a file for the embedded engine.
+    static bool namesServer(const QString& databaseName);
 
     // Runs one client call of this connection under the response watch, and
     // deals with a lost attachment as `afterLoss` says.
@@ -131,7 +134,6 @@ private:
     [[noreturn]] void raiseCancelled(AfterLoss afterLoss, const EDatabaseError* cause);
 
     std::exception_ptr endTransactions() noexcept;
-    bool remote() const;
     // Forgets every handle of the lost attachment; the open queries are
     // marked to be opened again.
     void dropLostAttachment() noexcept;
