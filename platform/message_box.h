@@ -5,8 +5,9 @@
 class QWidget;
 
 // Modal message boxes with the Portuguese titles and buttons. A CR inside a
-// message is a line break. A text taller than the screen scrolls inside the
-// box, so its buttons always stay reachable.
+// message is a line break. A line wider than the screen wraps at its words,
+// and a text taller than the screen scrolls inside the box, so its buttons
+// always stay reachable.
 namespace MessageBox {
 
 // "Informação", information icon, "OK".

@@ -114,7 +114,7 @@ void refreshAfterCommit(Transaction& transaction, Query& query, const QString& s
     try {
         refreshBrowse(transaction, query);
     } catch (const EDatabaseError& error) {
-        throw EDatabaseError(stored + QLatin1Char('\r') + error.message(), error.errorCode(), error.sqlCode());
+        throw error.reworded(stored + QLatin1Char('\r') + error.message());
     } catch (const std::exception& error) {
         throw EDatabaseError(stored + QLatin1Char('\r') + QString::fromLocal8Bit(error.what()));
     }

@@ -76,7 +76,7 @@ PhotoToShow rowPhoto(PhotoImage& image, const Query& row, const QString& plate)
             // A statement the server refused leaves the row's photo to be read
             // as it is. A lost or silent attachment would fail that reading
             // just the same.
-            if (error.connectionLost() || error.codes().isEmpty())
+            if (!error.refusedByServer())
                 throw;
         }
     }
