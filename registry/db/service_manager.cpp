@@ -31,8 +31,8 @@ const QLatin1String kBackupDone("closing file, committing, and finishing");
 const QLatin1String kRestoreDone("finishing, closing, and going home");
 
 // gbak's own codes, not among ibase.h's named ones.
-constexpr long kNotABackupCode = 336330835L; // expected backup description record
-constexpr long kIncompleteCode = 336330934L; // backup incomplete
+constexpr long kNotABackupCode = 336330797L; // expected backup description record
+constexpr long kDiskFullCode = 336331022L; // free disk space exhausted
 
 // Rows between two counts in the verbose output: often enough for a progress
 // bar, rarely enough not to flood it.
@@ -103,13 +103,13 @@ ServiceFault classify(const EDatabaseError& error, int systemError)
         return ServiceFault::Unreachable;
     if (has(isc_already_opened))
         return ServiceFault::InUse;
-    if (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
+    if (has(kDiskFullCode) || systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
         return ServiceFault::DiskFull;
     if (has(isc_gbak_db_exists) || has(isc_db_or_file_exists))
         return ServiceFault::AlreadyExists;
     if (has(kNotABackupCode) || has(isc_gbak_db_format_too_old))
         return ServiceFault::NotABackup;
-    if (has(isc_gbak_unexp_eof) || has(kIncompleteCode) || has(isc_gbak_bkup_corrupt) || has(isc_gbak_invalid_data))
+    if (has(isc_gbak_unexp_eof) || has(isc_gbak_bkup_corrupt) || has(isc_gbak_invalid_data))
         return ServiceFault::Truncated;
     if (has(isc_no_priv) || systemError == EACCES || systemError == EPERM || systemError == EROFS)
         return ServiceFault::NoPermission;
