@@ -36,7 +36,7 @@ BackupProgressDialog::BackupProgressDialog(QWidget* parent)
     layout->addWidget(bar_);
     layout->addWidget(step_);
     layout->addWidget(buttons_);
-    setMinimumWidth(560);
+    setMinimumWidth(640);
 }
 
 BackupProgressDialog::~BackupProgressDialog()

@@ -379,6 +379,17 @@ void TestBackupRestore::copyAtClose()
     QVERIFY2(copies.first().startsWith("test-ao-fechar-"), qPrintable(copies.first()));
     QVERIFY(CloseCopy::takeLastFailure().isEmpty());
 
+    // In a process of its own, once this one has let go of the database, as
+    // the host does at exit.
+    {
+        DbSession session(source.path(), kUser);
+        session.query.addSql(QStringLiteral("SELECT COUNT(*) FROM VEICULOS"));
+        session.query.open();
+    }
+    CloseCopy::startAfterClose({source.path(), source.path()}, QStringLiteral(FROTA_BIN_DIR "/frota"), 60000);
+    QCOMPARE(filesIn(folder).size(), 2);
+    QVERIFY(CloseCopy::takeLastFailure().isEmpty());
+
     // Moved in the settings, and switched off.
     CloseCopy::setFolder(dir_->filePath("outra"));
     QCOMPARE(CloseCopy::run(source.path()), 0);
