@@ -3,6 +3,7 @@
 #include "host/database_location.h"
 #include "host/database_setup.h"
 #include "host/engine_folders.h"
+#include "host/environment_scrub.h"
 #include "host/host_locale.h"
 #include "host/host_messages.h"
 #include "host/host_options.h"
@@ -11,6 +12,7 @@
 #include "host/plugin_folder.h"
 #include "host/qt_translations.h"
 #include "host/screenshot_session.h"
+#include "host/termination_signals.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -60,6 +62,8 @@ std::optional<QString> takeEnvironmentPassword()
     if (!qEnvironmentVariableIsSet("ISC_PASSWORD"))
         return std::nullopt;
     const QString password = qEnvironmentVariable("ISC_PASSWORD");
+    // The start-up copy stays readable in /proc/PID/environ after an unset.
+    overwriteEnvironmentValue("ISC_PASSWORD");
     qunsetenv("ISC_PASSWORD");
     return password;
 }
@@ -91,7 +95,8 @@ int createDatabase(const HostOptions& options, const std::optional<QString>& env
     DatabaseLogin login{DatabaseLocation::normalized(options.createDatabase), userName(options), QString()};
     login.password = password(login, environmentPassword, false);
     try {
-        const DatabaseSetup::Result result = DatabaseSetup::create(login.database, login.user, login.password, options.demo);
+        const DatabaseSetup::Result result = DatabaseSetup::create(
+            login.database, login.user, login.password, options.demo, [] { return TerminationSignals::requested() != 0; });
         if (options.demo)
             printOut(QStringLiteral("Banco de dados criado em %1 com %2 veículos de demonstração.")
                          .arg(result.database)
@@ -171,6 +176,8 @@ int main(int argc, char** argv)
         printOut(QStringLiteral("Frota %1").arg(QStringLiteral(FROTA_VERSION)));
         return 0;
     }
+    if (!options.createDatabase.isEmpty() || !options.grant.isEmpty())
+        TerminationSignals::stopOnSignal();
     if (!options.createDatabase.isEmpty())
         return createDatabase(options, environmentPassword);
     if (!options.grant.isEmpty())
@@ -188,6 +195,7 @@ int main(int argc, char** argv)
     login.password = password(login, environmentPassword, !screenshot);
 
     HostWindow window;
+    TerminationSignals::closeOnSignal(window);
     window.setLogin(login);
     // The local databases used in this run get their copy at close.
     QStringList usedDatabases;

@@ -124,7 +124,8 @@ ServiceFault classify(const EDatabaseError& error, int systemError)
         fbdb::raiseStatus(vector);
     } catch (const EDatabaseError& error) {
         EServiceError typed(classify(error, systemErrorOf(vector)), error.message());
-        typed.setCodes(error.codes());
+        typed.setStatus(error.errorCode(), error.sqlCode(), error.codes(), error.connectionLost());
+        typed.setFault(error.fault());
         throw typed;
     }
 }
