@@ -8,10 +8,10 @@ cd "$(dirname "$0")"
 PACKAGES=(g++ make cmake pkg-config ninja-build git
   qt6-base-dev libgl-dev qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-  libjpeg62-turbo-dev
+  libjpeg62-turbo-dev libxlsxwriter-dev python3-openpyxl
   fonts-liberation
   xvfb xauth lintian
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   libqt6sql6-ibase)
 
 as_root() {
@@ -35,7 +35,8 @@ install_missing() {
 build() {
   local targets=()
   [ $# -gt 0 ] && targets=(--target "$@")
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # FROTA_WERROR=ON (CI) makes every warning fail the build.
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${FROTA_WERROR:+"-DFROTA_WERROR=$FROTA_WERROR"} >/dev/null
   echo "Compilando${1:+ $*}..."
   if ! cmake --build build --parallel "${targets[@]}" >build/build.log 2>&1; then
     tail -n 40 build/build.log >&2

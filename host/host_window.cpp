@@ -1,5 +1,6 @@
 #include "host/host_window.h"
 
+#include "host/backup_menu.h"
 #include "host/connection_check.h"
 #include "host/connection_dialog.h"
 #include "host/host_callbacks.h"
@@ -151,6 +152,8 @@ void HostWindow::buildMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Arquivo"));
     QAction* connectAction = file->addAction(QStringLiteral("&Conectar..."), this, &HostWindow::editConnection);
     connectAction->setObjectName(QStringLiteral("ActConectar"));
+    file->addSeparator();
+    addBackupActions(this, file);
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("Sai&r"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("ActSair"));

@@ -42,7 +42,7 @@ QStyle::StandardPixmap iconOf(Kind kind)
     return QStyle::SP_MessageBoxInformation;
 }
 
-bool run(QWidget* parent, Kind kind, const QString& text)
+bool run(QWidget* parent, Kind kind, const QString& text, bool noByDefault = false)
 {
     QDialog box(parent ? parent->window() : nullptr);
     box.setObjectName(QStringLiteral("MessageBox"));
@@ -120,7 +120,16 @@ bool run(QWidget* parent, Kind kind, const QString& text)
     box.resize(qMax(width, 240), qMax(height, 120));
     box.setMaximumSize(avail.size());
 
-    accept->setFocus();
+    QPushButton* first = accept;
+    if (noByDefault) {
+        // A question whose Sim cannot be undone: Enter, like Escape, says Não.
+        auto* no = box.findChild<QPushButton*>(QStringLiteral("ButtonNo"));
+        accept->setDefault(false);
+        accept->setAutoDefault(false);
+        no->setDefault(true);
+        first = no;
+    }
+    first->setFocus();
     return box.exec() == QDialog::Accepted;
 }
 
@@ -147,6 +156,10 @@ void error(QWidget* parent, const QString& text)
 bool confirm(QWidget* parent, const QString& text)
 {
     return run(parent, Kind::Confirmation, text);
+}
+bool confirmNoByDefault(QWidget* parent, const QString& text)
+{
+    return run(parent, Kind::Confirmation, text, true);
 }
 
 } // namespace MessageBox

@@ -17,6 +17,8 @@ void error(QWidget* parent, const QString& text);
 // "Confirmação", question icon, "&Sim" (default) and "&Não" (Escape, close).
 // True only for "&Sim".
 bool confirm(QWidget* parent, const QString& text);
+// The same with "&Não" the default button as well.
+bool confirmNoByDefault(QWidget* parent, const QString& text);
 
 // The text as it is shown: CR LF, and a CR or LF alone, become one line break.
 QString displayText(const QString& text);
