@@ -45,9 +45,8 @@ QList<long> systemErrors(const ISC_STATUS* vector)
 }
 
 // Why the server refused, for the user; the server's own text is English.
-QString reasonOf(const ISC_STATUS* vector)
+QString reasonOf(const EDatabaseError& error, const ISC_STATUS* vector)
 {
-    const EDatabaseError error = fbdb::errorOf(vector);
     const QList<long>& codes = error.codes();
     const QList<long> system = systemErrors(vector);
     if (codes.contains(isc_io_error) || codes.contains(isc_io_create_err)) {
@@ -78,9 +77,10 @@ QString reasonOf(const ISC_STATUS* vector)
     }
 }
 
-[[noreturn]] void raiseCreationError(const fbdb::Status& status, const ISC_STATUS* vector)
+[[noreturn]] void raiseCreationError(const ISC_STATUS* vector)
 {
-    throw EDatabaseCreationError(reasonOf(vector), status.message());
+    const EDatabaseError error = fbdb::errorOf(vector);
+    throw EDatabaseCreationError(error, reasonOf(error, vector));
 }
 
 void executeImmediate(fbdb::DatabaseHandle& database, fbdb::TransactionHandle* transaction, const QByteArray& sql)
@@ -91,7 +91,7 @@ void executeImmediate(fbdb::DatabaseHandle& database, fbdb::TransactionHandle* t
     isc_dsql_execute_immediate(vector, database.get(), transaction ? transaction->get() : &none, 0, sql.constData(),
                                kDialect, nullptr);
     if (status.failed())
-        raiseCreationError(status, vector);
+        raiseCreationError(vector);
 }
 
 // The half-made database goes; a failure to drop it leaves the first error
@@ -162,9 +162,12 @@ void createDatabase(const QString& path, const QString& user, const QString& pas
     } catch (const EDatabaseCreationError&) {
         dropQuietly(database);
         throw;
-    } catch (const Exception& error) {
+    } catch (const EDatabaseError& error) {
         dropQuietly(database);
-        throw EDatabaseCreationError(QString(), error.message());
+        throw EDatabaseCreationError(error, QString());
+    } catch (...) {
+        dropQuietly(database);
+        throw;
     }
 }
 
