@@ -1,3 +1,5 @@
+#include "host/backup_cli.h"
+#include "host/close_copy.h"
 #include "host/database_location.h"
 #include "host/database_setup.h"
 #include "host/engine_folders.h"
@@ -34,7 +36,8 @@ void choosePlatform(int argc, char** argv)
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return;
     const bool windowless = hasRawOption(argc, argv, "create-database") || hasRawOption(argc, argv, "grant")
-                            || hasRawOption(argc, argv, "help")
+                            || hasRawOption(argc, argv, "backup") || hasRawOption(argc, argv, "restore")
+                            || hasRawOption(argc, argv, "close-copy") || hasRawOption(argc, argv, "help")
                             || hasRawOption(argc, argv, "h") || hasRawOption(argc, argv, "version")
                             || hasRawOption(argc, argv, "v");
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -134,6 +137,18 @@ int grantUser(const HostOptions& options, const std::optional<QString>& environm
     return 1;
 }
 
+// --backup, --restore and the copy at close: no window, a line of result.
+int backupCommand(const HostOptions& options, const std::optional<QString>& environmentPassword)
+{
+    HostMessages::setBatchMode(true);
+    if (!options.closeCopy.isEmpty())
+        return CloseCopy::run(options.closeCopy);
+    const QString database = options.backup.isEmpty() ? options.target : options.backup;
+    DatabaseLogin login{DatabaseLocation::normalized(database), userName(options), QString()};
+    login.password = password(login, environmentPassword, false);
+    return options.backup.isEmpty() ? BackupCli::restore(options.restore, login) : BackupCli::backup(login, options.target);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -167,6 +182,8 @@ int main(int argc, char** argv)
         return createDatabase(options, environmentPassword);
     if (!options.grant.isEmpty())
         return grantUser(options, environmentPassword);
+    if (!options.backup.isEmpty() || !options.restore.isEmpty() || !options.closeCopy.isEmpty())
+        return backupCommand(options, environmentPassword);
 
     const bool screenshot = !options.screenshot.isEmpty();
     HostMessages::setBatchMode(screenshot);
@@ -180,6 +197,9 @@ int main(int argc, char** argv)
     HostWindow window;
     TerminationSignals::closeOnSignal(window);
     window.setLogin(login);
+    // The local databases used in this run get their copy at close.
+    QStringList usedDatabases;
+    QObject::connect(&window, &HostWindow::moduleOpened, &window, [&] { usedDatabases << window.login().database; });
     window.loadModules(pluginFolder(QCoreApplication::applicationDirPath(), options.plugins));
     window.show();
 
@@ -195,6 +215,9 @@ int main(int argc, char** argv)
             for (const QString& problem : problems)
                 HostMessages::print(problem);
 
+        if (const QString failure = CloseCopy::takeLastFailure(); !failure.isEmpty())
+            HostMessages::error(&window, failure);
+
         if (!databaseGiven && !DatabaseLocation::exists(login.database)) {
             if (screenshot)
                 HostMessages::print(QStringLiteral("o banco de dados %1 não existe.").arg(login.database));
@@ -208,5 +231,8 @@ int main(int argc, char** argv)
         if (screenshot)
             session.finish();
     });
-    return app.exec();
+    const int exitCode = app.exec();
+    if (!screenshot)
+        CloseCopy::startAfterClose(usedDatabases, QCoreApplication::applicationFilePath());
+    return exitCode;
 }

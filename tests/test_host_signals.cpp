@@ -157,7 +157,9 @@ void TestHostSignals::closesAsItsCloseButtonDoes()
     QMap<QString, QString> environment;
     if (!box)
         environment.insert("FROTA_FIXTURE_NO_BOX", "1");
-    start({"--plugins", FROTA_FIXTURE_PLUGIN_DIR, "--database", dir_->filePath("frota.fdb"), "--open",
+    // The host checks the login before it opens a module, so the database is real.
+    TempDatabase database;
+    start({"--plugins", FROTA_FIXTURE_PLUGIN_DIR, "--database", database.path(), "--open",
            "Módulo de ensaio"},
           environment);
     // The box's own loop runs once the box is up; the opening then waits on it.
@@ -194,7 +196,9 @@ void TestHostSignals::closeThatHangs_data()
 void TestHostSignals::closeThatHangs()
 {
     QFETCH(bool, secondSignal);
-    start({"--plugins", FROTA_FIXTURE_PLUGIN_DIR, "--database", dir_->filePath("frota.fdb"), "--open",
+    // The host checks the login before it opens a module, so the database is real.
+    TempDatabase database;
+    start({"--plugins", FROTA_FIXTURE_PLUGIN_DIR, "--database", database.path(), "--open",
            "Módulo de ensaio"},
           {{"FROTA_FIXTURE_NO_BOX", "1"}, {"FROTA_FIXTURE_SLOW_CLOSE", "1"}});
     QVERIFY(eventually([&] { return fixtureLog().contains("opened"); }));

@@ -5,6 +5,7 @@
 #include "registry/db/handles.h"
 #include "registry/db/parameter_block.h"
 #include "registry/db/response_watch.h"
+#include "registry/db/scoped_flag.h"
 #include "registry/db/status.h"
 #include "registry/db/transaction.h"
 
@@ -89,12 +90,12 @@ Connection::Watched::Watched(Connection& c)
     connection.watch_->arm(*connection.handle_);
 }
 
-bool Connection::remote() const
+bool Connection::namesServer(const QString& databaseName)
 {
-    // "host:path", "host/port:path" or a URL: a server. A path of the file
-    // system is the embedded engine, which a frozen peer cannot stall.
+    // A path of the file system is the embedded engine, which a frozen peer
+    // cannot stall.
     static const QRegularExpression server(QStringLiteral("^(inet[46]?://|[^/\\\\:]{2,}(/[^:]*)?:)"));
-    return server.match(databaseName_).hasMatch();
+    return server.match(databaseName).hasMatch();
 }
 
 Connection::Watched::~Watched()
@@ -143,7 +144,7 @@ const QStringList& Connection::params() const
 void Connection::setResponseTimeout(int milliseconds)
 {
     responseTimeout_ = milliseconds;
-    watch_->setTimeout(remote() ? milliseconds : 0);
+    watch_->setTimeout(namesServer(databaseName_) ? milliseconds : 0);
 }
 
 int Connection::responseTimeout() const
@@ -176,7 +177,7 @@ void Connection::close()
 {
     if (!connected())
         return;
-    closing_ = true;
+    const ScopedFlag closing(closing_);
     // The commits of closing are not checked: a replaced file must not keep
     // the window from closing.
     fileIdentity_.reset();
@@ -192,7 +193,6 @@ void Connection::close()
         if (!firstFailure)
             firstFailure = std::current_exception();
     }
-    closing_ = false;
     lost_ = false;
     if (!firstFailure)
         return;
@@ -257,7 +257,7 @@ void Connection::restoreIfLost()
 
 void Connection::reattach()
 {
-    restoring_ = true;
+    const ScopedFlag restoring(restoring_);
     try {
         handle_->attach(QFile::encodeName(databaseName_), buildDpb(params_, responseTimeout()));
         ++attachments_;
@@ -265,20 +265,13 @@ void Connection::reattach()
         for (Transaction* transaction : std::as_const(transactions_))
             transaction->reopenAfterLoss();
     } catch (const EDatabaseError& error) {
-        const bool lostAgain = error.connectionLost() || !handle_->attached();
-        if (lostAgain) {
+        if (error.connectionLost() || !handle_->attached()) {
             dropLostAttachment();
-            restoring_ = false;
             watch_->takeFired();
             throw reported(error, QString::fromUtf8(kNotRestored), attachFault(error));
         }
-        restoring_ = false;
-        throw;
-    } catch (...) {
-        restoring_ = false;
         throw;
     }
-    restoring_ = false;
 }
 
 void Connection::handleLoss(const EDatabaseError& error, AfterLoss afterLoss)

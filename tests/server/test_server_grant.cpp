@@ -4,12 +4,15 @@
 #include "server/server_test_helpers.h"
 
 #include "host/connection_check.h"
+#include "host/connection_dialog.h"
 #include "registry/db/database_creation.h"
 #include "support/db_session.h"
+#include "support/modal_boxes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <memory>
@@ -33,6 +36,7 @@ private slots:
     void grantedUserWorksInTheModule();
     void connectionCheckSaysWhy_data();
     void connectionCheckSaysWhy();
+    void dialogDropsAFailedPassword();
     void grantNeedsTheOwner_data();
     void grantNeedsTheOwner();
     void grantTakesOnlyAUserOfTheServer_data();
@@ -196,6 +200,20 @@ void ServerGrantTest::connectionCheckSaysWhy()
     const ConnectionCheck::Result result = ConnectionCheck::check({database, user, password});
     QCOMPARE(int(result.failure), failure);
     QVERIFY2(result.message.contains(message), qPrintable(result.message));
+}
+
+// A password the server refused is not kept, not even in the field.
+void ServerGrantTest::dialogDropsAFailedPassword()
+{
+    ConnectionDialog dialog({database_, QStringLiteral("FROTA"), QStringLiteral("errada")});
+    ModalBoxes boxes;
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.texts().constFirst().contains(QStringLiteral("Usuário ou senha incorretos")),
+             qPrintable(boxes.texts().constFirst()));
+    QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("ESenha"))->text().isEmpty());
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("EUsuario"))->text(), QStringLiteral("FROTA"));
 }
 
 void ServerGrantTest::grantNeedsTheOwner_data()
