@@ -72,6 +72,9 @@ public:
     // which may reach another file by the same name, so what was learnt
     // through an earlier attachment can be told apart.
     quint64 attachmentNumber() const { return attachments_; }
+    // Whether a database name names a server ("host:path", "host/port:path",
+    // a URL) rather than a file for the embedded engine.
+    static bool namesServer(const QString& databaseName);
 
     // Runs one client call of this connection under the response watch, and
     // deals with a lost attachment as `afterLoss` says.
@@ -92,7 +95,6 @@ private:
     };
 
     std::exception_ptr endTransactions() noexcept;
-    bool remote() const;
     // Forgets every handle of the lost attachment; the open queries are
     // marked to be opened again.
     void dropLostAttachment() noexcept;
