@@ -5,6 +5,7 @@
 #include "registry/db/handles.h"
 #include "registry/db/parameter_block.h"
 #include "registry/db/response_watch.h"
+#include "registry/db/scoped_flag.h"
 #include "registry/db/status.h"
 #include "registry/db/transaction.h"
 
@@ -50,9 +51,20 @@ QByteArray buildDpb(const QStringList& params, int timeoutMs)
     return dpb.bytes();
 }
 
-QString withReason(const QString& ours, const EDatabaseError& error)
+// A loss the connection has dealt with: our message before the server's, and
+// no longer a loss for an outer call to deal with again.
+EDatabaseError reported(const EDatabaseError& error, const QString& ours, DatabaseFault fault)
 {
-    return error.message().isEmpty() ? ours : ours + QLatin1Char('\r') + error.message();
+    EDatabaseError told = error.reworded(error.message().isEmpty() ? ours : ours + QLatin1Char('\r') + error.message());
+    told.setStatus(error.errorCode(), error.sqlCode(), {}, false);
+    told.setFault(fault);
+    return told;
+}
+
+// Attaching again failed: a lost network is a server that cannot be reached.
+DatabaseFault attachFault(const EDatabaseError& error)
+{
+    return error.fault() == DatabaseFault::ConnectionLost ? DatabaseFault::Unreachable : error.fault();
 }
 
 } // namespace
@@ -165,7 +177,7 @@ void Connection::close()
 {
     if (!connected())
         return;
-    closing_ = true;
+    const ScopedFlag closing(closing_);
     // The commits of closing are not checked: a replaced file must not keep
     // the window from closing.
     fileIdentity_.reset();
@@ -181,7 +193,6 @@ void Connection::close()
         if (!firstFailure)
             firstFailure = std::current_exception();
     }
-    closing_ = false;
     lost_ = false;
     if (!firstFailure)
         return;
@@ -246,7 +257,7 @@ void Connection::restoreIfLost()
 
 void Connection::reattach()
 {
-    restoring_ = true;
+    const ScopedFlag restoring(restoring_);
     try {
         handle_->attach(QFile::encodeName(databaseName_), buildDpb(params_, responseTimeout()));
         ++attachments_;
@@ -254,21 +265,13 @@ void Connection::reattach()
         for (Transaction* transaction : std::as_const(transactions_))
             transaction->reopenAfterLoss();
     } catch (const EDatabaseError& error) {
-        const bool lostAgain = error.connectionLost() || !handle_->attached();
-        if (lostAgain) {
+        if (error.connectionLost() || !handle_->attached()) {
             dropLostAttachment();
-            restoring_ = false;
             watch_->takeFired();
-            throw EDatabaseError(withReason(QString::fromUtf8(kNotRestored), error), error.errorCode(),
-                                 error.sqlCode());
+            throw reported(error, QString::fromUtf8(kNotRestored), attachFault(error));
         }
-        restoring_ = false;
-        throw;
-    } catch (...) {
-        restoring_ = false;
         throw;
     }
-    restoring_ = false;
 }
 
 void Connection::handleLoss(const EDatabaseError& error, AfterLoss afterLoss)
@@ -279,8 +282,8 @@ void Connection::handleLoss(const EDatabaseError& error, AfterLoss afterLoss)
         return;
     if (cutByWatch) {
         // The server did not answer: attaching again now would wait as long.
-        throw EDatabaseError(withReason(QString::fromUtf8(kNoAnswer).arg(responseTimeout() / 1000), error),
-                             error.errorCode(), error.sqlCode());
+        throw reported(error, QString::fromUtf8(kNoAnswer).arg(responseTimeout() / 1000),
+                       DatabaseFault::NotAnswering);
     }
     if (afterLoss == AfterLoss::Repeat) {
         reattach();
@@ -293,5 +296,5 @@ void Connection::handleLoss(const EDatabaseError& error, AfterLoss afterLoss)
     } catch (const std::exception&) {
     }
     const char* text = afterLoss == AfterLoss::Unknown ? kUnknown : kUndone;
-    throw EDatabaseError(withReason(QString::fromUtf8(text), error), error.errorCode(), error.sqlCode());
+    throw reported(error, QString::fromUtf8(text), DatabaseFault::ConnectionLost);
 }

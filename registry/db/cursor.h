@@ -2,6 +2,7 @@
 
 #include "registry/db/column_types.h"
 #include "registry/db/handles.h"
+#include "registry/db/object_ref.h"
 #include "registry/db/object_status.h"
 #include "registry/db/row_store.h"
 #include "registry/db/value.h"
@@ -74,7 +75,7 @@ private:
     void describeOutput();
     void describeInput();
     // The parameters' message: its layout for these values, and their bytes.
-    Firebird::IMessageMetadata* bind(const std::vector<Value>& params);
+    Released<Firebird::IMessageMetadata> bind(const std::vector<Value>& params);
     void packRow();
     void closeResult();
     // Where a cell of a fetched row starts, or null for NULL.
@@ -82,10 +83,12 @@ private:
 
     DatabaseHandle& database_;
     TransactionHandle& transaction_;
-    Firebird::IStatement* statement_ = nullptr;
-    Firebird::IResultSet* result_ = nullptr;
-    Firebird::IMessageMetadata* output_ = nullptr;
-    Firebird::IMessageMetadata* input_ = nullptr;
+    // Declared first, so it goes last: the metadata and the result are the
+    // statement's.
+    Finished<Firebird::IStatement, &Firebird::IStatement::free<Firebird::CheckStatusWrapper>> statement_;
+    Released<Firebird::IMessageMetadata> output_;
+    Released<Firebird::IMessageMetadata> input_;
+    Finished<Firebird::IResultSet, &Firebird::IResultSet::close<Firebird::CheckStatusWrapper>> result_;
     std::vector<Column> columns_;
     std::vector<Slot> slots_;
     std::vector<long long> message_; // 8-byte aligned
