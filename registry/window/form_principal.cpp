@@ -3,6 +3,8 @@
 #include "platform/guarded_event.h"
 #include "platform/module_window.h"
 #include "registry/fleet/concurrent_change.h"
+#include "registry/window/export_actions.h"
+#include "registry/window/find_panel.h"
 #include "registry/window/form_bindings.h"
 #include "registry/window/form_builder.h"
 #include "registry/window/form_description.h"
@@ -53,6 +55,8 @@ TFormPrincipal::TFormPrincipal(QWidget* parent)
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     bindGuarded(refresh, &QShortcut::activated, this, [this] { RefreshList(); });
+    installFindPanel(*this);
+    installExportActions(*this);
     FormCreate();
 }
 

@@ -9,6 +9,8 @@
 //   set NAME TEXT | value NAME AMOUNT | select NAME TEXT | click NAME
 //   key NAME KEY (as QKeySequence names it, e.g. F5)
 //   text NAME | answer BUTTON | close | alive | quit
+//   hold PATH   (the next box waits: PATH.up is made when it shows, and it is
+//                answered once PATH.go exists, so a test acts meanwhile)
 //   exit   (std::exit with the application object still alive)
 //   property COMPONENT NAME VALUE   (a property of any component, e.g. AIBDUV)
 //   cancel-wait   (once the wait panel shows, a click on Novo, which must
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -161,6 +164,10 @@ private:
             answer_ = fields.value(1);
             return {};
         }
+        if (command == QLatin1String("hold")) {
+            hold_ = fields.value(1);
+            return {};
+        }
         if (command == QLatin1String("close")) {
             if (QWidget* form = window())
                 form->close();
@@ -275,6 +282,15 @@ private:
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
+        if (!hold_.isEmpty()) {
+            if (!QFile::exists(hold_ + QStringLiteral(".up"))) {
+                QFile up(hold_ + QStringLiteral(".up"));
+                up.open(QIODevice::WriteOnly);
+            }
+            if (!QFile::exists(hold_ + QStringLiteral(".go")))
+                return;
+            hold_.clear();
+        }
         auto* text = dialog->findChild<QLabel*>(QStringLiteral("MessageText"));
         reply(QStringLiteral("box\t%1\t%2").arg(escaped(dialog->windowTitle()), escaped(text ? text->text() : QString())));
         auto* button = dialog->findChild<QAbstractButton*>(answer_);
@@ -303,6 +319,7 @@ private:
     bool cancelWait_ = false;
     QString waited_;
     QString answer_ = QStringLiteral("ButtonYes");
+    QString hold_;
     QByteArray pending_;
     QSocketNotifier* input_ = nullptr;
     QPointer<QWidget> host_;
