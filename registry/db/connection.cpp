@@ -265,6 +265,8 @@ void Connection::close()
             firstFailure = std::current_exception();
     }
     lost_ = false;
+    if (worker_)
+        worker_->stop();
     if (!firstFailure)
         return;
     try {
@@ -323,7 +325,7 @@ void Connection::dropLostAttachment() noexcept
 void Connection::restoreIfLost()
 {
     // Not from the events a wait keeps going; the call that waits deals with it.
-    if (lost_ && !restoring_ && !closing_ && !waiting_ && !fbdb::CallWorker::onWorker())
+    if (lost_ && !restoring_ && !closing_ && !waiting_ && !onWorker())
         reattach();
 }
 
@@ -344,7 +346,10 @@ void Connection::reattach()
         }
         if (error.connectionLost() || !handle_->attached()) {
             dropLostAttachment();
-            watch_->takeFired();
+            // Attached, then cut at the bound while the queries opened again.
+            if (watch_->takeFired())
+                throw reported(error, QString::fromUtf8(kNoAnswer).arg(responseTimeout() / 1000),
+                               DatabaseFault::NotAnswering);
             throw reported(error, QString::fromUtf8(kNotRestored), attachFault(error));
         }
         throw;

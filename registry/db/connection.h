@@ -127,6 +127,7 @@ private:
     bool waitShowing(const std::function<bool()>& finished, std::chrono::steady_clock::time_point deadline,
                      bool endsOnCancel = true);
     bool waitsOnWorker() const;
+    bool onWorker() const { return worker_ && worker_->onWorker(); }
     // The end of the bound that the current call keeps to.
     std::chrono::steady_clock::time_point deadline();
     void attachBounded();
@@ -187,7 +188,7 @@ template <class Call>
 auto Connection::call(AfterLoss afterLoss, Call&& clientCall) -> decltype(clientCall())
 {
     // A call inside a call the worker runs: the outer one deals with a loss.
-    if (fbdb::CallWorker::onWorker())
+    if (onWorker())
         return clientCall();
     // One of the events a wait keeps going: the worker is busy.
     if (waiting_)
