@@ -13,6 +13,9 @@
 //                answered once PATH.go exists, so a test acts meanwhile)
 //   exit   (std::exit with the application object still alive)
 //   property COMPONENT NAME VALUE   (a property of any component, e.g. AIBDUV)
+//   cancel-wait   (once the wait panel shows, a click on Novo, which must
+//                  go nowhere, then on its Cancelar, both as the user's mouse)
+//   waited        (what the panel showed then: "SECONDS\tVISIBLE")
 
 #include "server/driver_protocol.h"
 
@@ -182,6 +185,13 @@ private:
                 fail("no property " + fields.value(2) + " on " + fields.value(1));
             return {};
         }
+        if (command == QLatin1String("cancel-wait")) {
+            cancelWait_ = true;
+            waited_.clear();
+            return {};
+        }
+        if (command == QLatin1String("waited"))
+            return QLatin1Char('\t') + escaped(waited_);
         if (command == QLatin1String("alive"))
             return window() ? QStringLiteral("\topen") : QStringLiteral("\tclosed");
         if (command == QLatin1String("exit"))
@@ -267,6 +277,8 @@ private:
 
     void answerBox()
     {
+        if (cancelWait_)
+            pressCancel();
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
@@ -290,7 +302,22 @@ private:
             dialog->accept();
     }
 
+    void pressCancel()
+    {
+        QWidget* form = window();
+        QWidget* panel = form ? form->findChild<QWidget*>(QStringLiteral("PainelEspera")) : nullptr;
+        if (!panel || !panel->isVisible())
+            return;
+        cancelWait_ = false;
+        auto* seconds = panel->findChild<QLabel*>(QStringLiteral("LEsperaSegundos"));
+        waited_ = (seconds ? seconds->text() : QString()) + QStringLiteral("\tvisible");
+        QTest::mouseClick(form->findChild<QWidget*>(QStringLiteral("Button3")), Qt::LeftButton);
+        QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("BtCancelarEspera")), Qt::LeftButton);
+    }
+
     QString library_;
+    bool cancelWait_ = false;
+    QString waited_;
     QString answer_ = QStringLiteral("ButtonYes");
     QString hold_;
     QByteArray pending_;
