@@ -97,11 +97,11 @@ int systemErrorOf(const ISC_STATUS* vector)
 ServiceFault classify(const EDatabaseError& error, int systemError)
 {
     const auto has = [&](long code) { return error.hasCode(code); };
-    if (has(isc_login) || has(isc_login_error))
+    if (error.fault() == DatabaseFault::WrongLogin)
         return ServiceFault::WrongLogin;
-    if (has(isc_network_error) || has(isc_net_connect_err) || has(isc_net_lookup_err) || has(isc_connect_reject))
+    if (error.fault() == DatabaseFault::Unreachable)
         return ServiceFault::Unreachable;
-    if (has(isc_already_opened))
+    if (error.fault() == DatabaseFault::FileInUse)
         return ServiceFault::InUse;
     if (has(kDiskFullCode) || systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
         return ServiceFault::DiskFull;
@@ -125,7 +125,8 @@ ServiceFault classify(const EDatabaseError& error, int systemError)
     } catch (const EDatabaseError& error) {
         EServiceError typed(classify(error, systemErrorOf(vector)), error.message());
         typed.setStatus(error.errorCode(), error.sqlCode(), error.codes(), error.connectionLost());
-        typed.setFault(error.fault());
+        if (error.fault() != DatabaseFault::Other)
+            typed.setFault(error.fault());
         throw typed;
     }
 }
