@@ -5,6 +5,7 @@
 #include "host/backup_job.h"
 #include "host/close_copy.h"
 #include "host/demo_fleet.h"
+#include "host/host_options.h"
 #include "host/restore_dialog.h"
 #include "support/fleet_rows.h"
 #include "support/modal_boxes.h"
@@ -82,6 +83,9 @@ private slots:
     void rotation();
     void copyAtClose();
     void failedCopyAtCloseIsKept();
+    void commandLineOptions_data();
+    void commandLineOptions();
+    void commandLine();
     void backupDialog();
     void restoreDialogRefusesOpenDatabase();
 
@@ -416,6 +420,94 @@ void TestBackupRestore::failedCopyAtCloseIsKept()
     QFile log(CloseCopy::logPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(log.readAll()).contains("FALHOU"));
+}
+
+void TestBackupRestore::commandLineOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<QString>("restore");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("backup") << QStringList{"--backup", "a.fdb", "a.fbk"} << "a.fdb"
+                            << ""
+                            << "a.fbk"
+                            << "";
+    QTest::newRow("restore") << QStringList{"--restore", "a.fbk", "b.fdb"} << ""
+                             << "a.fbk"
+                             << "b.fdb"
+                             << "";
+    QTest::newRow("backup without its file") << QStringList{"--backup", "a.fdb"} << "a.fdb"
+                                             << ""
+                                             << ""
+                                             << "Use: frota --backup BANCO ARQUIVO.fbk";
+    QTest::newRow("restore with two targets") << QStringList{"--restore", "a.fbk", "b.fdb", "c.fdb"} << ""
+                                              << "a.fbk"
+                                              << ""
+                                              << "Use: frota --restore ARQUIVO.fbk BANCO_NOVO";
+    QTest::newRow("both") << QStringList{"--backup", "a.fdb", "--restore", "a.fbk", "b.fdb"} << "a.fdb"
+                          << "a.fbk"
+                          << ""
+                          << "Use --backup ou --restore, não os dois.";
+    QTest::newRow("a file without a command") << QStringList{"a.fbk"} << ""
+                                              << ""
+                                              << ""
+                                              << "Argumento inesperado: a.fbk";
+}
+
+void TestBackupRestore::commandLineOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, backup);
+    QFETCH(QString, restore);
+    QFETCH(QString, target);
+    QFETCH(QString, error);
+    const HostOptions options = parseHostOptions(QStringList{"frota"} + arguments);
+    QCOMPARE(options.error, error);
+    QCOMPARE(options.backup, backup);
+    QCOMPARE(options.restore, restore);
+    QCOMPARE(options.target, target);
+    // The copy at close is the host's own business.
+    QVERIFY(!hostHelpText().contains("close-copy"));
+    QVERIFY(hostHelpText().contains("--backup"));
+}
+
+void TestBackupRestore::commandLine()
+{
+    TempDatabase source;
+    fillFleet(source);
+    const auto frota = [&](const QStringList& arguments, QString* err) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("ISC_PASSWORD");
+        env.remove("ISC_USER");
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(FROTA_BIN_DIR "/frota"), arguments);
+        if (!process.waitForFinished(120000))
+            return -1;
+        *err = QString::fromLocal8Bit(process.readAllStandardError());
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        *err = out + *err;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QString output;
+    const QString file = dir_->filePath("cron.fbk");
+    QCOMPARE(frota({"--backup", source.path(), file}, &output), 0);
+    QVERIFY2(output.contains(QStringLiteral("Cópia de segurança gravada em \"%1\".\nEla contém 26 veículos e 9 "
+                                            "motoristas; tamanho:")
+                                 .arg(file)),
+             qPrintable(output));
+    QCOMPARE(frota({"--restore", file, dir_->filePath("cron.fdb")}, &output), 0);
+    QCOMPARE(fleetRows(dir_->filePath("cron.fdb"), kUser), fleetRows(source.path(), kUser));
+
+    // Failures: non-zero and the reason in Portuguese.
+    QVERIFY(frota({"--restore", file, dir_->filePath("cron.fdb")}, &output) != 0);
+    QVERIFY2(output.contains("já existe. Ele não será substituído"), qPrintable(output));
+    QVERIFY(frota({"--restore", source.path(), dir_->filePath("outro.fdb")}, &output) != 0);
+    QVERIFY2(output.contains("não é uma cópia de segurança do Firebird"), qPrintable(output));
+    QVERIFY(frota({"--backup", dir_->filePath("nenhum.fdb"), dir_->filePath("nenhum.fbk")}, &output) != 0);
+    QVERIFY2(output.contains("frota: "), qPrintable(output));
+    QCOMPARE(filesIn(dir_->path()), QStringList({"cron.fbk", "cron.fdb"}));
 }
 
 void TestBackupRestore::backupDialog()
