@@ -88,6 +88,7 @@ private slots:
     void commandLine();
     void backupDialog();
     void restoreDialogRefusesOpenDatabase();
+    void restoreDialogOffersToConnect();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -537,6 +538,42 @@ void TestBackupRestore::restoreDialogRefusesOpenDatabase()
     QCOMPARE(boxes.count(), 1);
     QVERIFY2(boxes.texts().first().contains("é o banco de dados em uso"), qPrintable(boxes.texts().first()));
     QVERIFY(!dialog.running());
+}
+
+void TestBackupRestore::restoreDialogOffersToConnect()
+{
+    TempDatabase source;
+    fillFleet(source);
+    const QString file = dir_->filePath("copia.fbk");
+    BackupJob::backup(local(source.path()), file);
+    const QString target = dir_->filePath("existente.fdb");
+    QFile existing(target);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    RestoreDialog dialog(local(source.path()));
+    dialog.fileEdit()->setText(file);
+    dialog.databaseEdit()->setText(target);
+    dialog.show();
+    // Asked before an existing file goes; "Não" keeps it.
+    ModalBoxes boxes(QStringLiteral("ButtonNo"));
+    dialog.findChild<QPushButton*>("BtIniciar")->click();
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(boxes.texts().first().startsWith(QStringLiteral("O arquivo \"%1\" já existe.").arg(target)));
+    QVERIFY(!dialog.running());
+    QCOMPARE(QFileInfo(target).size(), 0);
+
+    // "Sim" to the replacement and to connecting.
+    boxes.clear();
+    boxes.setAnswer(QStringLiteral("ButtonYes"));
+    dialog.findChild<QPushButton*>("BtIniciar")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.result().isEmpty(), 60000);
+    QTRY_VERIFY(!dialog.isVisible());
+    QVERIFY(dialog.connectChosen());
+    QCOMPARE(dialog.restoredLogin().database, target);
+    QCOMPARE(boxes.count(), 2);
+    QVERIFY2(boxes.texts().last().endsWith("Deseja conectar ao banco restaurado?"), qPrintable(boxes.texts().last()));
+    QCOMPARE(fleetRows(target, kUser), fleetRows(source.path(), kUser));
 }
 
 QTEST_MAIN(TestBackupRestore)
