@@ -267,9 +267,12 @@ struct Counter {
     QRegularExpression count;
     QString current;
     Report report;
+    bool created = false; // a restore said it created its database
 
     void read(const QString& line)
     {
+        if (line.startsWith(QLatin1String("created database")))
+            created = true;
         if (const QRegularExpressionMatch m = table.match(line); m.hasMatch()) {
             current = m.captured(1);
             report.records[current] = 0;
@@ -454,10 +457,12 @@ Report restore(const Login& login, const QString& backupFile, const LineHandler&
                     QRegularExpression(QStringLiteral("^(\\d+) records restored")),
                     {},
                     {}};
-    // Whatever a failed restore made is ours: the database was not there.
+    // What a failed restore made goes. Locally that is the hidden file, ours
+    // alone; on a server only a database the service said it created, never
+    // one that was there before (a restore refused before it began).
     const auto removeMade = [&](ServiceFault fault, const QString& message) {
         service.detach();
-        if (fault == ServiceFault::AlreadyExists)
+        if (fault == ServiceFault::AlreadyExists || (server && !counter.created))
             throw EServiceError(fault, message);
         if (!server && !QFileInfo::exists(made.database))
             throw EServiceError(fault, message);

@@ -200,6 +200,13 @@ void ServerBackupTest::truncatedCopyLeavesNothing()
         QCOMPARE(int(error.serviceFault()), int(ServiceFault::Truncated));
     }
     QVERIFY(!QFile::exists(onServer("cortada.fdb")));
+
+    // Refused before it began (here a foreign file given for an existing
+    // database): what was there stays.
+    const QStringList rows = fleetRows(server_->databaseUrl(), server_->user(), server_->password());
+    QVERIFY_THROWS_EXCEPTION(EServiceError, BackupJob::restore(server_->databaseFile(), owner(server_->databaseUrl())));
+    QVERIFY_THROWS_EXCEPTION(EServiceError, BackupJob::restore(onServer("cortada.fbk"), owner(server_->databaseUrl())));
+    QCOMPARE(fleetRows(server_->databaseUrl(), server_->user(), server_->password()), rows);
 }
 
 void ServerBackupTest::cancelOnTheServer()
