@@ -388,6 +388,10 @@ bool onServer(const QString& database)
 Report backup(const Login& login, const QString& backupFile, const LineHandler& onLine, const std::atomic_bool* cancel)
 {
     const bool server = onServer(login.database);
+    // The service would write the copy over the very file it reads.
+    const QString source = server ? QString::fromUtf8(targetOf(login.database).path) : login.database.trimmed();
+    if (QDir::cleanPath(source) == QDir::cleanPath(backupFile.trimmed()))
+        throw EServiceError(ServiceFault::AlreadyExists, QStringLiteral("%1 is the database itself").arg(backupFile));
     if (server)
         checkMayBackUp(login);
     // A local copy is written beside its place and moved there once whole, so

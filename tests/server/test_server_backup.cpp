@@ -248,6 +248,14 @@ void ServerBackupTest::otherUserIsRefused()
     }
     QVERIFY(!QFile::exists(onServer("outro.fbk")));
 
+    // Not even the owner writes a copy over the database itself.
+    const QStringList rows = fleetRows(server_->databaseUrl(), server_->user(), server_->password());
+    const HostRun over = frota({"--backup", server_->databaseUrl(), server_->databaseFile()}, server_->user(),
+                               server_->password());
+    QVERIFY(over.exitCode != 0);
+    QVERIFY2(over.output.contains("A cópia não pode ser gravada sobre o próprio banco de dados."), qPrintable(over.output));
+    QCOMPARE(fleetRows(server_->databaseUrl(), server_->user(), server_->password()), rows);
+
     BackupJob::backup(owner(server_->databaseUrl()), onServer("para-outro.fbk"));
     const DatabaseLogin target{url("do-outro.fdb"), other_, otherPassword_};
     const HostRun restored = frota({"--restore", onServer("para-outro.fbk"), target.database}, other_, otherPassword_);
