@@ -54,6 +54,7 @@ private slots:
     void closeThatHangs();
     void vehicleModuleOnTheEmbeddedEngine_data();
     void vehicleModuleOnTheEmbeddedEngine();
+    void creationStoppedBySignalLeavesNothing();
 
 private:
     void start(const QStringList& arguments, const QMap<QString, QString>& environment = {});
@@ -259,6 +260,23 @@ void TestHostSignals::vehicleModuleOnTheEmbeddedEngine()
     QVERIFY2(host_->exitCode() == 0, host_->readAllStandardError().constData());
     QVERIFY(settingsSaved());
     QCOMPARE(database.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 1);
+}
+
+void TestHostSignals::creationStoppedBySignalLeavesNothing()
+{
+    const QString path = dir_->filePath("nova.fdb");
+    start({"--create-database", path, "--demo"});
+    // The handlers are in place before the file is made.
+    QVERIFY(eventually([&] { return QFileInfo::exists(path) || host_->state() == QProcess::NotRunning; }, 60000));
+    ::kill(pid_t(host_->processId()), SIGTERM);
+    QVERIFY2(finish(), "the creation did not end");
+    QCOMPARE(host_->exitStatus(), QProcess::NormalExit);
+    if (host_->exitCode() == 0)
+        QSKIP("the creation ended before the signal came");
+    QCOMPARE(host_->exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(host_->readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("foi interrompida; nada foi deixado")), qPrintable(err));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 QTEST_MAIN(TestHostSignals)
