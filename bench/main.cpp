@@ -30,6 +30,8 @@ const Workload kWorkloads[] = {
     {"startup", startupWorkload},
     {"photo", photoWorkload},
     {"grid", gridWorkload},
+    {"find", findWorkload},
+    {"export", exportWorkload},
 };
 
 // Paths inside the folder the run started in are shown relative to it, so the
@@ -96,7 +98,7 @@ int main(int argc, char** argv)
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("keep-db"), QStringLiteral("Keep the filled databases in <folder> and reuse them."),
                       QStringLiteral("folder")});
-    parser.addOption({QStringLiteral("only"), QStringLiteral("Comma-separated workloads (browse,save,startup,photo,grid)."),
+    parser.addOption({QStringLiteral("only"), QStringLiteral("Comma-separated workloads (browse,save,startup,photo,grid,find,export)."),
                       QStringLiteral("list")});
     parser.process(app);
 

@@ -60,6 +60,8 @@ void saveWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
 void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
 void photoWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
 void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
+void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
+void exportWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
 
 // The memory probe, run in a process of its own: walks the database with
 // one contender and prints "baseline after peak" in kilobytes.

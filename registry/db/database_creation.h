@@ -1,18 +1,17 @@
 #pragma once
 
-#include "platform/exception.h"
+#include "registry/db/database_error.h"
 
 #include <QString>
 #include <QStringList>
 
-// A creation that failed: reason() says why in words for the user, empty
-// when the refusal is none we know; the message keeps the server's own text.
-class EDatabaseCreationError : public Exception {
+// A creation that failed: the server's refusal, and reason() saying why in
+// words for the user, empty when the refusal is none we know.
+class EDatabaseCreationError : public EDatabaseError {
 public:
-    EDatabaseCreationError(QString reason, QString serverText)
-        : Exception(std::move(serverText)),
+    EDatabaseCreationError(const EDatabaseError& refusal, QString reason)
+        : EDatabaseError(refusal),
           reason_(std::move(reason)) { }
-    const char* className() const noexcept override { return "EDatabaseCreationError"; }
     const QString& reason() const noexcept { return reason_; }
 
 private:
