@@ -67,7 +67,9 @@ run() {
   export ISC_PASSWORD="${ISC_PASSWORD-}"
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "Sem tela disponível: a imagem do módulo aberto vai para frota-screenshot.png."
-    QT_QPA_PLATFORM=offscreen ./build/bin/frota --database "$db" --open "Veículos" --screenshot frota-screenshot.png
+    # The offscreen platform's own notes say nothing to the user.
+    QT_QPA_PLATFORM=offscreen ./build/bin/frota --database "$db" --open "Veículos" --screenshot frota-screenshot.png \
+      2> >(grep -v "does not support propagateSizeHints" >&2)
   else
     exec ./build/bin/frota --database "$db" --open "Veículos"
   fi

@@ -162,7 +162,7 @@ Summary restore(const QString& file, const DatabaseLogin& target, bool replace, 
     // old database stays whole until the new one is.
     QString into = login.database;
     if (replace && !server && QFileInfo::exists(into))
-        into = QFileInfo(into).dir().filePath(QStringLiteral(".%1.nova").arg(QFileInfo(into).fileName()));
+        into = QFileInfo(into).dir().filePath(QStringLiteral(".frota-nova-%1").arg(QFileInfo(into).fileName()));
     if (into != login.database)
         QFile::remove(into);
     Estimate estimate(0, QLatin1String("restoring data for table"), QLatin1String("records restored"));

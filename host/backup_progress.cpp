@@ -28,6 +28,7 @@ BackupProgressDialog::BackupProgressDialog(QWidget* parent)
     startButton_->setDefault(true);
     cancelButton_ = buttons_->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
     cancelButton_->setObjectName(QStringLiteral("BtCancelar"));
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &BackupProgressDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -35,7 +36,7 @@ BackupProgressDialog::BackupProgressDialog(QWidget* parent)
     layout->addWidget(bar_);
     layout->addWidget(step_);
     layout->addWidget(buttons_);
-    setMinimumWidth(560);
+    setMinimumWidth(640);
 }
 
 BackupProgressDialog::~BackupProgressDialog()

@@ -102,7 +102,11 @@ int run(const QString& database)
 {
     const QString path = DatabaseLocation::normalized(database);
     const QString into = folder();
-    const QString file = QDir(into).filePath(BackupFiles::closeCopyName(path, QDateTime::currentDateTime()));
+    // Two closes within a second get a name each.
+    QDateTime when = QDateTime::currentDateTime();
+    while (QFileInfo::exists(QDir(into).filePath(BackupFiles::closeCopyName(path, when))))
+        when = when.addSecs(1);
+    const QString file = QDir(into).filePath(BackupFiles::closeCopyName(path, when));
     const DatabaseLogin login{path, DatabaseLocation::defaultUserName(), QString()};
     if (!QDir().mkpath(into)) {
         remember(QStringLiteral("A cópia de segurança de \"%1\" feita ao fechar falhou: não foi possível criar a pasta "

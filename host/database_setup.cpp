@@ -121,7 +121,7 @@ void grant(const QString& database, const QString& owner, const QString& passwor
             QStringLiteral("\"%1\" não é um nome de usuário: use letras, números e \"_\", começando por uma letra.")
                 .arg(user));
     try {
-        grantFleetRole(database, owner, password, user);
+        grantFleetRole(database, owner, password, user, !DatabaseLocation::isLocal(database));
     } catch (const EGrantRefused& refused) {
         throw EDatabaseSetupError(refusalText(refused.refusal(), refused.message(), owner));
     } catch (const std::exception& error) {

@@ -197,7 +197,7 @@ void TestHostCli::handsOverOpening()
     // Windows-1252 bytes: "ó" is one byte.
     const QList<QByteArray> lines = file.readAll().split('\n');
     const QList<QByteArray> expected{
-        "caption=M\xf3"
+        "caption=M\xf3" // NOLINT(bugprone-suspicious-missing-comma): split so the escape ends
         "dulo de ensaio",
         "parent=found",
         "moduleId=1",

@@ -54,6 +54,7 @@ private slots:
     void closeThatHangs();
     void vehicleModuleOnTheEmbeddedEngine_data();
     void vehicleModuleOnTheEmbeddedEngine();
+    void creationStoppedBySignalLeavesNothing();
 
 private:
     void start(const QStringList& arguments, const QMap<QString, QString>& environment = {});
@@ -156,7 +157,9 @@ void TestHostSignals::closesAsItsCloseButtonDoes()
     QMap<QString, QString> environment;
     if (!box)
         environment.insert("FROTA_FIXTURE_NO_BOX", "1");
-    start({"--plugins", FROTA_FIXTURE_PLUGIN_DIR, "--database", dir_->filePath("frota.fdb"), "--open",
+    // The host checks the login before it opens a module, so the database is real.
+    TempDatabase database;
+    start({"--plugins", FROTA_FIXTURE_PLUGIN_DIR, "--database", database.path(), "--open",
            "Módulo de ensaio"},
           environment);
     // The box's own loop runs once the box is up; the opening then waits on it.
@@ -193,7 +196,9 @@ void TestHostSignals::closeThatHangs_data()
 void TestHostSignals::closeThatHangs()
 {
     QFETCH(bool, secondSignal);
-    start({"--plugins", FROTA_FIXTURE_PLUGIN_DIR, "--database", dir_->filePath("frota.fdb"), "--open",
+    // The host checks the login before it opens a module, so the database is real.
+    TempDatabase database;
+    start({"--plugins", FROTA_FIXTURE_PLUGIN_DIR, "--database", database.path(), "--open",
            "Módulo de ensaio"},
           {{"FROTA_FIXTURE_NO_BOX", "1"}, {"FROTA_FIXTURE_SLOW_CLOSE", "1"}});
     QVERIFY(eventually([&] { return fixtureLog().contains("opened"); }));
@@ -255,6 +260,23 @@ void TestHostSignals::vehicleModuleOnTheEmbeddedEngine()
     QVERIFY2(host_->exitCode() == 0, host_->readAllStandardError().constData());
     QVERIFY(settingsSaved());
     QCOMPARE(database.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 1);
+}
+
+void TestHostSignals::creationStoppedBySignalLeavesNothing()
+{
+    const QString path = dir_->filePath("nova.fdb");
+    start({"--create-database", path, "--demo"});
+    // The handlers are in place before the file is made.
+    QVERIFY(eventually([&] { return QFileInfo::exists(path) || host_->state() == QProcess::NotRunning; }, 60000));
+    ::kill(pid_t(host_->processId()), SIGTERM);
+    QVERIFY2(finish(), "the creation did not end");
+    QCOMPARE(host_->exitStatus(), QProcess::NormalExit);
+    if (host_->exitCode() == 0)
+        QSKIP("the creation ended before the signal came");
+    QCOMPARE(host_->exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(host_->readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("foi interrompida; nada foi deixado")), qPrintable(err));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 QTEST_MAIN(TestHostSignals)

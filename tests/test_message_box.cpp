@@ -18,7 +18,7 @@
 namespace {
 
 // Runs `inspect` on the box once it is shown, then lets `answer` close it.
-void whenShown(std::function<void(QDialog&)> inspect, std::function<void(QDialog&)> answer)
+void whenShown(const std::function<void(QDialog&)>& inspect, const std::function<void(QDialog&)>& answer)
 {
     QTimer::singleShot(0, [inspect, answer] {
         auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -193,7 +193,7 @@ private slots:
             [&](QDialog& box) {
                 auto* label = box.findChild<QLabel*>("MessageText");
                 const QFontMetrics metrics = label->fontMetrics();
-                const QString line = lines.constFirst();
+                const QString& line = lines.constFirst();
                 // The point between character `column` and the one before it.
                 const auto at = [&](int row, int column) {
                     const int x = label->contentsRect().left() + metrics.horizontalAdvance(line.left(column));

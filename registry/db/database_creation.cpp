@@ -1,6 +1,7 @@
 #include "registry/db/database_creation.h"
 
 #include "platform/win1252.h"
+#include "registry/db/database_error.h"
 #include "registry/db/handles.h"
 #include "registry/db/parameter_block.h"
 #include "registry/db/status.h"
@@ -44,8 +45,10 @@ QList<long> systemErrors(const ISC_STATUS* vector)
 }
 
 // Why the server refused, for the user; the server's own text is English.
-QString reasonOf(const QList<long>& codes, const QList<long>& system)
+QString reasonOf(const EDatabaseError& error, const ISC_STATUS* vector)
 {
+    const QList<long>& codes = error.codes();
+    const QList<long> system = systemErrors(vector);
     if (codes.contains(isc_io_error) || codes.contains(isc_io_create_err)) {
         if (system.contains(EEXIST))
             return QStringLiteral("já existe um arquivo com esse nome no servidor. Ele não será substituído; "
@@ -58,20 +61,26 @@ QString reasonOf(const QList<long>& codes, const QList<long>& system)
             return QStringLiteral("o disco do servidor está cheio");
         return QStringLiteral("o servidor não conseguiu gravar o arquivo");
     }
-    if (codes.contains(isc_login))
-        return QStringLiteral("usuário ou senha incorretos");
-    if (codes.contains(isc_network_error) || codes.contains(isc_net_connect_err) || codes.contains(isc_unavailable))
-        return QStringLiteral("o servidor não foi encontrado ou não aceita conexões");
-    if (codes.contains(isc_no_priv))
-        return QStringLiteral("o usuário não tem permissão para criar bancos de dados nesse servidor");
     if (codes.contains(isc_charset_not_installed) || codes.contains(isc_charset_not_found))
         return QStringLiteral("o servidor não tem o conjunto de caracteres WIN1252 instalado");
-    return QString();
+    switch (error.fault()) {
+    case DatabaseFault::WrongLogin:
+        return QStringLiteral("usuário ou senha incorretos");
+    case DatabaseFault::Unreachable:
+    case DatabaseFault::NotAnswering:
+    case DatabaseFault::ConnectionLost:
+        return QStringLiteral("o servidor não foi encontrado ou não aceita conexões");
+    case DatabaseFault::NoPermission:
+        return QStringLiteral("o usuário não tem permissão para criar bancos de dados nesse servidor");
+    default:
+        return QString();
+    }
 }
 
-[[noreturn]] void raiseCreationError(const fbdb::Status& status, const ISC_STATUS* vector)
+[[noreturn]] void raiseCreationError(const ISC_STATUS* vector)
 {
-    throw EDatabaseCreationError(reasonOf(status.codes(), systemErrors(vector)), status.message());
+    const EDatabaseError error = fbdb::errorOf(vector);
+    throw EDatabaseCreationError(error, reasonOf(error, vector));
 }
 
 void executeImmediate(fbdb::DatabaseHandle& database, fbdb::TransactionHandle* transaction, const QByteArray& sql)
@@ -82,7 +91,7 @@ void executeImmediate(fbdb::DatabaseHandle& database, fbdb::TransactionHandle* t
     isc_dsql_execute_immediate(vector, database.get(), transaction ? transaction->get() : &none, 0, sql.constData(),
                                kDialect, nullptr);
     if (status.failed())
-        raiseCreationError(status, vector);
+        raiseCreationError(vector);
 }
 
 // The half-made database goes; a failure to drop it leaves the first error
@@ -153,9 +162,12 @@ void createDatabase(const QString& path, const QString& user, const QString& pas
     } catch (const EDatabaseCreationError&) {
         dropQuietly(database);
         throw;
-    } catch (const Exception& error) {
+    } catch (const EDatabaseError& error) {
         dropQuietly(database);
-        throw EDatabaseCreationError(QString(), error.message());
+        throw EDatabaseCreationError(error, QString());
+    } catch (...) {
+        dropQuietly(database);
+        throw;
     }
 }
 

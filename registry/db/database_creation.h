@@ -5,15 +5,13 @@
 #include <QString>
 #include <QStringList>
 
-// A creation that failed: reason() says why in words for the user, empty
-// when the refusal is none we know; the message keeps the server's own text.
-// It is a refusal of the database like any other, for callers that need no more.
+// A creation that failed: the server's refusal, and reason() saying why in
+// words for the user, empty when the refusal is none we know.
 class EDatabaseCreationError : public EDatabaseError {
 public:
-    EDatabaseCreationError(QString reason, QString serverText)
-        : EDatabaseError(std::move(serverText)),
+    EDatabaseCreationError(const EDatabaseError& refusal, QString reason)
+        : EDatabaseError(refusal),
           reason_(std::move(reason)) { }
-    const char* className() const noexcept override { return "EDatabaseCreationError"; }
     const QString& reason() const noexcept { return reason_; }
 
 private:

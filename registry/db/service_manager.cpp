@@ -31,8 +31,8 @@ const QLatin1String kBackupDone("closing file, committing, and finishing");
 const QLatin1String kRestoreDone("finishing, closing, and going home");
 
 // gbak's own codes, not among ibase.h's named ones.
-constexpr long kNotABackupCode = 336330835L; // expected backup description record
-constexpr long kIncompleteCode = 336330934L; // backup incomplete
+constexpr long kNotABackupCode = 336330797L; // expected backup description record
+constexpr long kDiskFullCode = 336331022L; // free disk space exhausted
 
 // Rows between two counts in the verbose output: often enough for a progress
 // bar, rarely enough not to flood it.
@@ -103,13 +103,13 @@ ServiceFault classify(const EDatabaseError& error, int systemError)
         return ServiceFault::Unreachable;
     if (has(isc_already_opened))
         return ServiceFault::InUse;
-    if (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
+    if (has(kDiskFullCode) || systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
         return ServiceFault::DiskFull;
     if (has(isc_gbak_db_exists) || has(isc_db_or_file_exists))
         return ServiceFault::AlreadyExists;
     if (has(kNotABackupCode) || has(isc_gbak_db_format_too_old))
         return ServiceFault::NotABackup;
-    if (has(isc_gbak_unexp_eof) || has(kIncompleteCode) || has(isc_gbak_bkup_corrupt) || has(isc_gbak_invalid_data))
+    if (has(isc_gbak_unexp_eof) || has(isc_gbak_bkup_corrupt) || has(isc_gbak_invalid_data))
         return ServiceFault::Truncated;
     if (has(isc_no_priv) || systemError == EACCES || systemError == EPERM || systemError == EROFS)
         return ServiceFault::NoPermission;
@@ -235,22 +235,29 @@ void endBackupAttachment(const Login& login)
     database.detach();
 }
 
-// A half-made database on a server: its file is out of reach, so the server
-// drops it. Until the service lets go of it, it is shut down for others.
-bool dropOnServer(const Login& login)
+// A half-made database goes through the engine, which may still hold it
+// (shut down for others) while its service lets go. A local file that the
+// engine does not take for a database is simply removed.
+bool dropMade(const Login& login)
 {
+    const bool server = onServer(login.database);
     const QDeadlineTimer deadline(15000);
     while (true) {
         try {
             fbdb::DatabaseHandle database;
-            database.attach(login.database.toUtf8(), loginBlock(login).bytes());
+            database.attach(serverPath(login.database, server), loginBlock(login).bytes());
             database.drop();
             return true;
         } catch (const EDatabaseError& error) {
-            if (!error.hasCode(isc_shutdown) || deadline.hasExpired())
-                return false;
+            const bool held = error.hasCode(isc_shutdown) || error.hasCode(isc_already_opened);
+            if (!held || deadline.hasExpired()) {
+                if (server)
+                    return false;
+                QFile::remove(login.database);
+                return !QFileInfo::exists(login.database);
+            }
         }
-        QThread::msleep(200);
+        QThread::msleep(100);
     }
 }
 
@@ -280,12 +287,17 @@ bool run(Service& service, const QByteArray& request, Counter& counter, const QL
 {
     service.start(request);
     bool done = false;
-    bool stopped = false;
+    QDeadlineTimer nextStop(0);
     QString line;
     while (true) {
-        if (cancel && cancel->load() && !stopped && stop) {
-            stopped = true;
-            stop();
+        // Asked again until it ends: the service may not have attached yet.
+        if (cancel && cancel->load() && stop && nextStop.hasExpired()) {
+            nextStop.setRemainingTime(250);
+            try {
+                stop();
+            } catch (const EDatabaseError&) {
+                // Nothing to end yet, or no more.
+            }
         }
         const Service::Read read = service.next(line);
         if (read == Service::Read::End)
@@ -308,7 +320,8 @@ bool run(Service& service, const QByteArray& request, Counter& counter, const QL
 QString hiddenSibling(const QString& path, const QString& suffix)
 {
     const QFileInfo file(path);
-    return file.dir().filePath(QStringLiteral(".%1.%2").arg(file.fileName(), suffix));
+    // Never "..NAME": the engine takes a leading ".." for the parent folder.
+    return file.dir().filePath(QStringLiteral(".frota-%1-%2").arg(suffix, file.fileName()));
 }
 
 // Moves a finished file into place; never over an existing one unless asked.
@@ -404,7 +417,7 @@ Report backup(const Login& login, const QString& backupFile, const LineHandler& 
         removeWritten();
         throw;
     }
-    if (!done) {
+    if (!done || cancelled(cancel)) {
         removeWritten();
         throw EServiceError(cancelled(cancel) ? ServiceFault::Cancelled : ServiceFault::Other,
                             QStringLiteral("backup stopped before its end"));
@@ -445,10 +458,10 @@ Report restore(const Login& login, const QString& backupFile, const LineHandler&
         service.detach();
         if (fault == ServiceFault::AlreadyExists)
             throw EServiceError(fault, message);
-        if (!server)
-            QFile::remove(made.database);
-        else if (!dropOnServer(made))
-            throw EServiceError(fault, message + QStringLiteral("\n(incomplete database left on the server)"));
+        if (!server && !QFileInfo::exists(made.database))
+            throw EServiceError(fault, message);
+        if (!dropMade(made))
+            throw EServiceError(fault, message + QStringLiteral("\n(incomplete database left at %1)").arg(made.database));
         throw EServiceError(fault, message);
     };
     bool done = false;

@@ -25,7 +25,8 @@ bool isPlainUserName(const QString& name)
     return plain.match(name).hasMatch();
 }
 
-void grantFleetRole(const QString& database, const QString& owner, const QString& password, const QString& user)
+void grantFleetRole(const QString& database, const QString& owner, const QString& password, const QString& user,
+                    bool accountMustExist)
 {
     if (!isPlainUserName(user))
         fbdb::raiseError(QStringLiteral("Nome de usuário inválido: \"%1\"").arg(user));
@@ -67,7 +68,7 @@ void grantFleetRole(const QString& database, const QString& owner, const QString
         throw EGrantRefused(GrantRefusal::Role, name);
     // Users of every user manager of the server. Others than an administrator
     // see their own account alone, so a name missing there says nothing.
-    if (count(QStringLiteral("SELECT COUNT(*) FROM SEC$USERS WHERE SEC$USER_NAME = :NOME"), name) == 0) {
+    if (accountMustExist && count(QStringLiteral("SELECT COUNT(*) FROM SEC$USERS WHERE SEC$USER_NAME = :NOME"), name) == 0) {
         const bool administrator = count(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE CURRENT_USER = :NOME OR CURRENT_ROLE = 'RDB$ADMIN' "
                                                         "OR EXISTS (SELECT 1 FROM SEC$USERS WHERE SEC$USER_NAME = CURRENT_USER AND SEC$ADMIN)"),
                                          QStringLiteral("SYSDBA"))

@@ -40,7 +40,10 @@ private:
 // A database made before the role existed gets it first, with its rights.
 // Only an account of the server gets it: PUBLIC, SYSDBA, a role's name and a
 // name the server does not know raise EGrantRefused, before anything changes.
-void grantFleetRole(const QString& database, const QString& owner, const QString& password, const QString& user);
+// The embedded engine keeps no accounts, so a local file takes any name:
+// `accountMustExist` is false there.
+void grantFleetRole(const QString& database, const QString& owner, const QString& password, const QString& user,
+                    bool accountMustExist = true);
 
 // Whether `name` can be a user name in a GRANT: letters, digits, "_" and
 // "$", starting with a letter.
