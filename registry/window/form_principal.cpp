@@ -2,7 +2,7 @@
 
 #include "platform/guarded_event.h"
 #include "platform/module_window.h"
-#include "registry/window/concurrent_change.h"
+#include "registry/fleet/concurrent_change.h"
 #include "registry/window/export_actions.h"
 #include "registry/window/find_panel.h"
 #include "registry/window/form_bindings.h"
