@@ -358,12 +358,30 @@ QList<const ExportColumn*> columnsOf(const ExportColumn* begin, const ExportColu
     return columns;
 }
 
+// Notes up to this length come in the row itself; longer ones are read as
+// blobs, one call each.
+constexpr int kInlineNotes = 4000;
+
+bool isBlob(const ExportColumn* column)
+{
+    return column->kind == Kind::Text && columnSpec(column->column).type == ColumnType::Blob;
+}
+
 QString selectList(const QList<const ExportColumn*>& columns)
 {
     QStringList names;
     for (const ExportColumn* column : columns) {
         const QString name = columnName(column->column);
-        names.append(column->kind == Kind::YesNo ? QStringLiteral("CASE WHEN OCTET_LENGTH(%1) > 0 THEN 1 ELSE 0 END").arg(name) : name);
+        if (isBlob(column)) {
+            names.append(QStringLiteral("CASE WHEN OCTET_LENGTH(%1) <= %2 THEN CAST(%1 AS VARCHAR(%2) CHARACTER SET WIN1252) END")
+                             .arg(name)
+                             .arg(kInlineNotes));
+            names.append(QStringLiteral("CASE WHEN OCTET_LENGTH(%1) > %2 THEN %1 END").arg(name).arg(kInlineNotes));
+        } else if (column->kind == Kind::YesNo) {
+            names.append(QStringLiteral("CASE WHEN OCTET_LENGTH(%1) > 0 THEN 1 ELSE 0 END").arg(name));
+        } else {
+            names.append(name);
+        }
     }
     return names.join(QStringLiteral(", "));
 }
@@ -377,12 +395,19 @@ QList<Cell> cellsOf(const Query& query, const QList<const ExportColumn*>& column
 {
     QList<Cell> cells;
     cells.reserve(columns.size());
-    for (int i = 0; i < columns.size(); ++i) {
-        const Field field = query.field(i);
+    int index = 0;
+    for (const ExportColumn* column : columns) {
+        Field field = query.field(index++);
+        if (isBlob(column)) {
+            // The short text, else the long one.
+            const Field blob = query.field(index++);
+            if (field.isNull())
+                field = blob;
+        }
         Cell cell;
         cell.null = field.isNull();
         if (!cell.null) {
-            switch (columns[i]->kind) {
+            switch (column->kind) {
             case Kind::Text: cell.text = field.asString(); break;
             case Kind::Integer:
             case Kind::YesNo: cell.number = field.asInteger(); break;
@@ -421,7 +446,8 @@ ExportOutcome writeRows(Query& query, SheetWriter& writer, const QList<const Exp
                         const QString& where, const QStringList& values, int total, int& done,
                         const ExportProgress& progress)
 {
-    // The plate is in every list: the next batch begins after the last one.
+    // The plate is in every list, before the notes: the next batch begins
+    // after the last one.
     int plate = 0;
     while (columns[plate]->column != VehicleColumn::Plate)
         ++plate;
