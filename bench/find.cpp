@@ -73,7 +73,9 @@ void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                             QStringLiteral("1000000791"), QStringLiteral("joão"), QStringLiteral("ZZZZZ")};
     double worst = 0;
     QList<QStringList> rows;
-    for (const int parts : {1, VehicleSearch::partsFor(database)}) {
+    // The parts the window uses, and four for comparison.
+    const int used = VehicleSearch::partsFor(database);
+    for (const int parts : {used, used == 4 ? 1 : 4}) {
         VehicleSearch search(database, params, parts);
         searchMs(search, QStringLiteral("x")); // the attachments are made
         for (const QString& text : texts) {
@@ -83,12 +85,10 @@ void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                 times.push_back(searchMs(search, text, &shown));
             const double typical = median(times);
             const double slowest = *std::max_element(times.begin(), times.end());
-            if (parts > 1 || VehicleSearch::partsFor(database) == 1)
+            if (parts == used)
                 worst = std::max(worst, slowest);
             rows.append({QString::number(parts), QStringLiteral("`%1`").arg(text), QString::number(shown), ms(typical), ms(slowest)});
         }
-        if (VehicleSearch::partsFor(database) == 1)
-            break;
     }
     report.table({QStringLiteral("parts"), QStringLiteral("text"), QStringLiteral("rows"), QStringLiteral("median"),
                   QStringLiteral("slowest")},
@@ -109,7 +109,7 @@ void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     const double lastKey = searchMs(search, word);
     report.paragraph(QStringLiteral("Typing \"%1\" a key every 40 ms: the last key's result after %2.").arg(word, ms(lastKey)));
     report.goal(QStringLiteral("each keystroke's results within 100 ms at 100 000 vehicles"), sizes.smoke || worst <= 100,
-                QStringLiteral("slowest %1 with %2 parts").arg(ms(worst)).arg(VehicleSearch::partsFor(database)));
+                QStringLiteral("slowest %1 with %2 part(s)").arg(ms(worst)).arg(used));
 }
 
 void exportWorkload(const Sizes& sizes, Fleets& fleets, Report& report)

@@ -248,7 +248,7 @@ void TestVehicleSearch::cancelStopsARunningStatement()
         try {
             session.query.open();
         } catch (const EDatabaseError& error) {
-            cancelled = StatementCancel::wasCancelled(error);
+            cancelled = error.fault() == DatabaseFault::Cancelled;
         }
         finished = true;
     });
@@ -270,7 +270,7 @@ void TestVehicleSearch::cancelStopsARunningStatement()
             break;
         } catch (const EDatabaseError& error) {
             // The last cancel may have found nothing running, and stops this.
-            QVERIFY(StatementCancel::wasCancelled(error) && attempt == 0);
+            QVERIFY(error.fault() == DatabaseFault::Cancelled && attempt == 0);
         }
     }
     QCOMPARE(session.query.field(0).asInteger(), 0);

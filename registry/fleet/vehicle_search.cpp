@@ -6,6 +6,7 @@
 #include "registry/db/query.h"
 #include "registry/db/statement_cancel.h"
 #include "registry/db/transaction.h"
+#include "registry/fleet/vehicle_columns.h"
 
 #include <QMetaObject>
 #include <QSet>
@@ -18,22 +19,30 @@
 namespace {
 
 // The columns searched besides the plate, in the order that decides which
-// field a vehicle is found in, with their sizes in characters: a longer text
-// cannot be in them, and is not sent for them.
+// field a vehicle is found in. A text longer than a column cannot be in it,
+// and is not sent for it.
 struct SearchedColumn {
     FoundIn field;
-    const char* column;
-    int size;
+    VehicleColumn column;
 };
 constexpr SearchedColumn kSearched[] = {
-    {FoundIn::Owner, "PROPRIETARIO", 50},
-    {FoundIn::Driver, "MOTORISTA_RESPONSAVEL", 50},
-    {FoundIn::MakeModel, "MARCA_MODELO", 20},
-    {FoundIn::Chassis, "CHASSI", 30},
-    {FoundIn::Renavam, "RENAVAM", 20},
+    {FoundIn::Owner, VehicleColumn::Owner},
+    {FoundIn::Driver, VehicleColumn::Driver},
+    {FoundIn::MakeModel, VehicleColumn::MakeModel},
+    {FoundIn::Chassis, VehicleColumn::Chassis},
+    {FoundIn::Renavam, VehicleColumn::Renavam},
 };
-constexpr int kPlateSize = 8;
 constexpr int kLimit = VehicleSearchResult::kShown + 1;
+
+int plateSize()
+{
+    return columnSpec(VehicleColumn::Plate).size;
+}
+
+QString plateColumn()
+{
+    return columnName(VehicleColumn::Plate);
+}
 
 // The plate as compared: upper case, without hyphens.
 QString plateText(const QString& text)
@@ -64,16 +73,16 @@ Conditions conditionsFor(const QString& text)
 {
     Conditions conditions;
     const QString plate = plateText(text);
-    if (!plate.isEmpty() && plate.size() <= kPlateSize) {
-        conditions.sql.append(QStringLiteral("REPLACE(PLACA, '-', '') CONTAINING :xPLACA"));
+    if (!plate.isEmpty() && plate.size() <= plateSize()) {
+        conditions.sql.append(QStringLiteral("REPLACE(%1, '-', '') CONTAINING :xPLACA").arg(plateColumn()));
         conditions.fields.append(FoundIn::Plate);
         conditions.values.append(plate);
     }
     for (const SearchedColumn& searched : kSearched) {
-        if (text.size() > searched.size)
+        if (text.size() > columnSpec(searched.column).size)
             continue;
         // The collation ignores letter case and accents.
-        conditions.sql.append(QStringLiteral("%1 COLLATE WIN_PTBR CONTAINING :xTEXTO").arg(QLatin1String(searched.column)));
+        conditions.sql.append(QStringLiteral("%1 COLLATE WIN_PTBR CONTAINING :xTEXTO").arg(columnName(searched.column)));
         conditions.fields.append(searched.field);
         conditions.values.append(text);
     }
@@ -84,11 +93,11 @@ Conditions conditionsFor(const QString& text)
 void addRange(QStringList& where, QStringList& values, const PlateRange& range)
 {
     if (!range.from.isNull()) {
-        where.append(QStringLiteral("PLACA >= :xDE"));
+        where.append(plateColumn() + QStringLiteral(" >= :xDE"));
         values.append(range.from);
     }
     if (!range.to.isNull()) {
-        where.append(QStringLiteral("PLACA < :xATE"));
+        where.append(plateColumn() + QStringLiteral(" < :xATE"));
         values.append(range.to);
     }
 }
@@ -123,7 +132,24 @@ QList<FoundVehicle> readFound(Query& query, const QList<FoundIn>& fields, bool w
     return found;
 }
 
-const QString kColumns = QStringLiteral("SELECT FIRST %1 PLACA, MARCA_MODELO, PROPRIETARIO, MOTORISTA_RESPONSAVEL").arg(kLimit);
+// What a found vehicle shows, in FoundVehicle's order.
+QString selectFound()
+{
+    QStringList names;
+    for (const VehicleColumn column : {VehicleColumn::Plate, VehicleColumn::MakeModel, VehicleColumn::Owner, VehicleColumn::Driver})
+        names.append(columnName(column));
+    return QStringLiteral("SELECT FIRST %1 %2").arg(kLimit).arg(names.join(QStringLiteral(", ")));
+}
+
+QString fromVehicles(const QStringList& where)
+{
+    return QStringLiteral("FROM VEICULOS WHERE ") + where.join(QStringLiteral(" AND "));
+}
+
+QString inPlateOrder()
+{
+    return QStringLiteral("ORDER BY ") + plateColumn();
+}
 
 } // namespace
 
@@ -158,16 +184,17 @@ SearchPart searchPart(Query& query, const QString& text, const PlateRange& range
         return part;
 
     const QString prefix = platePrefix(text);
-    const bool prefixFits = !plateText(text).isEmpty() && prefix.size() <= kPlateSize;
+    const bool prefixFits = !plateText(text).isEmpty() && prefix.size() <= plateSize();
     if (withStarting && prefixFits) {
-        QStringList where{QStringLiteral("PLACA STARTING WITH :xINICIO")};
+        QStringList where{plateColumn() + QStringLiteral(" STARTING WITH :xINICIO")};
         QStringList values{prefix};
-        run(query, {kColumns, QStringLiteral("FROM VEICULOS"), QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")), QStringLiteral("ORDER BY PLACA")}, values);
+        run(query, {selectFound(), fromVehicles(where), inPlateOrder()}, values);
         part.starting = readFound(query, {}, false);
     }
 
     const Conditions conditions = conditionsFor(text);
-    if (!conditions.sql.isEmpty()) {
+    // A full list of plates that begin with the text leaves no room for others.
+    if (!conditions.sql.isEmpty() && part.starting.size() <= VehicleSearchResult::kShown) {
         QStringList where;
         QStringList values;
         QString which = QStringLiteral("CASE");
@@ -178,12 +205,12 @@ SearchPart searchPart(Query& query, const QString& text, const PlateRange& range
         addRange(where, values, range);
         if (prefixFits) {
             // Those are listed first, by the part that looks them up.
-            where.append(QStringLiteral("NOT (PLACA STARTING WITH :xINICIO)"));
+            where.append(QStringLiteral("NOT (%1 STARTING WITH :xINICIO)").arg(plateColumn()));
             values.append(prefix);
         }
         where.append(QLatin1Char('(') + conditions.sql.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
         values += conditions.values;
-        run(query, {kColumns + QStringLiteral(", ") + which, QStringLiteral("FROM VEICULOS"), QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")), QStringLiteral("ORDER BY PLACA")}, values);
+        run(query, {selectFound() + QStringLiteral(", ") + which, fromVehicles(where), inPlateOrder()}, values);
         part.others = readFound(query, conditions.fields, true);
     }
 
@@ -236,7 +263,7 @@ QList<PlateRange> plateRanges(Query& query, int parts)
     for (int i = 1; i < parts && count >= parts; ++i) {
         query.close();
         query.clearSql();
-        query.addSql(QStringLiteral("SELECT PLACA FROM VEICULOS ORDER BY PLACA ROWS :xLINHA TO :xLINHA"));
+        query.addSql(QStringLiteral("SELECT %1 FROM VEICULOS %2 ROWS :xLINHA TO :xLINHA").arg(plateColumn(), inPlateOrder()));
         const qint32 row = qint32(qint64(count) * i / parts) + 1;
         query.setParamInteger(0, row);
         query.setParamInteger(1, row);
@@ -361,7 +388,7 @@ private:
                 query.close();
                 if (shared_->stale(sequence))
                     return {};
-                if (!StatementCancel::wasCancelled(error) || attempt > 0)
+                if (error.fault() != DatabaseFault::Cancelled || attempt > 0)
                     return error.message();
             } catch (const std::exception& error) {
                 return QString::fromUtf8(error.what());
@@ -443,9 +470,11 @@ int VehicleSearch::parts() const
 
 int VehicleSearch::partsFor(const QString& database)
 {
-    if (Connection::namesServer(database))
-        return 1;
-    return std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+    // The embedded engine ran four parts no faster than one in the
+    // benchmark, and a server serves many users: one part, until a parallel
+    // read pays.
+    Q_UNUSED(database);
+    return 1;
 }
 
 void VehicleSearch::search(const QString& typed)

@@ -96,9 +96,7 @@ public:
     void search(const QString& typed);
     int parts() const;
 
-    // A server gets one attachment; the embedded engine one per spare core,
-    // up to four, since a search reads the whole fleet when few vehicles hold
-    // the text.
+    // How many parts suit the database (see the benchmark).
     static int partsFor(const QString& database);
 
 signals:
