@@ -437,7 +437,7 @@ void Connection::runWaited(const std::function<void()>& clientCall)
     });
     // A cancel cuts the attachment, which ends the call at once.
     if (!worker_->waitFor(kQuietMs))
-        waitShowing([this] { return worker_->finished(); }, std::chrono::steady_clock::time_point::max());
+        waitShowing([this] { return worker_->finished(); }, std::chrono::steady_clock::time_point::max(), false);
     if (failure)
         std::rethrow_exception(failure);
     if (cancelled_) {
@@ -450,7 +450,8 @@ void Connection::runWaited(const std::function<void()>& clientCall)
     }
 }
 
-bool Connection::waitShowing(const std::function<bool()>& finished, std::chrono::steady_clock::time_point deadline)
+bool Connection::waitShowing(const std::function<bool()>& finished, std::chrono::steady_clock::time_point deadline,
+                             bool endsOnCancel)
 {
     const ScopedFlag waiting(waiting_);
     const InputHold hold(*observer_);
@@ -461,7 +462,7 @@ bool Connection::waitShowing(const std::function<bool()>& finished, std::chrono:
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (finished() || cancelled_ || std::chrono::steady_clock::now() >= deadline) {
+        if (finished() || (endsOnCancel && cancelled_) || std::chrono::steady_clock::now() >= deadline) {
             loop.quit();
             return;
         }

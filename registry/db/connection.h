@@ -121,9 +121,11 @@ private:
     template <class Call>
     auto run(Call& clientCall) -> decltype(clientCall());
     void runWaited(const std::function<void()>& clientCall);
-    // Spins the caller's events until `finished` or the deadline; false at
-    // the deadline or on a cancel.
-    bool waitShowing(const std::function<bool()>& finished, std::chrono::steady_clock::time_point deadline);
+    // Spins the caller's events until `finished` or the deadline (or a
+    // cancel, when it `endsOnCancel`); false unless finished. A call on the
+    // worker is waited for to its end: a cancel cuts it, so it ends soon.
+    bool waitShowing(const std::function<bool()>& finished, std::chrono::steady_clock::time_point deadline,
+                     bool endsOnCancel = true);
     bool waitsOnWorker() const;
     // The end of the bound that the current call keeps to.
     std::chrono::steady_clock::time_point deadline();
