@@ -100,7 +100,7 @@ if [[ $what == all || $what == tidy ]]; then
   export header_filter="^$root_pattern/($folders)/"
   # The compiler's own warnings are the compilers' business (FROTA_WERROR):
   # -Wno-error keeps a -Werror of the build from turning them into findings.
-  if ! printf '%s\0' "${files[@]}" | xargs -0 -P "$jobs" -n 1 bash -c '
+  if [ ${#files[@]} -gt 0 ] && ! printf '%s\0' "${files[@]}" | xargs -0 -P "$jobs" -n 1 bash -c '
       log="$out/$(printf "%s" "$1" | tr / _).log"
       if ! "$clang_tidy" -p "$build" --quiet --header-filter="$header_filter" \
            --extra-arg=-Wno-error --extra-arg=-Wno-unknown-warning-option "$1" >"$log" 2>&1; then
