@@ -420,7 +420,7 @@ bool Connection::waitsOnWorker() const
 {
     // Only a server can keep a call waiting, and only an event loop of the
     // connection's own thread can be kept going meanwhile.
-    return observer_ && worker_ && remote() && QCoreApplication::instance()
+    return observer_ && worker_ && namesServer(databaseName_) && QCoreApplication::instance()
            && QThread::currentThread() == thread() && QAbstractEventDispatcher::instance(thread());
 }
 
@@ -507,7 +507,7 @@ void Connection::attachBounded()
 {
     const QByteArray path = QFile::encodeName(databaseName_);
     const QByteArray dpb = buildDpb(params_, responseTimeout());
-    if (!remote() || responseTimeout_ <= 0) {
+    if (!namesServer(databaseName_) || responseTimeout_ <= 0) {
         handle_->attach(path, dpb);
         return;
     }
