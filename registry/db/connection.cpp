@@ -322,7 +322,8 @@ void Connection::dropLostAttachment() noexcept
 
 void Connection::restoreIfLost()
 {
-    if (lost_ && !restoring_ && !closing_)
+    // Not from the events a wait keeps going; the call that waits deals with it.
+    if (lost_ && !restoring_ && !closing_ && !waiting_ && !fbdb::CallWorker::onWorker())
         reattach();
 }
 
@@ -501,6 +502,11 @@ void Connection::raiseCancelled(AfterLoss afterLoss, const EDatabaseError* cause
     error.setStatus(0, 0, {}, false);
     error.setFault(DatabaseFault::Cancelled);
     throw error;
+}
+
+void Connection::raiseBusy() const
+{
+    fbdb::raiseError(QStringLiteral("%1: outra operação aguarda o servidor").arg(objectName()));
 }
 
 void Connection::attachBounded()

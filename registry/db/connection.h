@@ -132,6 +132,7 @@ private:
     // starts a user action and its bound.
     void beginAction();
     [[noreturn]] void raiseCancelled(AfterLoss afterLoss, const EDatabaseError* cause);
+    [[noreturn]] void raiseBusy() const;
 
     std::exception_ptr endTransactions() noexcept;
     // Forgets every handle of the lost attachment; the open queries are
@@ -184,8 +185,11 @@ template <class Call>
 auto Connection::call(AfterLoss afterLoss, Call&& clientCall) -> decltype(clientCall())
 {
     // A call inside a call the worker runs: the outer one deals with a loss.
-    if (waiting_ && fbdb::CallWorker::onWorker())
+    if (fbdb::CallWorker::onWorker())
         return clientCall();
+    // One of the events a wait keeps going: the worker is busy.
+    if (waiting_)
+        raiseBusy();
     beginAction();
     if (actionCancelled_ && !closing_)
         raiseCancelled(afterLoss, nullptr);
