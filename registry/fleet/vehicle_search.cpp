@@ -305,13 +305,14 @@ struct VehicleSearch::Shared {
 // One attachment on a thread of its own, searching one part of the fleet.
 class VehicleSearch::Worker {
 public:
-    Worker(VehicleSearch* owner, int index, int parts, QString database, QStringList params)
+    Worker(VehicleSearch* owner, int index, int parts, QString database, QStringList params, int responseTimeout)
         : owner_(owner),
           shared_(owner->shared_),
           index_(index),
           parts_(parts),
           database_(std::move(database)),
           params_(std::move(params)),
+          responseTimeout_(responseTimeout),
           thread_([this] { run(); })
     {
     }
@@ -326,6 +327,7 @@ private:
         Connection connection;
         connection.setDatabaseName(database_);
         connection.params() = params_;
+        connection.setResponseTimeout(responseTimeout_);
         Transaction transaction(&connection);
         transaction.setParameters(Transaction::readOnlyReadCommitted());
         Query query(&connection, &transaction);
@@ -435,12 +437,14 @@ private:
     int parts_;
     QString database_;
     QStringList params_;
+    int responseTimeout_;
     StatementCancel cancel_;
     bool idle_ = false;
     std::thread thread_;
 };
 
-VehicleSearch::VehicleSearch(const QString& database, const QStringList& params, int parts, QObject* parent)
+VehicleSearch::VehicleSearch(const QString& database, const QStringList& params, int parts, int responseTimeout,
+                             QObject* parent)
     : QObject(parent),
       shared_(std::make_shared<Shared>())
 {
@@ -448,7 +452,7 @@ VehicleSearch::VehicleSearch(const QString& database, const QStringList& params,
     if (parts <= 0)
         parts = partsFor(database);
     for (int i = 0; i < parts; ++i)
-        workers_.push_back(std::make_unique<Worker>(this, i, parts, database, params));
+        workers_.push_back(std::make_unique<Worker>(this, i, parts, database, params, responseTimeout));
 }
 
 VehicleSearch::~VehicleSearch()

@@ -87,8 +87,11 @@ class VehicleSearch : public QObject {
 
 public:
     // `parts`: how many attachments search the fleet at once (0: as many as
-    // suit the database and the machine).
-    VehicleSearch(const QString& database, const QStringList& params, int parts = 0, QObject* parent = nullptr);
+    // suit the database and the machine). `responseTimeout` bounds each call
+    // on a server as Connection's does, so that a server that stops
+    // answering cannot keep the search from ending.
+    VehicleSearch(const QString& database, const QStringList& params, int parts = 0, int responseTimeout = 0,
+                  QObject* parent = nullptr);
     ~VehicleSearch() override;
 
     // Returns at once; found() or failed() follows, unless a later search
