@@ -8,6 +8,7 @@
 #include "registry/db/transaction.h"
 #include "registry/fleet/vehicle_columns.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QSet>
 #include <QThread>
@@ -33,6 +34,8 @@ constexpr SearchedColumn kSearched[] = {
     {FoundIn::Renavam, VehicleColumn::Renavam},
 };
 constexpr int kLimit = VehicleSearchResult::kShown + 1;
+// How long a complete result may stand for the fleet while the user types on.
+constexpr qint64 kNarrowingMs = 1000;
 
 int plateSize()
 {
@@ -100,6 +103,19 @@ void addRange(QStringList& where, QStringList& values, const PlateRange& range)
         where.append(plateColumn() + QStringLiteral(" < :xATE"));
         values.append(range.to);
     }
+}
+
+// Keeps only these plates (none: all of them).
+void addAmong(QStringList& where, QStringList& values, const QStringList& plates)
+{
+    if (plates.isEmpty())
+        return;
+    QStringList markers;
+    for (const QString& plate : plates) {
+        markers.append(QStringLiteral(":xPLACA"));
+        values.append(plate);
+    }
+    where.append(QStringLiteral("%1 IN (%2)").arg(plateColumn(), markers.join(QStringLiteral(", "))));
 }
 
 void run(Query& query, const QStringList& lines, const QStringList& values)
@@ -176,7 +192,8 @@ QString searchedText(const QString& typed)
     return text;
 }
 
-SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting)
+SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting,
+                      const QStringList& among)
 {
     SearchPart part;
     // Nothing stored can hold a character that the database's texts cannot.
@@ -188,6 +205,7 @@ SearchPart searchPart(Query& query, const QString& text, const PlateRange& range
     if (withStarting && prefixFits) {
         QStringList where{plateColumn() + QStringLiteral(" STARTING WITH :xINICIO")};
         QStringList values{prefix};
+        addAmong(where, values, among);
         run(query, {selectFound(), fromVehicles(where), inPlateOrder()}, values);
         part.starting = readFound(query, {}, false);
     }
@@ -203,6 +221,7 @@ SearchPart searchPart(Query& query, const QString& text, const PlateRange& range
         which += QStringLiteral(" ELSE -1 END");
         values += conditions.values;
         addRange(where, values, range);
+        addAmong(where, values, among);
         if (prefixFits) {
             // Those are listed first, by the part that looks them up.
             where.append(QStringLiteral("NOT (%1 STARTING WITH :xINICIO)").arg(plateColumn()));
@@ -305,13 +324,14 @@ struct VehicleSearch::Shared {
 // One attachment on a thread of its own, searching one part of the fleet.
 class VehicleSearch::Worker {
 public:
-    Worker(VehicleSearch* owner, int index, int parts, QString database, QStringList params)
+    Worker(VehicleSearch* owner, int index, int parts, QString database, QStringList params, int responseTimeout)
         : owner_(owner),
           shared_(owner->shared_),
           index_(index),
           parts_(parts),
           database_(std::move(database)),
           params_(std::move(params)),
+          responseTimeout_(responseTimeout),
           thread_([this] { run(); })
     {
     }
@@ -326,6 +346,7 @@ private:
         Connection connection;
         connection.setDatabaseName(database_);
         connection.params() = params_;
+        connection.setResponseTimeout(responseTimeout_);
         Transaction transaction(&connection);
         transaction.setParameters(Transaction::readOnlyReadCommitted());
         Query query(&connection, &transaction);
@@ -382,10 +403,26 @@ private:
             try {
                 if (!query.transaction()->active())
                     query.transaction()->start();
-                part = searchPart(query, text, range, index_ == 0);
+                // A longer text is found only among the vehicles that held
+                // the shorter one, when they were all listed a moment ago: a
+                // vehicle saved since then may be missed for that moment.
+                const bool narrower = complete_ && found_.isValid() && found_.elapsed() < kNarrowingMs
+                                      && text.toUpper().contains(lastText_.toUpper());
+                if (narrower && lastPlates_.isEmpty())
+                    part = {};
+                else
+                    part = searchPart(query, text, range, index_ == 0, narrower ? lastPlates_ : QStringList());
+                lastText_ = text;
+                complete_ = !part.more;
+                found_.start();
+                lastPlates_.clear();
+                for (const QList<FoundVehicle>* list : {&part.starting, &part.others})
+                    for (const FoundVehicle& vehicle : *list)
+                        lastPlates_.append(vehicle.plate);
                 return {};
             } catch (const EDatabaseError& error) {
                 query.close();
+                complete_ = false;
                 if (shared_->stale(sequence))
                     return {};
                 if (error.fault() != DatabaseFault::Cancelled || attempt > 0)
@@ -435,12 +472,20 @@ private:
     int parts_;
     QString database_;
     QStringList params_;
+    int responseTimeout_;
+    // What the last search of this part found, when it found every vehicle
+    // that holds its text.
+    QString lastText_;
+    QStringList lastPlates_;
+    bool complete_ = false;
+    QElapsedTimer found_;
     StatementCancel cancel_;
     bool idle_ = false;
     std::thread thread_;
 };
 
-VehicleSearch::VehicleSearch(const QString& database, const QStringList& params, int parts, QObject* parent)
+VehicleSearch::VehicleSearch(const QString& database, const QStringList& params, int parts, int responseTimeout,
+                             QObject* parent)
     : QObject(parent),
       shared_(std::make_shared<Shared>())
 {
@@ -448,7 +493,7 @@ VehicleSearch::VehicleSearch(const QString& database, const QStringList& params,
     if (parts <= 0)
         parts = partsFor(database);
     for (int i = 0; i < parts; ++i)
-        workers_.push_back(std::make_unique<Worker>(this, i, parts, database, params));
+        workers_.push_back(std::make_unique<Worker>(this, i, parts, database, params, responseTimeout));
 }
 
 VehicleSearch::~VehicleSearch()
