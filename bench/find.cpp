@@ -82,6 +82,7 @@ void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
         searchMs(search, QStringLiteral("x")); // the attachments are made
         for (const QString& text : texts) {
             std::vector<double> times;
+            times.reserve(size_t(sizes.fastRounds));
             int shown = 0;
             for (int round = 0; round < sizes.fastRounds; ++round) {
                 // From scratch each time: after a text that no vehicle holds,
