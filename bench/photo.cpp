@@ -7,12 +7,15 @@
 #include "registry/db/query.h"
 #include "registry/window/form_principal.h"
 #include "registry/photo/base64.h"
+#include "registry/photo/file_bytes.h"
 #include "registry/photo/jpeg_decoder.h"
 #include "registry/photo/photo_image.h"
 #include "registry/photo/photo_storage.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPushButton>
@@ -126,11 +129,25 @@ int huffmanOnly(const QByteArray& jpeg)
     return width;
 }
 
-QImage qtScaledRead(const QString& path)
+QImage qtScaledRead(const QByteArray& jpeg)
 {
-    QImageReader reader(path);
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
     reader.setScaledSize(kImageSize);
     return reader.read();
+}
+
+// The display's work done the plain way, with QImageReader as the decoder:
+// the same Base64 decode and the same atomic replace of the photo temp file,
+// one after the other, then the picture from the bytes in memory.
+QImage qtFirstDisplay(const QString& stored)
+{
+    const QByteArray bytes = Base64::decode(stored.toLatin1());
+    const QFileInfo file(photoTempFilePath());
+    replaceFile(file.path(), file.fileName(), bytes);
+    return qtScaledRead(bytes);
 }
 
 // libjpeg at its fastest for this size: 1/8 scale, the fast integer IDCT, no
@@ -161,30 +178,28 @@ int fastestScaledDecode(const QByteArray& jpeg)
 void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
 {
     const QByteArray jpeg = largeJpeg(sizes.largePhoto);
-    const QString path = QDir(fleets.folder()).filePath(QStringLiteral("large-%1x%2.jpg").arg(sizes.largePhoto.width()).arg(sizes.largePhoto.height()));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(jpeg) != jpeg.size())
-        throw std::runtime_error("cannot write the large JPEG");
-    file.close();
     const QString stored = QString::fromLatin1(Base64::encode(jpeg));
 
-    QSize ourSize, qtSize;
+    const QString ourStep = QStringLiteral("ours, first display: showStoredPhoto (Base64, temp file, decodeJpeg)");
+    const QString qtStep = QStringLiteral("Qt, the same first display (Base64, temp file, QImageReader)");
+    const QString ourDecode = QStringLiteral("ours, decodeJpeg(bytes, 334×324)");
+    const QString qtDecode = QStringLiteral("Qt, QImageReader(bytes) with setScaledSize(334×324)");
+    QSize ourSize, qtSize, qtStepSize;
     const QList<Timing> t = alternate(
         {
-            {QStringLiteral("ours, first display: showStoredPhoto (Base64 → temp file → scaled decode)"),
-             [&] { ourSize = showStoredPhoto(stored, kImageSize).size(); }},
-            {QStringLiteral("ours, decodeJpeg(file, 334×324)"), [&] { ourSize = decodeJpeg(path, kImageSize).size(); }},
-            {QStringLiteral("Qt, QImageReader(file) with setScaledSize(334×324)"),
-             [&] { qtSize = qtScaledRead(path).size(); }},
-            {QStringLiteral("Qt, QImage(file).scaled(334×324)"),
-             [&] { qtSize = QImage(path).scaled(kImageSize).size(); }},
+            {ourStep, [&] { ourSize = showStoredPhoto(stored, kImageSize).size(); }},
+            {qtStep, [&] { qtStepSize = qtFirstDisplay(stored).size(); }},
+            {ourDecode, [&] { ourSize = decodeJpeg(QByteArrayView(jpeg), kImageSize).size(); }},
+            {qtDecode, [&] { qtSize = qtScaledRead(jpeg).size(); }},
+            {QStringLiteral("Qt, QImage::fromData(bytes).scaled(334×324)"),
+             [&] { qtSize = QImage::fromData(jpeg).scaled(kImageSize).size(); }},
             {QStringLiteral("libjpeg, Huffman decoding only (jpeg_skip_scanlines, full size)"),
              [&] { huffmanOnly(jpeg); }},
             {QStringLiteral("libjpeg at 1/8, fast IDCT, no fancy upsampling, output thrown away"),
              [&] { fastestScaledDecode(jpeg); }},
         },
         sizes.fastRounds);
-    if (ourSize.isEmpty() || qtSize != kImageSize)
+    if (ourSize.isEmpty() || qtSize != kImageSize || qtStepSize != kImageSize)
         throw std::runtime_error("a contender decoded nothing");
 
     // The same picture with restart markers, decoded on 1, 4 and 8 threads.
@@ -236,15 +251,18 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
                        .arg(sizes.largePhoto.height()));
     report.paragraph(QStringLiteral(
                          "The picture (%1 KB, made with QImage at set-up, no restart markers) as the photo step gets it: Base64 "
-                         "text from FOTO, decoded into the photo temp file, read at the smallest DCT scale not below 334 × 324 "
-                         "(the image stretches it when it paints, and keeps it so). Qt's contenders read the same file: "
-                         "QImageReader with setScaledSize (the same DCT scaling, then Qt's own scaling), and, as before, a full "
-                         "decode scaled down. The libjpeg rows are libjpeg alone: its Huffman decoding and nothing else "
+                         "text from FOTO, decoded in memory, written to the photo temp file (a new file renamed over it), and "
+                         "decoded from the bytes in memory at the smallest DCT scale not below 334 × 324 "
+                         "(the image stretches it when it paints, and keeps it so). Qt's first display does the same work "
+                         "with QImageReader as its decoder: the same Base64 decode and the same replace of the temp file, one "
+                         "after the other, then QImageReader with setScaledSize on the bytes in memory (the same DCT scaling, "
+                         "then Qt's own scaling). The decode rows take the same bytes in memory, without Base64 or file; Qt's "
+                         "full decode scaled down is there as before. The libjpeg rows are libjpeg alone: its Huffman decoding and nothing else "
                          "(jpeg_skip_scanlines over every row but the last, which is read), and a decode at 1/8 tuned for speed, writing nowhere. Medians "
                          "of %2 alternating rounds.")
                          .arg(jpeg.size() / 1024)
                          .arg(sizes.fastRounds));
-    const double qtReader = byName(t, QStringLiteral("Qt, QImageReader(file) with setScaledSize(334×324)")).median();
+    const double qtReader = byName(t, qtDecode).median();
     QList<QStringList> rows;
     for (const Timing& timing : t)
         rows << QStringList{timing.name, ms(timing.median()), ms(timing.min()), ratio(timing.median() / qtReader),
@@ -278,13 +296,17 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
     const double again = w.first().median() / 2;
     report.goal(QStringLiteral("a photo shown before in this window shows again in under 5 ms"), again < 5,
                 ms(again) + QStringLiteral(" ms a click"));
-    const double decode = byName(t, QStringLiteral("ours, decodeJpeg(file, 334×324)")).median();
+    const double decode = byName(t, ourDecode).median();
     report.goal(QStringLiteral("the first display's decode no slower than QImageReader with setScaledSize"),
                 decode <= qtReader,
-                QStringLiteral("ours / QImageReader %1 from the same file; the whole photo step (Base64, temp "
-                               "file) %2")
-                    .arg(ratio(decode / qtReader),
-                         ratio(byName(t, t.first().name).median() / qtReader)));
+                QStringLiteral("ours / QImageReader %1 from the same bytes").arg(ratio(decode / qtReader)));
+    const double step = byName(t, ourStep).median();
+    const double qtWhole = byName(t, qtStep).median();
+    report.goal(QStringLiteral("the whole first display (Base64, temp file, decode) within 1.1x of the same work with "
+                               "QImageReader and setScaledSize"),
+                step <= 1.1 * qtWhole,
+                QStringLiteral("ours / Qt's %1 (ours / QImageReader's decode alone %2)")
+                    .arg(ratio(step / qtWhole), ratio(step / qtReader)));
     const double four = byName(strips, QStringLiteral("4 threads")).median();
     const double eight = byName(strips, QStringLiteral("8 threads")).median();
     report.goal(QStringLiteral("a picture with restart markers decodes faster on more threads"),

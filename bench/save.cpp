@@ -11,7 +11,7 @@
 #include "registry/db/transaction.h"
 #include "registry/fleet/vehicle_fields.h"
 #include "registry/window/form_principal.h"
-#include "registry/window/vehicle_statements.h"
+#include "registry/fleet/vehicle_statements.h"
 
 #include <stdexcept>
 

@@ -7,7 +7,7 @@
 
 #include "platform/win1252.h"
 #include "registry/fleet/month_names.h"
-#include "registry/window/vehicle_statements.h"
+#include "registry/fleet/vehicle_statements.h"
 
 #include <QDate>
 #include <stdexcept>

@@ -5,48 +5,51 @@
 #include "registry/db/transaction.h"
 #include "registry/fleet/fleet_database.h"
 
-#include <ibase.h>
-
 namespace ConnectionCheck {
 
 namespace {
 
-// Not among ibase.h's named codes.
-constexpr long kRelationUnknown = 335544580L; // isc_dsql_relation_err
-
 // A check waits no longer than this for a server.
 constexpr int kTimeoutMs = 10000;
 
-Result classify(const EDatabaseError& error, const DatabaseLogin& login)
+// `reading`: the attachment was made and reading the vehicle table failed.
+Result classify(const EDatabaseError& error, const DatabaseLogin& login, bool reading)
 {
     const auto result = [](Failure failure, const QString& message) { return Result{failure, message}; };
-    if (error.hasCode(isc_login) || error.hasCode(isc_login_error))
+    switch (error.fault()) {
+    case DatabaseFault::WrongLogin:
         return result(Failure::WrongLogin, QStringLiteral("Usuário ou senha incorretos para %1.").arg(login.database));
-    if (error.hasCode(isc_already_opened))
+    case DatabaseFault::FileInUse:
         return result(Failure::InUse,
                       QStringLiteral("O banco de dados \"%1\" já está aberto em outro programa. Um arquivo local "
                                      "serve a um programa de cada vez; para vários usuários ou janelas ao mesmo "
                                      "tempo, use um servidor Firebird (veja \"Vários usuários\" no README).")
                           .arg(login.database));
-    if (error.hasCode(isc_no_priv))
+    case DatabaseFault::NoPermission:
+        if (reading)
+            return result(Failure::NoPermission,
+                          QStringLiteral("O usuário %1 não tem permissão para usar a frota em \"%2\". O dono do banco "
+                                         "pode dar o acesso com: frota --grant %1")
+                              .arg(login.user.toUpper(), login.database));
         return result(Failure::NoPermission,
-                      QStringLiteral("O usuário %1 não tem permissão para usar a frota em \"%2\". O dono do banco "
-                                     "pode dar o acesso com: frota --grant %1")
-                          .arg(login.user.toUpper(), login.database));
-    if (error.hasCode(isc_network_error) || error.hasCode(isc_connect_reject) || error.hasCode(isc_net_connect_err)
-        || error.hasCode(isc_net_lookup_err))
+                      QStringLiteral("Sem permissão para abrir o arquivo do banco de dados \"%1\".").arg(login.database));
+    case DatabaseFault::Unreachable:
+    case DatabaseFault::ConnectionLost:
+    case DatabaseFault::NotAnswering:
         return result(Failure::Unreachable,
                       QStringLiteral("Não foi possível falar com o servidor de \"%1\". Confira se o servidor "
                                      "Firebird está funcionando e se o nome e a porta estão certos.")
                           .arg(login.database));
-    if (error.hasCode(isc_io_open_err) && error.message().contains(QLatin1String("No such file")))
+    case DatabaseFault::NoSuchFile:
         return result(Failure::NoSuchFile, QStringLiteral("O arquivo do banco de dados \"%1\" não existe.").arg(login.database));
-    if (error.hasCode(isc_io_open_err))
-        return result(Failure::NoPermission,
-                      QStringLiteral("Sem permissão para abrir o arquivo do banco de dados \"%1\".").arg(login.database));
-    if (error.hasCode(isc_bad_db_format) || error.hasCode(isc_io_error) || error.hasCode(kRelationUnknown))
-        return result(Failure::NotADatabase,
-                      QStringLiteral("\"%1\" não é um banco de dados da frota.").arg(login.database));
+    case DatabaseFault::NotADatabase:
+        return result(Failure::NotADatabase, QStringLiteral("\"%1\" não é um banco de dados da frota.").arg(login.database));
+    default:
+        break;
+    }
+    // Attached, but the vehicle table cannot be read: not the fleet's database.
+    if (reading && error.fault() == DatabaseFault::Other)
+        return result(Failure::NotADatabase, QStringLiteral("\"%1\" não é um banco de dados da frota.").arg(login.database));
     return result(Failure::Other, QStringLiteral("Não foi possível conectar a \"%1\":\r%2").arg(login.database, error.message()));
 }
 
@@ -54,6 +57,7 @@ Result classify(const EDatabaseError& error, const DatabaseLogin& login)
 
 Result check(const DatabaseLogin& login)
 {
+    bool reading = false;
     try {
         Connection connection;
         connection.setResponseTimeout(kTimeoutMs);
@@ -61,6 +65,7 @@ Result check(const DatabaseLogin& login)
         connection.params() << QStringLiteral("user_name=") + login.user << QStringLiteral("password=") + login.password
                             << QStringLiteral("role_name=") + QString::fromLatin1(kFleetRole);
         connection.open();
+        reading = true;
         Transaction transaction(&connection);
         Query query(&connection, &transaction);
         transaction.start();
@@ -70,7 +75,7 @@ Result check(const DatabaseLogin& login)
         transaction.rollback();
         connection.close();
     } catch (const EDatabaseError& error) {
-        return classify(error, login);
+        return classify(error, login, reading);
     } catch (const std::exception& error) {
         return {Failure::Other, QStringLiteral("Não foi possível conectar a \"%1\":\r%2")
                                     .arg(login.database, QString::fromLocal8Bit(error.what()))};

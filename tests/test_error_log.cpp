@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -450,6 +451,74 @@ private slots:
         else
             QVERIFY(!QFileInfo::exists(target));
         QFile::remove(target);
+    }
+
+    // A log already there is taken as it stands only when it is the user's
+    // own and private; one of the user's own is made private; one another
+    // account owns goes untouched, and the record to the state folder.
+    void existingLogOwnerAndMode_data()
+    {
+        QTest::addColumn<bool>("othersFile");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("atStateFile");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<int>("modeAfter");
+        QTest::newRow("own, private") << false << 0600 << false << true << 0600;
+        QTest::newRow("own, readable by all") << false << 0644 << false << true << 0600;
+        QTest::newRow("own, writable by its group") << false << 0660 << false << true << 0600;
+        QTest::newRow("own, writable by all") << false << 0666 << false << true << 0600;
+        QTest::newRow("own, set-group-id") << false << 02600 << false << true << 0600;
+        QTest::newRow("another's, writable by all") << true << 0666 << false << false << 0666;
+        QTest::newRow("another's, readable by all") << true << 0644 << false << false << 0644;
+        QTest::newRow("another's, private") << true << 0600 << false << false << 0600;
+        // Nowhere else to go: the record is dropped.
+        QTest::newRow("the state file itself another's") << true << 0666 << true << false << 0666;
+    }
+
+    void existingLogOwnerAndMode()
+    {
+        QFETCH(bool, othersFile);
+        QFETCH(int, mode);
+        QFETCH(bool, atStateFile);
+        QFETCH(bool, written);
+        QFETCH(int, modeAfter);
+        const StateHome state(dir_.filePath(QStringLiteral("state")));
+        const QString stateLog = stateFolderLogPath();
+        const QString path = atStateFile ? stateLog : logPath_;
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const QByteArray earlier = "an earlier record\r\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        const QByteArray native = QFile::encodeName(path);
+        QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+        uid_t owner = ::geteuid();
+        if (othersFile) {
+            const passwd* nobody = ::getpwnam("nobody");
+            if (!nobody || ::geteuid() != 0)
+                QSKIP("giving a file to another account takes root and the account nobody");
+            owner = nobody->pw_uid;
+            QCOMPARE(::chown(native.constData(), owner, gid_t(-1)), 0);
+        }
+
+        writeWorkedExample(path);
+
+        struct stat status { };
+        QCOMPARE(::lstat(native.constData(), &status), 0);
+        QCOMPARE(status.st_uid, owner);
+        QCOMPARE(int(status.st_mode & 07777), modeAfter);
+        QCOMPARE(contentsOf(path), written ? earlier + NextRecordHeader + WorkedExampleBody : earlier);
+        if (!written && !atStateFile) {
+            QCOMPARE(contentsOf(stateLog), NewFileHeader + WorkedExampleBody);
+            QCOMPARE(modeOf(stateLog), 0600);
+            QCOMPARE(modeOf(QFileInfo(stateLog).path()), 0700);
+        } else if (!atStateFile) {
+            QVERIFY(!QFileInfo::exists(stateLog));
+        }
+        QFile::remove(path);
+        QDir(dir_.filePath(QStringLiteral("state"))).removeRecursively();
     }
 
     void stateFolderThatIsALinkIsRefused()

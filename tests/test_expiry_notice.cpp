@@ -1,6 +1,6 @@
 #include "registry/window/expiry_notice_text.h"
 #include "registry/window/form_principal.h"
-#include "registry/window/vehicle_statements.h"
+#include "registry/fleet/vehicle_statements.h"
 #include "support/form_fixture.h"
 #include "support/modal_boxes.h"
 

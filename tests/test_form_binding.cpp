@@ -6,7 +6,7 @@
 #include "registry/db/query.h"
 #include "registry/controls/drop_down_list.h"
 #include "registry/window/form_principal.h"
-#include "registry/window/vehicle_statements.h"
+#include "registry/fleet/vehicle_statements.h"
 #include "registry/controls/notes_memo.h"
 #include "registry/photo/pending_photo.h"
 #include "registry/photo/photo_image.h"

@@ -229,6 +229,8 @@ void FormControlsTest::plateTyped_data()
                                                 << "ABC-123 ";
     QTest::newRow("letter in the last place") << "ABC123X"
                                               << "ABC-123 ";
+    QTest::newRow("letter in the sixth place") << "ABC12X4"
+                                               << "ABC-124 ";
 }
 
 void FormControlsTest::plateTyped()

@@ -2,9 +2,9 @@
 #include "registry/photo/base64.h"
 #include "registry/photo/pending_photo.h"
 #include "registry/photo/photo_storage.h"
+#include "support/file_contents.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,21 +17,6 @@
 #include <cstring>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<cannot open>";
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray pictureBytes(const char* format)
 {
@@ -172,10 +157,9 @@ void TestPhotoStorage::unopenableFileNamesPathAndReason()
 
 void TestPhotoStorage::tempFileIsPrivateVeiculoJpg()
 {
-    // One file per process: two processes of one user used to share one and
-    // show each other's photos.
-    QCOMPARE(photoTempFilePath(),
-             QDir(runtime_.path()).filePath(QStringLiteral("Veiculo-%1.jpg").arg(QCoreApplication::applicationPid())));
+    // One fixed file for all of the user's windows; test_photo_temp_file
+    // shows that they still see their own photos.
+    QCOMPARE(photoTempFilePath(), QDir(runtime_.path()).filePath(QStringLiteral("Veiculo.jpg")));
     Base64ToPhotoFile(QStringLiteral("Zm9v"));
     QCOMPARE(QFile::permissions(photoTempFilePath()),
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);

@@ -1,7 +1,7 @@
 #include "registry/db/query.h"
 #include "registry/window/form_principal.h"
 #include "registry/controls/plate_edit.h"
-#include "registry/window/vehicle_statements.h"
+#include "registry/fleet/vehicle_statements.h"
 #include "support/form_fixture.h"
 #include "support/modal_boxes.h"
 

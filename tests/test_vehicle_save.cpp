@@ -6,7 +6,7 @@
 #include "registry/photo/base64.h"
 #include "registry/photo/pending_photo.h"
 #include "registry/controls/plate_edit.h"
-#include "registry/window/vehicle_statements.h"
+#include "registry/fleet/vehicle_statements.h"
 #include "shell/currency/edit_currency_xp.h"
 #include "support/form_fixture.h"
 #include "support/modal_boxes.h"

@@ -50,9 +50,20 @@ QByteArray buildDpb(const QStringList& params, int timeoutMs)
     return dpb.bytes();
 }
 
-QString withReason(const QString& ours, const EDatabaseError& error)
+// A loss the connection has dealt with: our message before the server's, and
+// no longer a loss for an outer call to deal with again.
+EDatabaseError reported(const EDatabaseError& error, const QString& ours, DatabaseFault fault)
 {
-    return error.message().isEmpty() ? ours : ours + QLatin1Char('\r') + error.message();
+    EDatabaseError told = error.reworded(error.message().isEmpty() ? ours : ours + QLatin1Char('\r') + error.message());
+    told.setStatus(error.errorCode(), error.sqlCode(), {}, false);
+    told.setFault(fault);
+    return told;
+}
+
+// Attaching again failed: a lost network is a server that cannot be reached.
+DatabaseFault attachFault(const EDatabaseError& error)
+{
+    return error.fault() == DatabaseFault::ConnectionLost ? DatabaseFault::Unreachable : error.fault();
 }
 
 } // namespace
@@ -259,8 +270,7 @@ void Connection::reattach()
             dropLostAttachment();
             restoring_ = false;
             watch_->takeFired();
-            throw EDatabaseError(withReason(QString::fromUtf8(kNotRestored), error), error.errorCode(),
-                                 error.sqlCode());
+            throw reported(error, QString::fromUtf8(kNotRestored), attachFault(error));
         }
         restoring_ = false;
         throw;
@@ -279,8 +289,8 @@ void Connection::handleLoss(const EDatabaseError& error, AfterLoss afterLoss)
         return;
     if (cutByWatch) {
         // The server did not answer: attaching again now would wait as long.
-        throw EDatabaseError(withReason(QString::fromUtf8(kNoAnswer).arg(responseTimeout() / 1000), error),
-                             error.errorCode(), error.sqlCode());
+        throw reported(error, QString::fromUtf8(kNoAnswer).arg(responseTimeout() / 1000),
+                       DatabaseFault::NotAnswering);
     }
     if (afterLoss == AfterLoss::Repeat) {
         reattach();
@@ -293,5 +303,5 @@ void Connection::handleLoss(const EDatabaseError& error, AfterLoss afterLoss)
     } catch (const std::exception&) {
     }
     const char* text = afterLoss == AfterLoss::Unknown ? kUnknown : kUndone;
-    throw EDatabaseError(withReason(QString::fromUtf8(text), error), error.errorCode(), error.sqlCode());
+    throw reported(error, QString::fromUtf8(text), DatabaseFault::ConnectionLost);
 }

@@ -1,5 +1,6 @@
 #include "registry/db/handles.h"
 
+#include "registry/db/database_error.h"
 #include "registry/db/object_status.h"
 #include "registry/db/row_store.h"
 #include "registry/db/status.h"
@@ -50,7 +51,13 @@ void DatabaseHandle::attach(const QByteArray& path, const QByteArray& dpb)
     ObjectStatus status;
     Firebird::IAttachment* attachment = dispatcher()->attachDatabase(
         status.get(), path.constData(), unsigned(dpb.size()), reinterpret_cast<const unsigned char*>(dpb.constData()));
-    status.check();
+    if (status.failed()) {
+        // Nothing was attached that could be lost: the network failed to reach the server.
+        EDatabaseError error = errorOf(status.get()->getErrors());
+        if (error.fault() == DatabaseFault::ConnectionLost)
+            error.setFault(DatabaseFault::Unreachable);
+        throw error;
+    }
     Status handleStatus;
     fb_get_database_handle(handleStatus.get(), &handle_, attachment);
     if (handleStatus.failed()) {

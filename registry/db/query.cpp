@@ -7,6 +7,7 @@
 #include "registry/db/status.h"
 #include "registry/db/transaction.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <algorithm>
 #include <limits>
@@ -272,10 +273,18 @@ void Query::execSql()
     requireTransaction();
     // Never run twice: the first run may have changed rows before the loss
     // (they went with its transaction, but the caller must know).
-    d_->connection->call(Connection::AfterLoss::Undone, [&] {
-        fbdb::Cursor cursor(d_->connection->handle(), d_->transaction->handle(), parsed.text);
-        cursor.execute(d_->params);
-    });
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        d_->connection->call(Connection::AfterLoss::Undone, [&] {
+            fbdb::Cursor cursor(d_->connection->handle(), d_->transaction->handle(), parsed.text);
+            cursor.execute(d_->params);
+        });
+    } catch (EDatabaseError& error) {
+        if (d_->transaction && d_->transaction->heldPastLockTimeout(error, waited.elapsed()))
+            error.setFault(DatabaseFault::LockTimeout);
+        throw;
+    }
 }
 
 void Query::connectionLost()

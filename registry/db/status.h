@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class EDatabaseError;
+
 namespace fbdb {
 
 // A status vector for one client call. check() turns a failure into an
@@ -32,6 +34,9 @@ private:
     void clear();
     ISC_STATUS vector_[ISC_STATUS_LENGTH];
 };
+
+// The error a failed call's status vector tells, its fault classified.
+EDatabaseError errorOf(const ISC_STATUS* vector);
 
 // Raises EDatabaseError from a failed call's status vector.
 [[noreturn]] void raiseStatus(const ISC_STATUS* vector);

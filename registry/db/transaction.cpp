@@ -5,6 +5,8 @@
 #include "registry/db/query.h"
 #include "registry/db/status.h"
 
+#include <algorithm>
+
 Transaction::Transaction(Connection* connection, QObject* parent)
     : QObject(parent),
       connection_(connection),
@@ -42,6 +44,51 @@ QByteArray Transaction::readOnlyReadCommitted()
     static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                isc_tpb_nowait};
     return QByteArray(tpb, sizeof tpb);
+}
+
+QByteArray Transaction::readOnlySnapshot()
+{
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
+    return QByteArray(tpb, sizeof tpb);
+}
+
+QByteArray Transaction::snapshotWaitingAtMost(int seconds)
+{
+    const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait, isc_tpb_lock_timeout,
+                        1, char(std::clamp(seconds, 1, 127))};
+    return QByteArray(tpb, sizeof tpb);
+}
+
+int Transaction::lockTimeout() const
+{
+    // After the version byte, one tag each; a table reservation and the lock
+    // timeout carry a length and a value.
+    const QByteArray& tpb = parameters_;
+    for (qsizetype i = 1; i < tpb.size(); ++i) {
+        const char tag = tpb[i];
+        if (tag != char(isc_tpb_lock_timeout) && tag != char(isc_tpb_lock_read) && tag != char(isc_tpb_lock_write))
+            continue;
+        if (i + 1 >= tpb.size())
+            return 0;
+        const int length = quint8(tpb[i + 1]);
+        if (i + 2 + length > tpb.size())
+            return 0;
+        if (tag == char(isc_tpb_lock_timeout))
+            return int(isc_vax_integer(tpb.constData() + i + 2, short(length)));
+        // A reservation's table name, then its mode tag.
+        i += 1 + length;
+    }
+    return 0;
+}
+
+bool Transaction::heldPastLockTimeout(const EDatabaseError& error, qint64 waitedMs) const
+{
+    if (error.fault() != DatabaseFault::UpdateConflict && error.fault() != DatabaseFault::UniqueViolation)
+        return false;
+    const int timeout = lockTimeout();
+    // The engine ends a lock wait on a tick of whole seconds, so it may end
+    // up to a second early; a change committed meanwhile ends it at once.
+    return timeout > 0 && waitedMs >= std::max<qint64>(100, qint64(timeout - 1) * 1000 - 200);
 }
 
 bool Transaction::active() const

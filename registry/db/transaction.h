@@ -31,6 +31,17 @@ public:
     // Read-only, read committed, record versions: it sees each commit as it
     // happens and holds back no garbage collection, however long it stays open.
     static QByteArray readOnlyReadCommitted();
+    // Read-only, a snapshot, no wait: what it read stays, blobs included,
+    // until it ends.
+    static QByteArray readOnlySnapshot();
+    // The server's defaults (snapshot, read-write), but a row that another
+    // transaction is writing is waited for `seconds` at most.
+    static QByteArray snapshotWaitingAtMost(int seconds);
+    // The lock timeout of the parameters, in seconds (0: none).
+    int lockTimeout() const;
+    // A write refused for a row another transaction wrote: whether it waited
+    // out the lock timeout, so the row was still held, not changed.
+    bool heldPastLockTimeout(const class EDatabaseError& error, qint64 waitedMs) const;
 
     bool active() const;
     // false: rolls back if active; true: starts if inactive.

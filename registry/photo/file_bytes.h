@@ -10,24 +10,14 @@
 // when it cannot be opened, EInOutError when it cannot be read.
 QByteArray readFileBytes(const QString& path);
 
-// A file created or emptied for writing (mode 0600, a symbolic link at the
-// path is not followed). The destructor closes it if close() was not reached.
-class OutputFile {
-public:
-    // Throws EFCreateError ("Cannot create file "%s". %s").
-    explicit OutputFile(QString path);
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    // Both throw EInOutError naming the path.
-    void write(const QByteArray& bytes);
-    void close();
-
-private:
-    QString path_;
-    int fd_ = -1;
-};
+// Replaces the file `name` in `folder` by one that holds `bytes`, mode 0600,
+// atomically: the bytes go to a new file of a temporary name in that folder,
+// which is then renamed over `name`, so a reader sees the old file or the new
+// one whole, never a part of either. The folder must be a directory that only
+// the user can enter; a symbolic link at `name` is refused, never followed.
+// Throws EFCreateError ("Cannot create file "%s". %s") and EInOutError, both
+// naming the file's path.
+void replaceFile(const QString& folder, const QString& name, const QByteArray& bytes);
 
 // The system's text for an errno value.
 QString systemReason(int error);

@@ -2,8 +2,6 @@
 
 #include "registry/db/database_error.h"
 
-#include <ibase.h>
-
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -11,11 +9,9 @@ namespace ConcurrentChange {
 
 bool isConcurrentChange(const EDatabaseError& error)
 {
-    switch (error.errorCode()) {
-    case isc_deadlock: // update conflicts with concurrent update
-    case isc_update_conflict:
-    case isc_unique_key_violation: // a plate stored by another meanwhile
-    case isc_no_dup:
+    switch (error.fault()) {
+    case DatabaseFault::UpdateConflict:
+    case DatabaseFault::UniqueViolation: // a plate stored by another meanwhile
         return true;
     default:
         return false;

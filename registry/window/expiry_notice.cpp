@@ -5,7 +5,7 @@
 #include "registry/db/transaction.h"
 #include "registry/window/expiry_notice_text.h"
 #include "registry/fleet/month_names.h"
-#include "registry/window/vehicle_statements.h"
+#include "registry/fleet/vehicle_statements.h"
 
 namespace {
 

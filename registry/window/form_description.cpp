@@ -3,6 +3,7 @@
 #include "registry/window/form_principal.h"
 
 #include "registry/fleet/month_names.h"
+#include "registry/fleet/vehicle_columns.h"
 
 namespace FormDescription {
 
@@ -32,6 +33,18 @@ const std::vector<const char*> months = [] {
     return items;
 }();
 
+// The grid's columns as the vehicle column table places them; a column
+// without a width of its own is as wide as its size in characters.
+std::vector<GridColumn> vehicleGrid()
+{
+    std::vector<GridColumn> columns;
+    for (VehicleColumn column : gridColumns()) {
+        const VehicleColumnSpec& spec = columnSpec(column);
+        columns.push_back({spec.name, spec.label, spec.gridWidth, spec.gridWidth == 0 ? spec.size : 0});
+    }
+    return columns;
+}
+
 Component button(const char* name, MemberOf<QPushButton> member, const char* caption, int left, int width,
                  int tabOrder, const char* handler)
 {
@@ -49,7 +62,7 @@ std::vector<Component> describe()
         {.kind = Kind::Query, .name = "Qry_Motorista", .member = &TFormPrincipal::Qry_Motorista, .link = "Tr_Motorista", .sql = {"SELECT * FROM MOTORISTA", "ORDER BY NOME"}, .fields = FieldSet::Driver},
         {.kind = Kind::Query, .name = "Qry_Veiculos", .member = &TFormPrincipal::Qry_Veiculos, .link = "Tr_Veiculos", .sql = {"SELECT * FROM VEICULOS"}, .fields = FieldSet::Vehicle},
         {.kind = Kind::Query, .name = "Qry_Geral", .member = &TFormPrincipal::Qry_Geral, .link = "Tr_Geral"},
-        {.kind = Kind::DataSource, .name = "DS_Veiculos", .member = &TFormPrincipal::DS_Veiculos, .link = "Qry_Veiculos", .columns = {{"PLACA", "Placa", 80}, {"UF_PLACA", "UF", 22}, {"MARCA_MODELO", "Marca/Modelo", 0, 20}, {"ANO_FABRICACAO", "Ano Fabricação", 94}, {"ANO_MODELO", "Ano Modelo", 76}, {"COR", "Cor", 50}, {"MES_VENCIMENTO_DOCUMENTO", "Mês Vencto Doc", 95}, {"MOTORISTA_RESPONSAVEL", "Motorista Resp.", 171}}},
+        {.kind = Kind::DataSource, .name = "DS_Veiculos", .member = &TFormPrincipal::DS_Veiculos, .link = "Qry_Veiculos", .columns = vehicleGrid()},
         {.kind = Kind::CoreRes, .name = "CoreRes1", .member = &TFormPrincipal::CoreRes1, .scaling = ScalingSettings{.correctFactor = 0, .resBaseWidth = 800, .resBaseHeight = 600, .exceptions = {"PaintBox1", "FCaption", "LVersao", "btMinimizar", "btFechar", "DBGrid1"}, .keepParentFontDisabled = true}},
         {.kind = Kind::OpenDialog, .name = "OpenDialog1", .member = &TFormPrincipal::OpenDialog1},
 

@@ -1,7 +1,7 @@
 #include "registry/window/loaded_vehicle.h"
 
 #include "registry/db/query.h"
-#include "registry/window/vehicle_statements.h"
+#include "registry/fleet/vehicle_statements.h"
 
 #include <QCryptographicHash>
 

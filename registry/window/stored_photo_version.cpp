@@ -9,14 +9,6 @@
 
 namespace {
 
-// Read-only and a snapshot: the row version read stays, with its blob, until
-// the photo is read.
-QByteArray readOnlySnapshot()
-{
-    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
-    return QByteArray(tpb, sizeof tpb);
-}
-
 bool sameBlob(const ISC_QUAD& a, const ISC_QUAD& b)
 {
     return a.gds_quad_high == b.gds_quad_high && a.gds_quad_low == b.gds_quad_low;
@@ -44,7 +36,9 @@ StoredPhotoVersion::StoredPhotoVersion(Connection& connection, const QString& pl
     : d_(std::make_unique<State>(connection))
 {
     d_->plate = plate;
-    d_->transaction.setParameters(readOnlySnapshot());
+    // Read-only and a snapshot: the row version read stays, with its blob,
+    // until the photo is read.
+    d_->transaction.setParameters(Transaction::readOnlySnapshot());
     d_->transaction.start();
     d_->query.addSql(QStringLiteral("SELECT RDB$RECORD_VERSION, FOTO FROM VEICULOS WHERE PLACA =:xPLACA"));
     d_->query.setParamText(0, plate);

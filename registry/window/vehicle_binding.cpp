@@ -17,7 +17,7 @@
 #include "registry/photo/photo_storage.h"
 #include "registry/controls/plate_edit.h"
 #include "registry/window/stored_photo_version.h"
-#include "registry/window/vehicle_statements.h"
+#include "registry/fleet/vehicle_statements.h"
 #include "shell/currency/edit_currency_xp.h"
 #include "shell/currency/money.h"
 
@@ -75,7 +75,7 @@ PhotoToShow rowPhoto(PhotoImage& image, const Query& row, const QString& plate)
             // A statement the server refused leaves the row's photo to be read
             // as it is. A lost or silent attachment would fail that reading
             // just the same.
-            if (error.connectionLost() || error.codes().isEmpty())
+            if (!error.refusedByServer())
                 throw;
         }
     }

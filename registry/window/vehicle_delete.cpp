@@ -6,7 +6,7 @@
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/controls/plate_edit.h"
-#include "registry/window/vehicle_statements.h"
+#include "registry/fleet/vehicle_statements.h"
 
 void TFormPrincipal::Button4Click()
 {

@@ -12,7 +12,7 @@
 #include "registry/photo/pending_photo.h"
 #include "registry/photo/photo_storage.h"
 #include "registry/controls/plate_edit.h"
-#include "registry/window/vehicle_statements.h"
+#include "registry/fleet/vehicle_statements.h"
 #include "shell/currency/edit_currency_xp.h"
 #include "shell/currency/money.h"
 

@@ -144,30 +144,72 @@ QString dateTimeText(const QDateTime& dateTime)
            + locale.toString(time, timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
 }
 
+namespace {
+
+enum class Opened { Created,
+                    Existing,
+                    Refused,
+                    Failed };
+
+// An existing log that another account owns, or that others may write and
+// that cannot be made private, could be read or rewritten behind the user's
+// back: it is refused. One of the user's own with a wider mode becomes 0600.
+bool mayKeep(int fd)
+{
+    struct stat status { };
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid())
+        return false;
+    if ((status.st_mode & 07077) == 0)
+        return true;
+    return ::fchmod(fd, 0600) == 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+Opened openLog(const QString& logPath, int* fd)
+{
+    const QByteArray path = QFile::encodeName(logPath);
+    // Creating exclusively tells a new file from an existing one without a
+    // race, and neither open can truncate. Non-blocking, so that a pipe in
+    // the log's place fails at once instead of waiting for a reader. A
+    // symbolic link is refused: it could point the record anywhere. The
+    // log holds plates, names and messages, so only its user reads it.
+    constexpr int Flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+    *fd = ::open(path.constData(), Flags | O_CREAT | O_EXCL, 0600);
+    if (*fd >= 0)
+        return Opened::Created;
+    if (errno != EEXIST)
+        return Opened::Failed;
+    *fd = ::open(path.constData(), Flags);
+    if (*fd < 0)
+        return Opened::Failed;
+    if (mayKeep(*fd))
+        return Opened::Existing;
+    ::close(*fd);
+    *fd = -1;
+    return Opened::Refused;
+}
+
+} // namespace
+
 void writeErrorLog(const QString& logPath, const QDateTime& now, const QString& message,
                    const QString& className, const QString& caption, const QString& focusName) noexcept
 {
     try {
         if (logPath.isEmpty())
             return;
-        const QByteArray path = QFile::encodeName(logPath);
-        // Creating exclusively tells a new file from an existing one without a
-        // race, and neither open can truncate. Non-blocking, so that a pipe in
-        // the log's place fails at once instead of waiting for a reader. A
-        // symbolic link is refused: it could point the record anywhere. The
-        // log holds plates, names and messages, so only its user reads it.
-        constexpr int Flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
-        bool created = true;
-        int fd = ::open(path.constData(), Flags | O_CREAT | O_EXCL, 0600);
-        if (fd < 0 && errno == EEXIST) {
-            created = false;
-            fd = ::open(path.constData(), Flags);
+        int fd = -1;
+        Opened opened = openLog(logPath, &fd);
+        if (opened == Opened::Refused) {
+            // The record is kept all the same, where only this user reaches it.
+            const QString state = stateFolderLogPath();
+            if (state == logPath || !makePrivateFolder(QFileInfo(state).path()))
+                return;
+            opened = openLog(state, &fd);
         }
-        if (fd < 0)
+        if (opened != Opened::Created && opened != Opened::Existing)
             return;
 
         QByteArray record;
-        if (created) {
+        if (opened == Opened::Created) {
             record += line(QString(RuleWidth, QLatin1Char('=')));
             record += line(QString());
         } else {

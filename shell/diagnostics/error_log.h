@@ -26,7 +26,10 @@ QString dateTimeText(const QDateTime& dateTime);
 // Appends one record to the log at `logPath`, creating the file on first use,
 // readable by its user alone. It never truncates, never follows a symbolic
 // link at `logPath`, and a log that cannot be written changes nothing else:
-// every failure is dropped. A line break inside a value (CR, LF or CR LF)
+// every failure is dropped. An existing log of the user's own that others
+// may read or write is made 0600 first; one that another account owns, or
+// that others may write and stays so, is left alone and the record goes to
+// stateFolderLogPath() instead. A line break inside a value (CR, LF or CR LF)
 // continues the value on the next line of the file.
 void writeErrorLog(const QString& logPath, const QDateTime& now, const QString& message,
                    const QString& className, const QString& caption, const QString& focusName) noexcept;

@@ -1,56 +1,32 @@
-#include "registry/window/vehicle_statements.h"
+#include "registry/fleet/vehicle_statements.h"
 
 #include "registry/db/database_error.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-
-#include <array>
+#include "registry/fleet/vehicle_columns.h"
 
 namespace {
-
-// The written columns, in parameter order. Each INSERT line takes a run of
-// them; the run lengths keep the lines as they have always been broken.
-constexpr std::array<const char*, 19> kColumns = {
-    "PLACA",
-    "DESCRICAO",
-    "OBSERVACAO",
-    "FOTO",
-    "MOTORISTA_RESPONSAVEL",
-    "UF_PLACA",
-    "RENAVAM",
-    "PROPRIETARIO",
-    "CHASSI",
-    "MARCA_MODELO",
-    "ANO_FABRICACAO",
-    "ANO_MODELO",
-    "COMBUSTIVEL",
-    "TANQUE",
-    "COR",
-    "MES_VENCIMENTO_DOCUMENTO",
-    "DATA_COMPRA",
-    "VALOR_COMPRA",
-    "VALOR_MERCADO",
-};
-constexpr std::array<int, 4> kInsertLineRuns = {5, 6, 6, 2};
 
 // The column name filled with blanks to this width, then "=:x".
 constexpr int kUpdateNameWidth = 25;
 
 // The INSERT's column or value lines: `prefix` before each name, `open` before
-// the first, "," after every line but the last, which ends in ")".
+// the first, "," after every line but the last, which ends in ")". The table
+// says where a line breaks.
 QStringList insertLines(const QString& open, const QString& prefix)
 {
     QStringList lines;
-    std::size_t column = 0;
-    for (std::size_t run = 0; run < kInsertLineRuns.size(); ++run) {
-        QStringList names;
-        for (int k = 0; k < kInsertLineRuns[run]; ++k)
-            names << prefix + QLatin1String(kColumns[column++]);
+    QStringList names;
+    for (const VehicleColumnSpec& spec : vehicleColumns()) {
+        names << prefix + QLatin1String(spec.name);
+        if (!spec.endsInsertLine)
+            continue;
         QString line = names.join(QStringLiteral(", "));
-        if (run == 0)
+        if (lines.isEmpty())
             line.prepend(open);
-        line += run + 1 < kInsertLineRuns.size() ? QStringLiteral(",") : QStringLiteral(")");
+        line += &spec == &vehicleColumns().back() ? QStringLiteral(")") : QStringLiteral(",");
         lines << line;
+        names.clear();
     }
     return lines;
 }
@@ -62,10 +38,10 @@ namespace VehicleStatements {
 QStringList update()
 {
     QStringList lines{QStringLiteral("UPDATE VEICULOS SET")};
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
-        const QString name = QLatin1String(kColumns[i]);
+    for (const VehicleColumnSpec& spec : vehicleColumns()) {
+        const QString name = QLatin1String(spec.name);
         QString line = name.leftJustified(kUpdateNameWidth) + QStringLiteral("=:x") + name;
-        if (i + 1 < kColumns.size())
+        if (&spec != &vehicleColumns().back())
             line += QLatin1Char(',');
         lines << line;
     }
@@ -101,8 +77,8 @@ QStringList selectByPlate()
 QStringList writtenColumns()
 {
     QStringList names;
-    for (const char* column : kColumns)
-        names << QLatin1String(column);
+    for (const VehicleColumnSpec& spec : vehicleColumns())
+        names << QLatin1String(spec.name);
     return names;
 }
 
@@ -138,7 +114,7 @@ void refreshAfterCommit(Transaction& transaction, Query& query, const QString& s
     try {
         refreshBrowse(transaction, query);
     } catch (const EDatabaseError& error) {
-        throw EDatabaseError(stored + QLatin1Char('\r') + error.message(), error.errorCode(), error.sqlCode());
+        throw error.reworded(stored + QLatin1Char('\r') + error.message());
     } catch (const std::exception& error) {
         throw EDatabaseError(stored + QLatin1Char('\r') + QString::fromLocal8Bit(error.what()));
     }
