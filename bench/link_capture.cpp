@@ -73,6 +73,10 @@ QList<LinkPacket> readCapture(const QString& path, quint16 serverPort)
         packet.fromServer = source == serverPort;
         packet.clientPort = packet.fromServer ? target : source;
         packet.payload = total > ipHeader + tcpHeader ? total - ipHeader - tcpHeader : 0;
+        if (packet.payload >= 4 && captured >= 14 + ipHeader + tcpHeader + 4) {
+            const unsigned char* data = tcp + tcpHeader;
+            packet.firstWord = quint32(data[0]) << 24 | quint32(data[1]) << 16 | quint32(data[2]) << 8 | data[3];
+        }
         packets << packet;
     }
     return packets;
@@ -97,6 +101,21 @@ RoundTrips roundTrips(const QList<LinkPacket>& packets, qint64 fromUs, qint64 to
         }
     }
     return trips;
+}
+
+QString packetTrace(const QList<LinkPacket>& packets, qint64 fromUs, qint64 toUs)
+{
+    QString trace;
+    for (const LinkPacket& packet : packets) {
+        if (packet.atUs < fromUs || packet.atUs > toUs || packet.payload == 0)
+            continue;
+        trace += QStringLiteral("  %1 %2 %3 bytes, op %4\n")
+                     .arg(double(packet.atUs - fromUs) / 1000, 8, 'f', 1)
+                     .arg(packet.fromServer ? QStringLiteral("<-") : QStringLiteral("->"))
+                     .arg(packet.payload, 6)
+                     .arg(packet.firstWord);
+    }
+    return trace;
 }
 
 } // namespace bench

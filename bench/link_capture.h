@@ -15,6 +15,7 @@ struct LinkPacket {
     quint16 clientPort = 0; // the connection
     bool fromServer = false;
     quint32 payload = 0;
+    quint32 firstWord = 0; // of the payload: the operation, when the packet starts one
 };
 
 // Every TCP packet of the capture to or from `serverPort`.
@@ -27,6 +28,10 @@ struct RoundTrips {
 
 // The round trips between two wall-clock instants.
 RoundTrips roundTrips(const QList<LinkPacket>& packets, qint64 fromUs, qint64 toUs);
+
+// The packets between two instants, one line each (direction, payload size,
+// first operation), for looking into an action.
+QString packetTrace(const QList<LinkPacket>& packets, qint64 fromUs, qint64 toUs);
 
 // Now, on the clock tcpdump stamps packets with.
 qint64 wallClockUs();

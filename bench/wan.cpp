@@ -14,6 +14,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
 #include <QThread>
 #include <algorithm>
@@ -222,6 +223,18 @@ void wanWorkload(const Sizes& sizes, Fleets& fleets, Report& report, const WanLi
         packets = readCapture(link.capture, server.port);
     }
     const bool counted = !packets.isEmpty();
+    // FROTA_WAN_TRACE=1: the packets of each action's first timed round, on stderr.
+    if (counted && qEnvironmentVariableIntValue("FROTA_WAN_TRACE")) {
+        QSet<QString> traced;
+        for (const Sample& s : std::as_const(samples)) {
+            const QString key = QString::number(s.vehicles) + s.action;
+            if (traced.contains(key))
+                continue;
+            traced.insert(key);
+            std::fprintf(stderr, "%d vehicles, %s:\n%s", s.vehicles, qPrintable(s.action),
+                         qPrintable(packetTrace(packets, s.fromUs, s.toUs)));
+        }
+    }
 
     report.heading(QStringLiteral("6. Over a delayed link: each action's time and round trips"));
     report.paragraph(

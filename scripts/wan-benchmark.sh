@@ -12,6 +12,9 @@
 #   scripts/wan-benchmark.sh --out FILE            # results into FILE instead
 #   scripts/wan-benchmark.sh --keep-db DIR         # keep (and reuse) the filled fleets
 #   scripts/wan-benchmark.sh --delay MS            # each way (default 50)
+#   scripts/wan-benchmark.sh --smoke --out FILE    # 100 vehicles, one round: a quick look
+#   FROTA_WAN_TRACE=1 scripts/wan-benchmark.sh ... # and each action's packets on stderr
+#   scripts/wan-benchmark.sh --plain ...           # the wire unencrypted, so a trace shows operations
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,12 +22,16 @@ build=${FROTA_BENCH_BUILD:-"$root/build-bench"}
 delay_ms=50
 keep=""
 target=(--doc "$root/docs/performance.md")
+sizes=()
+wire_crypt=Enabled
 while [[ $# -gt 0 ]]; do
   case $1 in
     --wan) ;;
     --keep-db) keep=$2; shift ;;
     --out) target=(--out "$2"); shift ;;
     --delay) delay_ms=$2; shift ;;
+    --smoke) sizes=(--smoke) ;;
+    --plain) wire_crypt=Disabled ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -85,7 +92,7 @@ trap 'exit 130' INT TERM
 # The fleets are filled on the embedded engine before the server runs, so
 # that the server is the only one that ever opens them afterwards.
 mkdir -p "$fleets"
-QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$bench" --wan-fleets --keep-db "$fleets" >/dev/null
+QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$bench" "${sizes[@]}" --wan-fleets --keep-db "$fleets" >/dev/null
 
 # A private server: its own configuration, security database, lock and
 # temporary folders, and one user with a password made up for this run.
@@ -103,6 +110,7 @@ ServerMode = Super
 SecurityDatabase = $server/security3.fdb
 AuthServer = Srp
 UserManager = Srp
+WireCrypt = $wire_crypt
 UdfAccess = None
 ExternalFileAccess = None
 CONF
@@ -164,5 +172,5 @@ for i in $(seq 50); do grep -q 'listening on' "$work/tcpdump.log" && break; slee
 
 ip netns exec "$ns_client" env FROTA_BENCH_USER=SYSDBA FROTA_BENCH_PASSWORD="$password" \
   QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
-  "$bench" --wan "$server_ip/$port" --wan-capture "$work/link.pcap" --keep-db "$fleets" "${target[@]}"
+  "$bench" "${sizes[@]}" --wan "$server_ip/$port" --wan-capture "$work/link.pcap" --keep-db "$fleets" "${target[@]}"
 echo "results: ${target[1]}"
