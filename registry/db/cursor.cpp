@@ -10,8 +10,6 @@ namespace fbdb {
 
 namespace {
 
-constexpr unsigned kDialect = 3;
-
 // A run of bytes is copied in 16-byte pieces, which the compiler turns into
 // plain moves: up to 15 bytes past its end are read and written. The message
 // and the room reserved for a row carry that much more.
@@ -66,26 +64,38 @@ Cursor::Cursor(DatabaseHandle& database, TransactionHandle& transaction, const Q
     : database_(database),
       transaction_(transaction)
 {
-    const QByteArray text = Win1252::encode(sql);
-    ObjectStatus status;
-    statement_ = attachmentOf(database_)->prepare(status.get(), transactionOf(transaction_), unsigned(text.size()),
-                                                  text.constData(), kDialect,
-                                                  Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-    status.check();
-    statementType_ = int(statement_->getType(status.get()));
-    status.check();
-    describeOutput();
-    describeInput();
+    text_ = Win1252::encode(sql);
+    lease_ = database_.statements().take(attachmentOf(database_), transactionOf(transaction_), text_);
+    statement_ = lease_.statement;
+    try {
+        ObjectStatus status;
+        statementType_ = int(statement_->getType(status.get()));
+        status.check();
+        describeOutput();
+        describeInput();
+    } catch (...) {
+        release();
+        throw;
+    }
 }
 
 Cursor::~Cursor()
+{
+    release();
+}
+
+void Cursor::release() noexcept
 {
     closeResult();
     if (output_)
         output_->release();
     if (input_)
         input_->release();
-    finish(statement_, &Firebird::IStatement::free<Firebird::CheckStatusWrapper>);
+    output_ = input_ = nullptr;
+    // Kept prepared for the next cursor with the same text.
+    database_.statements().give(text_, lease_);
+    lease_ = {};
+    statement_ = nullptr;
 }
 
 void Cursor::describeOutput()

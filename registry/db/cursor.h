@@ -77,11 +77,15 @@ private:
     Firebird::IMessageMetadata* bind(const std::vector<Value>& params);
     void packRow();
     void closeResult();
+    // Gives the statement back to the cache.
+    void release() noexcept;
     // Where a cell of a fetched row starts, or null for NULL.
     const char* cell(int row, int column) const;
 
     DatabaseHandle& database_;
     TransactionHandle& transaction_;
+    QByteArray text_;
+    StatementCache::Lease lease_; // the statement, lent by the attachment's cache
     Firebird::IStatement* statement_ = nullptr;
     Firebird::IResultSet* result_ = nullptr;
     Firebird::IMessageMetadata* output_ = nullptr;

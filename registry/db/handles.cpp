@@ -18,6 +18,7 @@ std::atomic<int> attachedHandles{0};
 
 DatabaseHandle::~DatabaseHandle()
 {
+    statements_.clear();
     if (handle_) {
         Status status;
         isc_detach_database(status.get(), &handle_);
@@ -72,6 +73,7 @@ void DatabaseHandle::attach(const QByteArray& path, const QByteArray& dpb)
 
 void DatabaseHandle::detach()
 {
+    statements_.clear();
     Status status;
     isc_detach_database(status.get(), &handle_);
     // A failed detach leaves nothing we could retry on.
@@ -83,6 +85,7 @@ void DatabaseHandle::detach()
 
 void DatabaseHandle::drop()
 {
+    statements_.clear();
     Status status;
     isc_drop_database(status.get(), &handle_);
     if (status.failed()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registry/db/statement_cache.h"
+
 #include <ibase.h>
 
 #include <QByteArray>
@@ -35,6 +37,8 @@ public:
     // Whether the attached database is marked read-only (e.g. with gfix),
     // as the server said at attachment.
     bool readOnly() const { return readOnly_; }
+    // The statements kept prepared on this attachment; emptied when it goes.
+    StatementCache& statements() { return statements_; }
 
 private:
     bool askReadOnly();
@@ -45,6 +49,7 @@ private:
     bool counted_ = false;
     Firebird::IAttachment* attachment_ = nullptr; // owned through handle_
     bool readOnly_ = false;
+    StatementCache statements_;
 };
 
 class TransactionHandle {
