@@ -1,11 +1,19 @@
+#include "registry/controls/plate_edit.h"
+#include "registry/db/connection.h"
+#include "registry/db/database_error.h"
+#include "registry/window/expiry_notice.h"
 #include "registry/window/expiry_notice_text.h"
 #include "registry/window/form_principal.h"
 #include "registry/fleet/vehicle_statements.h"
 #include "support/form_fixture.h"
 #include "support/modal_boxes.h"
 
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <future>
 
 using Rows = QList<ExpiryNoticeRow>;
 Q_DECLARE_METATYPE(Rows)
@@ -31,7 +39,40 @@ private slots:
     void noticeFromTheDatabase_data();
     void noticeFromTheDatabase();
     void todayIsTheCurrentDate();
+    void noInputReachesTheWindowWhileTheStatementsRun();
+    void readingFailureIsRaised();
+    void windowClosedWhileTheStatementsRun();
 };
+
+namespace {
+
+// A vehicle due this month, so that the notice has a box to show.
+void addDueVehicle(FormFixture& fixture, TFormPrincipal& form)
+{
+    fixture.database().insertVehicle({{"PLACA", "AAA-0001"},
+                                      {"DESCRICAO", "VW GOL - 2010"},
+                                      {"MES_VENCIMENTO_DOCUMENTO", form.MonthName(QDate::currentDate().month())}});
+}
+
+// Holds the reading thread until released, after `whileHeld` ran in the
+// window's wait.
+struct HeldReader {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::function<void()> hook()
+    {
+        return [future = released] { future.wait(); };
+    }
+    void whileWaiting(std::function<void()> whileHeld)
+    {
+        QTimer::singleShot(0, [this, whileHeld] {
+            whileHeld();
+            release.set_value();
+        });
+    }
+};
+
+} // namespace
 
 void TestExpiryNotice::text_data()
 {
@@ -169,6 +210,59 @@ void TestExpiryNotice::todayIsTheCurrentDate()
     form.ShowExpiryNotice();
     QCOMPARE(boxes.count(), 1);
     QVERIFY(boxes.texts().constFirst().endsWith(kThisHeader + "\n\nAAA-0001 - VW GOL - 2010 - "));
+}
+
+void TestExpiryNotice::noInputReachesTheWindowWhileTheStatementsRun()
+{
+    FormFixture fixture;
+    TFormPrincipal& form = fixture.open();
+    addDueVehicle(fixture, form);
+    ModalBoxes boxes;
+    HeldReader reader;
+    PendingExpiryNotice notice(*form.AIBDUV, QDate::currentDate(), reader.hook());
+    bool newClicked = false;
+    QObject::connect(form.Button3, &QPushButton::clicked, [&newClicked] { newClicked = true; });
+    const QString plate = form.EPlaca->text();
+    reader.whileWaiting([&] {
+        QTest::keyClicks(form.EPlaca, QStringLiteral("XYZ"));
+        QTest::keyClick(&form, Qt::Key_F5);
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QCOMPARE(boxes.count(), 0);
+    });
+    QVERIFY(notice.show(form));
+    QCOMPARE(form.EPlaca->text(), plate);
+    QVERIFY(!newClicked);
+    QCOMPARE(boxes.count(), 1);
+    // Once the notice is closed, the window takes input again.
+    QTest::mouseClick(form.Button3, Qt::LeftButton);
+    QVERIFY(newClicked);
+}
+
+void TestExpiryNotice::readingFailureIsRaised()
+{
+    FormFixture fixture;
+    TFormPrincipal& form = fixture.open();
+    Connection elsewhere;
+    elsewhere.setDatabaseName(fixture.database().path() + QStringLiteral(".missing"));
+    elsewhere.params() = form.AIBDUV->params();
+    ModalBoxes boxes;
+    PendingExpiryNotice notice(elsewhere, QDate::currentDate());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, notice.show(form));
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestExpiryNotice::windowClosedWhileTheStatementsRun()
+{
+    FormFixture fixture;
+    TFormPrincipal& form = fixture.open();
+    addDueVehicle(fixture, form);
+    ModalBoxes boxes;
+    HeldReader reader;
+    PendingExpiryNotice notice(*form.AIBDUV, QDate::currentDate(), reader.hook());
+    reader.whileWaiting([&form] { delete &form; });
+    QVERIFY(!notice.show(form));
+    QVERIFY(!fixture.form());
+    QCOMPARE(boxes.count(), 0);
 }
 
 QTEST_MAIN(TestExpiryNotice)

@@ -1,16 +1,21 @@
-#include "registry/window/form_principal.h"
+#include "registry/window/expiry_notice.h"
 
 #include "platform/message_box.h"
+#include "registry/db/connection.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-#include "registry/window/expiry_notice_text.h"
 #include "registry/fleet/month_names.h"
 #include "registry/fleet/vehicle_statements.h"
+#include "registry/window/form_principal.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 
 namespace {
 
-// The vehicles whose document falls due in `month`, read through the general
-// query. Its transaction stays open until both lists are read.
+// The vehicles whose document falls due in `month`. The transaction stays
+// open until both lists are read.
 QList<ExpiryNoticeRow> vehiclesDueIn(Transaction& transaction, Query& query, const QString& month)
 {
     VehicleStatements::begin(transaction, query, VehicleStatements::expiryNotice());
@@ -41,7 +46,116 @@ QList<ExpiryNoticeRow> vehiclesDueIn(Transaction& transaction, Query& query, con
     return rows;
 }
 
+// While it lives no click, key or close from the user reaches any window,
+// as while a modal box is open; paints, resizes and timers go on.
+class InputHold : public QObject {
+public:
+    InputHold() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputHold() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::ContextMenu: return true;
+        case QEvent::ShortcutOverride:
+            // Taken, so that no shortcut fires.
+            event->accept();
+            return true;
+        case QEvent::Close: return event->spontaneous();
+        default: return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
 } // namespace
+
+PendingExpiryNotice::PendingExpiryNotice(const Connection& connection, const QDate& today,
+                                         std::function<void()> onReaderThread)
+    : receiver_(std::make_unique<QObject>())
+{
+    thread_ = std::thread(&PendingExpiryNotice::read, this, connection.databaseName(), connection.params(),
+                          connection.responseTimeout(), today, std::move(onReaderThread));
+}
+
+PendingExpiryNotice::~PendingExpiryNotice()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void PendingExpiryNotice::read(const QString& database, const QStringList& params, int responseTimeout,
+                               const QDate& today, const std::function<void()>& onReaderThread) noexcept
+{
+    try {
+        if (onReaderThread)
+            onReaderThread();
+        Connection connection;
+        connection.setDatabaseName(database);
+        connection.params() = params;
+        connection.setResponseTimeout(responseTimeout);
+        connection.open();
+        Transaction transaction(&connection);
+        Query query(&connection, &transaction);
+        const int month = today.month();
+        result_.nextMonth = vehiclesDueIn(transaction, query, monthName(month < 12 ? month + 1 : 1));
+        result_.thisMonth = vehiclesDueIn(transaction, query, monthName(month));
+        // Both lists are read: ended now, the snapshot holds back no garbage
+        // collection.
+        transaction.commit();
+        connection.close();
+    } catch (...) {
+        result_.failure = std::current_exception();
+    }
+    done_ = true;
+    // Ends the wait, in the GUI thread.
+    QMetaObject::invokeMethod(
+        receiver_.get(),
+        [this] {
+            if (loop_)
+                loop_->quit();
+        },
+        Qt::QueuedConnection);
+}
+
+bool PendingExpiryNotice::show(TFormPrincipal& form)
+{
+    const QPointer<TFormPrincipal> window(&form);
+    {
+        const InputHold hold;
+        QEventLoop loop;
+        QObject::connect(&form, &QObject::destroyed, &loop, &QEventLoop::quit);
+        // The reader's end, posted after done_ is set, is still to come.
+        if (!done_) {
+            loop_ = &loop;
+            loop.exec(QEventLoop::AllEvents);
+            loop_ = nullptr;
+        }
+    }
+    const bool read = done_;
+    thread_.join();
+    // Closed meanwhile, or the application was told to quit.
+    if (!window || !read)
+        return false;
+    if (result_.failure)
+        std::rethrow_exception(result_.failure);
+    if (result_.nextMonth.isEmpty() && result_.thisMonth.isEmpty())
+        return true;
+    MessageBox::information(&form, ExpiryNoticeText(result_.nextMonth, result_.thisMonth));
+    return bool(window);
+}
 
 void TFormPrincipal::ShowExpiryNotice()
 {
@@ -50,16 +164,8 @@ void TFormPrincipal::ShowExpiryNotice()
 
 void TFormPrincipal::ShowExpiryNotice(const QDate& today)
 {
-    const int month = today.month();
-    const QList<ExpiryNoticeRow> nextMonth = vehiclesDueIn(*Tr_Geral, *Qry_Geral, MonthName(month < 12 ? month + 1 : 1));
-    const QList<ExpiryNoticeRow> thisMonth = vehiclesDueIn(*Tr_Geral, *Qry_Geral, MonthName(month));
-    // Both lists are read: ended now, the snapshot holds back no garbage
-    // collection for as long as the window stays open.
-    Tr_Geral->commit();
-
-    if (nextMonth.isEmpty() && thisMonth.isEmpty())
-        return;
-    MessageBox::information(this, ExpiryNoticeText(nextMonth, thisMonth));
+    PendingExpiryNotice notice(*AIBDUV, today);
+    notice.show(*this);
 }
 
 QString TFormPrincipal::MonthName(int number) const
