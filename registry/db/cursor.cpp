@@ -169,7 +169,9 @@ Firebird::IMessageMetadata* Cursor::bind(const std::vector<Value>& params)
         const unsigned described = input_->getType(status.get(), i) & ~1u;
         if (described == SQL_BLOB && !value.isNull() && value.type != Value::Type::Blob) {
             const QByteArray content = value.type == Value::Type::Text ? value.text : Win1252::encode(valueToString(value));
-            value = Value::fromBlob(writeBlob(content));
+            // Written back as it was read: the stored blob, by its id.
+            const std::optional<ISC_QUAD> stored = transaction_.blobs().idOf(content);
+            value = Value::fromBlob(stored ? *stored : writeBlob(content));
         }
         short length = 0;
         if (const short type = wireType(value, &length)) {
@@ -350,10 +352,14 @@ QString Cursor::text(int row, int column) const
 
 QByteArray Cursor::readBlob(ISC_QUAD id)
 {
+    BlobMemo& memo = transaction_.blobs();
+    if (std::optional<QByteArray> known = memo.content(id))
+        return *known;
     BlobHandle blob;
     blob.open(database_, transaction_, id);
     QByteArray content = blob.readAll();
     blob.close();
+    memo.remember(id, content);
     return content;
 }
 

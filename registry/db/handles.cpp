@@ -120,6 +120,7 @@ bool DatabaseHandle::askReadOnly()
 
 void TransactionHandle::start(DatabaseHandle& database, const QByteArray& tpb)
 {
+    blobs_.clear();
     // Nothing changes in a read-only database, so reading committed data is
     // the same view a snapshot would give.
     static const char readOnlyTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
@@ -158,6 +159,7 @@ void TransactionHandle::commit()
     status.check();
     handle_ = 0;
     transaction_ = nullptr;
+    blobs_.clear();
 }
 
 void TransactionHandle::rollback()
@@ -167,6 +169,7 @@ void TransactionHandle::rollback()
     status.check();
     handle_ = 0;
     transaction_ = nullptr;
+    blobs_.clear();
 }
 
 StatementHandle::~StatementHandle()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registry/db/blob_memo.h"
 #include "registry/db/statement_cache.h"
 
 #include <ibase.h>
@@ -76,11 +77,15 @@ public:
     {
         handle_ = 0;
         transaction_ = nullptr;
+        blobs_.clear();
     }
+    // The blobs read in this transaction; emptied when it ends.
+    BlobMemo& blobs() { return blobs_; }
 
 private:
     isc_tr_handle handle_ = 0;
     Firebird::ITransaction* transaction_ = nullptr; // owned through handle_
+    BlobMemo blobs_;
 };
 
 class StatementHandle {

@@ -150,6 +150,7 @@ void Transaction::restart()
     // this one reads: it is kept, without the round trips of an end and a start.
     if (active() && parameters_ == readOnlyReadCommitted()) {
         closeQueries();
+        handle_->blobs().clear();
         return;
     }
     if (active())
