@@ -6,7 +6,8 @@
 #include <memory>
 
 // Blobs read in a transaction: read again, and written back unchanged by
-// their stored id, with what is stored always what was written.
+// their stored id; short text made into the blob by the server. What is
+// stored is always what was written.
 class TestDbBlobMemo : public QObject {
     Q_OBJECT
 
@@ -17,6 +18,8 @@ private slots:
     void writtenBack_data();
     void writtenBack();
     void anotherTransactionSeesOthersChanges();
+    void writtenExactly_data();
+    void writtenExactly();
 
 private:
     QString notesOf(const QString& plate);
@@ -117,6 +120,27 @@ void TestDbBlobMemo::anotherTransactionSeesOthersChanges()
     transaction_->commit();
     QCOMPARE(db_->scalar(QStringLiteral("SELECT OBSERVACAO FROM VEICULOS WHERE PLACA = 'AAA-0001'")).toString(),
              QStringLiteral("notes of one"));
+}
+
+void TestDbBlobMemo::writtenExactly_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::newRow("empty, not NULL") << QString();
+    QTest::newRow("accents and line breaks") << QStringLiteral("Revisão em março\r\nÓleo: R$ 120 — ok ");
+    // Around the size that travels in the message, and far past it.
+    QTest::newRow("8192 bytes") << QString(8192, QLatin1Char('x'));
+    QTest::newRow("8193 bytes") << QString(8193, QLatin1Char('y'));
+    QTest::newRow("100 000 bytes") << QStringLiteral("0123456789").repeated(10000);
+}
+
+void TestDbBlobMemo::writtenExactly()
+{
+    QFETCH(QString, notes);
+    setNotes(QStringLiteral("AAA-0001"), notes);
+    QCOMPARE(notesOf(QStringLiteral("AAA-0001")), notes);
+    transaction_->commit();
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT OBSERVACAO FROM VEICULOS WHERE PLACA = 'AAA-0001'")).toString(), notes);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS WHERE OBSERVACAO IS NULL")).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDbBlobMemo)

@@ -15,6 +15,10 @@ namespace {
 // and the room reserved for a row carry that much more.
 constexpr size_t kPiece = 16;
 
+// A text parameter for a blob column that the server makes into the blob; a
+// message has room for two of them and the rest of a row.
+constexpr qsizetype kTextAsBlobBytes = 8192;
+
 inline char* copyPieces(char* to, const char* from, size_t size)
 {
     for (size_t i = 0; i < size; i += kPiece)
@@ -169,9 +173,15 @@ Firebird::IMessageMetadata* Cursor::bind(const std::vector<Value>& params)
         const unsigned described = input_->getType(status.get(), i) & ~1u;
         if (described == SQL_BLOB && !value.isNull() && value.type != Value::Type::Blob) {
             const QByteArray content = value.type == Value::Type::Text ? value.text : Win1252::encode(valueToString(value));
-            // Written back as it was read: the stored blob, by its id.
-            const std::optional<ISC_QUAD> stored = transaction_.blobs().idOf(content);
-            value = Value::fromBlob(stored ? *stored : writeBlob(content));
+            // Written back as it was read: the stored blob, by its id. Short
+            // text travels in the message and the server makes the blob,
+            // without the round trips of an upload.
+            if (const std::optional<ISC_QUAD> stored = transaction_.blobs().idOf(content))
+                value = Value::fromBlob(*stored);
+            else if (content.size() <= kTextAsBlobBytes)
+                value = Value::fromText(content);
+            else
+                value = Value::fromBlob(writeBlob(content));
         }
         short length = 0;
         if (const short type = wireType(value, &length)) {
