@@ -68,7 +68,7 @@ void DatabaseHandle::attach(const QByteArray& path, const QByteArray& dpb)
     }
     attachment_ = attachment;
     counted(true);
-    readOnly_ = askReadOnly();
+    readOnly_.reset();
 }
 
 void DatabaseHandle::detach()
@@ -104,6 +104,13 @@ TransactionHandle::~TransactionHandle()
         Status status;
         isc_rollback_transaction(status.get(), &handle_);
     }
+}
+
+bool DatabaseHandle::readOnly()
+{
+    if (!readOnly_ && handle_)
+        readOnly_ = askReadOnly();
+    return readOnly_.value_or(false);
 }
 
 bool DatabaseHandle::askReadOnly()

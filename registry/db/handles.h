@@ -6,6 +6,7 @@
 #include <ibase.h>
 
 #include <QByteArray>
+#include <optional>
 
 namespace Firebird {
 class IAttachment;
@@ -35,9 +36,10 @@ public:
     // The same attachment through the object interface, which fetches rows
     // without the XSQLDA's per-row cost; null for a handle taken over.
     Firebird::IAttachment* attachment() const { return attachment_; }
-    // Whether the attached database is marked read-only (e.g. with gfix),
-    // as the server said at attachment.
-    bool readOnly() const { return readOnly_; }
+    // Whether the attached database is marked read-only (e.g. with gfix).
+    // Asked of the server the first time it matters, not at attachment: a
+    // round trip that most openings never need.
+    bool readOnly();
     // The statements kept prepared on this attachment; emptied when it goes.
     StatementCache& statements() { return statements_; }
 
@@ -49,7 +51,7 @@ private:
     isc_db_handle handle_ = 0;
     bool counted_ = false;
     Firebird::IAttachment* attachment_ = nullptr; // owned through handle_
-    bool readOnly_ = false;
+    std::optional<bool> readOnly_;
     StatementCache statements_;
 };
 

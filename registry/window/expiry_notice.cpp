@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <optional>
 
 namespace {
 
@@ -99,23 +100,24 @@ PendingExpiryNotice::~PendingExpiryNotice()
 void PendingExpiryNotice::read(const QString& database, const QStringList& params, int responseTimeout,
                                const QDate& today, const std::function<void()>& onReaderThread) noexcept
 {
+    std::optional<Connection> connection;
+    std::optional<Transaction> transaction;
     try {
         if (onReaderThread)
             onReaderThread();
-        Connection connection;
-        connection.setDatabaseName(database);
-        connection.params() = params;
-        connection.setResponseTimeout(responseTimeout);
-        connection.open();
-        Transaction transaction(&connection);
-        Query query(&connection, &transaction);
+        connection.emplace();
+        connection->setDatabaseName(database);
+        connection->params() = params;
+        connection->setResponseTimeout(responseTimeout);
+        connection->open();
+        transaction.emplace(&*connection);
+        Query query(&*connection, &*transaction);
         const int month = today.month();
-        result_.nextMonth = vehiclesDueIn(transaction, query, monthName(month < 12 ? month + 1 : 1));
-        result_.thisMonth = vehiclesDueIn(transaction, query, monthName(month));
+        result_.nextMonth = vehiclesDueIn(*transaction, query, monthName(month < 12 ? month + 1 : 1));
+        result_.thisMonth = vehiclesDueIn(*transaction, query, monthName(month));
         // Both lists are read: ended now, the snapshot holds back no garbage
         // collection.
-        transaction.commit();
-        connection.close();
+        transaction->commit();
     } catch (...) {
         result_.failure = std::current_exception();
     }
@@ -128,6 +130,14 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
                 loop_->quit();
         },
         Qt::QueuedConnection);
+    // The box need not wait for the attachment to end: it ends here, and
+    // nothing it could still say changes what was read.
+    transaction.reset();
+    try {
+        if (connection)
+            connection->close();
+    } catch (...) {
+    }
 }
 
 bool PendingExpiryNotice::show(TFormPrincipal& form)
@@ -144,10 +154,8 @@ bool PendingExpiryNotice::show(TFormPrincipal& form)
             loop_ = nullptr;
         }
     }
-    const bool read = done_;
-    thread_.join();
     // Closed meanwhile, or the application was told to quit.
-    if (!window || !read)
+    if (!window || !done_)
         return false;
     if (result_.failure)
         std::rethrow_exception(result_.failure);

@@ -20,7 +20,8 @@ class TFormPrincipal;
 
 // The expiry notice's two statements, read on an attachment and a thread of
 // their own from the moment it is made, so that the window loads and paints
-// meanwhile. Whatever happens, the thread is joined before this goes.
+// meanwhile. The thread ends the attachment after handing over the rows;
+// whatever happens, it is joined before this goes.
 class PendingExpiryNotice {
 public:
     // Attaches like `connection` (same database, user, password and role).
