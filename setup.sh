@@ -8,10 +8,10 @@ cd "$(dirname "$0")"
 PACKAGES=(g++ make cmake pkg-config ninja-build git
   qt6-base-dev libgl-dev qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-  libjpeg62-turbo-dev
+  libjpeg62-turbo-dev libxlsxwriter-dev python3-openpyxl
   fonts-liberation
-  xvfb xauth
-  clang libclang-rt-14-dev
+  xvfb xauth lintian
+  clang libclang-rt-14-dev clang-format clang-tidy
   libqt6sql6-ibase)
 
 as_root() {
@@ -30,9 +30,19 @@ install_missing() {
   fi
 }
 
+# With target names, only those (and what they need); the compiler's output
+# goes to build/build.log and is shown when the build fails.
 build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build --parallel
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  # FROTA_WERROR=ON (CI) makes every warning fail the build.
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${FROTA_WERROR:+"-DFROTA_WERROR=$FROTA_WERROR"} >/dev/null
+  echo "Compilando${1:+ $*}..."
+  if ! cmake --build build --parallel "${targets[@]}" >build/build.log 2>&1; then
+    tail -n 40 build/build.log >&2
+    echo "A compilação falhou; veja build/build.log." >&2
+    exit 1
+  fi
 }
 
 data_dir() {
@@ -47,11 +57,19 @@ run() {
     ./build/bin/frota --create-database "$db" --demo
   fi
   export ISC_USER="${ISC_USER:-SYSDBA}"
+  # A login without a session (su, ssh as root) has no runtime folder; Qt
+  # would warn and make this same one.
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="/tmp/runtime-$(id -un)"
+    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+  fi
   # The embedded engine checks no password; a server user sets ISC_PASSWORD.
   export ISC_PASSWORD="${ISC_PASSWORD-}"
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "Sem tela disponível: a imagem do módulo aberto vai para frota-screenshot.png."
-    QT_QPA_PLATFORM=offscreen ./build/bin/frota --database "$db" --open "Veículos" --screenshot frota-screenshot.png
+    # The offscreen platform's own notes say nothing to the user.
+    QT_QPA_PLATFORM=offscreen ./build/bin/frota --database "$db" --open "Veículos" --screenshot frota-screenshot.png \
+      2> >(grep -v "does not support propagateSizeHints" >&2)
   else
     exec ./build/bin/frota --database "$db" --open "Veículos"
   fi
@@ -62,7 +80,7 @@ run_tests() {
 }
 
 case "${1:-run}" in
-  run) install_missing; build; run ;;
+  run) install_missing; build frota veiculos; run ;;
   test) install_missing; build; run_tests ;;
   build) install_missing; build ;;
   *) echo "uso: $0 [run|test|build]" >&2; exit 2 ;;

@@ -9,6 +9,8 @@
 #include "registry/db/parameter_block.h"
 #include "registry/db/transaction.h"
 #include "registry/fleet/month_names.h"
+#include "registry/fleet/vehicle_statements.h"
+#include "registry/db/sql_params.h"
 #include "registry/photo/base64.h"
 
 #include <QBuffer>
@@ -72,12 +74,9 @@ void insertDrivers(Connection& connection, Transaction& transaction, int count)
 
 void insertVehicles(Connection& connection, Transaction& transaction, const FleetSpec& plan)
 {
+    // The window's own INSERT, its markers in parameter order.
     fbdb::Cursor insert(connection.handle(), transaction.handle(),
-                        QStringLiteral("INSERT INTO VEICULOS (PLACA, DESCRICAO, OBSERVACAO, FOTO, "
-                                       "MOTORISTA_RESPONSAVEL, UF_PLACA, RENAVAM, PROPRIETARIO, CHASSI, "
-                                       "MARCA_MODELO, ANO_FABRICACAO, ANO_MODELO, COMBUSTIVEL, TANQUE, COR, "
-                                       "MES_VENCIMENTO_DOCUMENTO, DATA_COMPRA, VALOR_COMPRA, VALOR_MERCADO) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                        fbdb::parseStatement(VehicleStatements::insert().join(QLatin1Char('\n'))).text);
     const QList<int> months = plan.dueSpread ? QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11} : quietMonths();
     const fbdb::Value photo = plan.photo.isEmpty() ? fbdb::Value::null()
                                                    : fbdb::Value::fromText(Base64::encode(plan.photo));

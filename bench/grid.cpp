@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -28,7 +29,7 @@ double percentile(std::vector<double> values, double p)
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+    return values[std::min(values.size() - 1, size_t(std::lround(p * double(values.size() - 1))))];
 }
 
 // Counts the paints of the widget it watches.
@@ -118,6 +119,7 @@ void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     // scroll, so they get one.
     const int passes = sizes.smoke || sizes.grid >= 1000000 ? 1 : 3;
     std::vector<Scroll> scrolls;
+    scrolls.reserve(size_t(passes));
     for (int pass = 0; pass < passes; ++pass)
         scrolls.push_back(scrollOnce(fleets.database(sizes.grid), sizes.grid));
     const Scroll& last = scrolls.back();

@@ -38,6 +38,8 @@ const Workload kWorkloads[] = {
     {"startup", startupWorkload},
     {"photo", photoWorkload},
     {"grid", gridWorkload},
+    {"find", findWorkload},
+    {"export", exportWorkload},
     {"wan", wanOverLink},
 };
 
@@ -106,7 +108,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("keep-db"), QStringLiteral("Keep the filled databases in <folder> and reuse them."),
                       QStringLiteral("folder")});
     parser.addOption({QStringLiteral("only"),
-                      QStringLiteral("Comma-separated workloads (browse,save,startup,photo,grid,wan)."),
+                      QStringLiteral("Comma-separated workloads (browse,save,startup,photo,grid,find,export,wan)."),
                       QStringLiteral("list")});
     parser.addOption({QStringLiteral("wan"),
                       QStringLiteral("Run the actions over a delayed link against the Firebird server at <address/port>, "

@@ -67,6 +67,8 @@ void saveWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
 void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
 void photoWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
 void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
+void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
+void exportWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
 
 // The delayed link's far end: "host/port" of a Firebird server that serves
 // the fleets' files by their paths, and the capture of the link. Empty

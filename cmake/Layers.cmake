@@ -4,17 +4,46 @@
 #
 #   frota_layer(TARGET FOLDER [LINKS target...] [ALLOWS folder | tree/* ...])
 if(CMAKE_SCRIPT_MODE_FILE)
-  # Script mode: every project include of FILES must name a file of a folder
-  # in ALLOWED ("registry/db"), or of a folder tree ("shell/*").
+  # Script mode: every include of FILES that names a file of the project under
+  # ROOT must name one of a folder in ALLOWED ("registry/db"), or of a folder
+  # tree ("shell/*"). A quoted include is looked up beside its file first and
+  # then from ROOT, an angle-bracket one from ROOT, as the compiler does, so a
+  # "../" path or <layer/name.h> is checked like "layer/name.h". Includes that
+  # name no file of the project (Qt's, the system's, generated ones) pass.
   string(REPLACE "|" ";" _files "${FILES}")
   string(REPLACE "|" ";" _allowed "${ALLOWED}")
   set(_faults "")
   foreach(_file IN LISTS _files)
-    file(STRINGS "${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"(platform|shell|registry|module|host)/")
+    file(STRINGS "${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    get_filename_component(_beside "${_file}" DIRECTORY)
     foreach(_line IN LISTS _includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" _header "${_line}")
-      get_filename_component(_dir "${_header}" DIRECTORY)
+      if(NOT _line MATCHES "^[ \t]*#[ \t]*include[ \t]*(<([^>]+)>|\"([^\"]+)\")")
+        continue()
+      endif()
+      set(_spelled "${CMAKE_MATCH_1}")
+      set(_header "${CMAKE_MATCH_2}${CMAKE_MATCH_3}")
+      set(_candidates "${ROOT}/${_header}")
+      if(CMAKE_MATCH_3)
+        list(PREPEND _candidates "${_beside}/${_header}")
+      endif()
+      set(_found "")
+      foreach(_candidate IN LISTS _candidates)
+        cmake_path(NORMAL_PATH _candidate)
+        if(EXISTS "${_candidate}" AND NOT IS_DIRECTORY "${_candidate}")
+          set(_found "${_candidate}")
+          break()
+        endif()
+      endforeach()
+      if(NOT _found)
+        continue()
+      endif()
+      cmake_path(IS_PREFIX ROOT "${_found}" NORMALIZE _inside)
+      cmake_path(RELATIVE_PATH _found BASE_DIRECTORY "${ROOT}" OUTPUT_VARIABLE _relative)
+      get_filename_component(_dir "${_relative}" DIRECTORY)
       set(_ok FALSE)
+      if(NOT _inside)
+        set(_ok TRUE) # a file outside the project, reached by "../"s
+      endif()
       foreach(_folder IN LISTS _allowed)
         if(_folder MATCHES "^(.*)/\\*$")
           set(_tree "${CMAKE_MATCH_1}")
@@ -26,7 +55,11 @@ if(CMAKE_SCRIPT_MODE_FILE)
         endif()
       endforeach()
       if(NOT _ok)
-        string(APPEND _faults "  ${_file}: #include \"${_header}\"\n")
+        if(_spelled STREQUAL "\"${_relative}\"")
+          string(APPEND _faults "  ${_file}: #include ${_spelled}\n")
+        else()
+          string(APPEND _faults "  ${_file}: #include ${_spelled} (${_relative})\n")
+        endif()
       endif()
     endforeach()
   endforeach()
@@ -48,7 +81,7 @@ function(frota_check_includes target folder)
   add_custom_command(
     OUTPUT "${_stamp}"
     COMMAND "${CMAKE_COMMAND}" "-DFILES=${_files}" "-DALLOWED=${folder}|${_allowed}"
-            "-DSTAMP=${_stamp}" -P "${FROTA_LAYERS_SCRIPT}"
+            "-DROOT=${PROJECT_SOURCE_DIR}" "-DSTAMP=${_stamp}" -P "${FROTA_LAYERS_SCRIPT}"
     DEPENDS ${CHECK_SOURCES} "${FROTA_LAYERS_SCRIPT}"
     COMMENT "Checking the includes of ${folder}/"
     VERBATIM)

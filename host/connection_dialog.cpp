@@ -6,6 +6,8 @@
 #include "host/host_settings.h"
 #include "platform/win1252.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -51,8 +53,15 @@ ConnectionDialog::ConnectionDialog(const DatabaseLogin& initial, QWidget* parent
     form->addRow(QStringLiteral("&Usuário:"), user_);
     form->addRow(QStringLiteral("&Senha:"), password_);
 
+    // Only the embedded engine leaves the password unchecked; a server checks it.
     auto* hint = new QLabel(QStringLiteral("Um arquivo local abre sem servidor, e a senha não é conferida."));
+    hint->setObjectName(QStringLiteral("LAviso"));
     hint->setWordWrap(true);
+    const auto showHint = [this, hint] {
+        hint->setVisible(DatabaseLocation::isLocal(database_->text().trimmed()));
+    };
+    connect(database_, &QLineEdit::textChanged, hint, showHint);
+    showHint();
 
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = buttons->addButton(QStringLiteral("&Conectar"), QDialogButtonBox::AcceptRole);
@@ -85,7 +94,13 @@ void ConnectionDialog::chooseFile()
     const QString current = database_->text().trimmed();
     if (!current.isEmpty() && DatabaseLocation::isLocal(current))
         dialog.selectFile(DatabaseLocation::normalized(current));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    // The name-completion list is a window of its own: Return taken by the
+    // dialog could leave it on the screen after the dialog closed.
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>())
+        if (completer->popup())
+            completer->popup()->hide();
+    if (chosen && !dialog.selectedFiles().isEmpty())
         database_->setText(dialog.selectedFiles().constFirst());
 }
 
@@ -149,6 +164,11 @@ void ConnectionDialog::accept()
     // and not as the module's limited start.
     const ConnectionCheck::Result tried = ConnectionCheck::check(login());
     if (tried.failure != ConnectionCheck::Failure::None) {
+        // A password that failed is not kept, not even in the field.
+        if (tried.failure == ConnectionCheck::Failure::WrongLogin) {
+            password_->clear();
+            password_->setFocus();
+        }
         HostMessages::error(this, tried.message);
         return;
     }

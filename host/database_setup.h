@@ -3,6 +3,7 @@
 #include "platform/exception.h"
 
 #include <QString>
+#include <functional>
 
 // A database the host refuses to create, with the reason in Portuguese.
 FROTA_DECLARE_EXCEPTION(EDatabaseSetupError, Exception)
@@ -15,9 +16,11 @@ struct Result {
 };
 
 // Creates a new database with its tables and, with `demo`, the demo fleet.
-// An existing local file is never overwritten; a database that cannot be
-// filled is removed again, so a failure leaves nothing behind.
-Result create(const QString& database, const QString& user, const QString& password, bool demo);
+// An existing file is never overwritten; a database that cannot be filled,
+// or whose making `interrupted` says to stop, is dropped again, on a server
+// as well, so a failure leaves nothing behind. The reason is in Portuguese.
+Result create(const QString& database, const QString& user, const QString& password, bool demo,
+              const std::function<bool()>& interrupted = {});
 
 // Gives `user` the fleet role on `database`, connecting as `owner`; a
 // failure raises EDatabaseSetupError with the reason in Portuguese.

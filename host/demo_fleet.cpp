@@ -5,6 +5,8 @@
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/fleet/month_names.h"
+#include "registry/fleet/vehicle.h"
+#include "registry/fleet/vehicle_statements.h"
 #include "registry/photo/base64.h"
 
 #include <QBuffer>
@@ -346,40 +348,33 @@ void insertDriver(Query& query, const Driver& driver)
 
 void insertVehicle(Query& query, const Vehicle& v)
 {
-    query.clearSql();
-    query.addSql(QStringLiteral("INSERT INTO VEICULOS (PLACA, DESCRICAO, OBSERVACAO, FOTO, MOTORISTA_RESPONSAVEL,"));
-    query.addSql(QStringLiteral("UF_PLACA, RENAVAM, PROPRIETARIO, CHASSI, MARCA_MODELO, ANO_FABRICACAO, ANO_MODELO,"));
-    query.addSql(QStringLiteral("COMBUSTIVEL, TANQUE, COR, MES_VENCIMENTO_DOCUMENTO, DATA_COMPRA, VALOR_COMPRA,"));
-    query.addSql(QStringLiteral("VALOR_MERCADO)"));
-    query.addSql(QStringLiteral("VALUES (:xPLACA, :xDESCRICAO, :xOBSERVACAO, :xFOTO, :xMOTORISTA_RESPONSAVEL,"));
-    query.addSql(QStringLiteral(":xUF_PLACA, :xRENAVAM, :xPROPRIETARIO, :xCHASSI, :xMARCA_MODELO, :xANO_FABRICACAO,"));
-    query.addSql(QStringLiteral(":xANO_MODELO, :xCOMBUSTIVEL, :xTANQUE, :xCOR, :xMES_VENCIMENTO_DOCUMENTO,"));
-    query.addSql(QStringLiteral(":xDATA_COMPRA, :xVALOR_COMPRA, :xVALOR_MERCADO)"));
-    int p = 0;
-    query.setParamText(p++, v.plate);
-    query.setParamText(p++, v.description());
-    query.setParamText(p++, v.notes);
-    query.setParamText(p++, QString::fromLatin1(Base64::encode(photo(v))));
-    // Unset parameters go as NULL: a vehicle without a driver or a month.
+    using C = VehicleColumn;
+    // Through the window's own INSERT; a value left out goes as NULL: a
+    // vehicle without a driver or a month.
+    ::Vehicle row;
+    row.change(C::Plate, v.plate);
+    row.change(C::Description, v.description());
+    row.change(C::Notes, v.notes);
+    row.change(C::Photo, QString::fromLatin1(Base64::encode(photo(v))));
     if (!v.driver.isEmpty())
-        query.setParamText(p, v.driver);
-    ++p;
-    query.setParamText(p++, v.plateState);
-    query.setParamText(p++, v.renavam);
-    query.setParamText(p++, v.owner);
-    query.setParamText(p++, v.chassis);
-    query.setParamText(p++, v.makeModel);
-    query.setParamInteger(p++, v.yearMade);
-    query.setParamInteger(p++, v.yearModel);
-    query.setParamText(p++, v.fuel);
-    query.setParamInteger(p++, v.tank);
-    query.setParamText(p++, v.colour);
+        row.change(C::Driver, v.driver);
+    row.change(C::PlateState, v.plateState);
+    row.change(C::Renavam, v.renavam);
+    row.change(C::Owner, v.owner);
+    row.change(C::Chassis, v.chassis);
+    row.change(C::MakeModel, v.makeModel);
+    row.change(C::YearMade, qint32(v.yearMade));
+    row.change(C::YearModel, qint32(v.yearModel));
+    row.change(C::Fuel, v.fuel);
+    row.change(C::Tank, qint32(v.tank));
+    row.change(C::Colour, v.colour);
     if (!v.dueMonth.isEmpty())
-        query.setParamText(p, v.dueMonth);
-    ++p;
-    query.setParamDateTime(p++, DateTime::fromQDate(v.purchaseDate));
-    query.setParamFloat(p++, v.purchaseValue);
-    query.setParamFloat(p++, v.marketValue);
+        row.change(C::DueMonth, v.dueMonth);
+    row.change(C::PurchaseDate, DateTime::fromQDate(v.purchaseDate));
+    row.change(C::PurchaseValue, v.purchaseValue);
+    row.change(C::MarketValue, v.marketValue);
+    VehicleStatements::setLines(query, VehicleStatements::insert());
+    bindVehicle(query, row);
     query.execSql();
 }
 

@@ -31,6 +31,15 @@ struct Parser {
                              QStringLiteral("Dá a um usuário do servidor o direito de usar a frota no banco de "
                                             "--database, e sai. Rode como o dono do banco."),
                              QStringLiteral("usuário")};
+    QCommandLineOption backup{QStringLiteral("backup"),
+                              QStringLiteral("--backup BANCO ARQUIVO.fbk: grava uma cópia de segurança do banco, e sai. "
+                                             "Num servidor, o arquivo fica no servidor."),
+                              QStringLiteral("banco")};
+    QCommandLineOption restore{QStringLiteral("restore"),
+                               QStringLiteral("--restore ARQUIVO.fbk BANCO_NOVO: cria um banco novo a partir da cópia, "
+                                              "e sai. Um banco existente nunca é substituído."),
+                               QStringLiteral("arquivo")};
+    QCommandLineOption closeCopy{QStringLiteral("close-copy"), QString(), QStringLiteral("banco")};
     QCommandLineOption demo{QStringLiteral("demo"),
                             QStringLiteral("Com --create-database: grava também a frota de demonstração.")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda.")};
@@ -45,7 +54,9 @@ struct Parser {
             "Os erros vão para DUVError.log, na pasta do programa quando ela pode ser gravada; "
             "senão, em $XDG_STATE_HOME/frota (normalmente ~/.local/state/frota)."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({database, user, open, screenshot, plugins, createDatabase, grant, demo, help, version});
+        closeCopy.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOptions({database, user, open, screenshot, plugins, createDatabase, grant, backup, restore, demo,
+                           help, version, closeCopy});
     }
 };
 
@@ -74,7 +85,19 @@ HostOptions parseHostOptions(const QStringList& arguments)
     options.createDatabase = p.parser.value(p.createDatabase);
     options.demo = p.parser.isSet(p.demo);
     options.grant = p.parser.value(p.grant).trimmed();
-    if (!p.parser.positionalArguments().isEmpty())
+    options.backup = p.parser.value(p.backup).trimmed();
+    options.restore = p.parser.value(p.restore).trimmed();
+    options.closeCopy = p.parser.value(p.closeCopy).trimmed();
+    const QStringList positional = p.parser.positionalArguments();
+    if (p.parser.isSet(p.backup) || p.parser.isSet(p.restore)) {
+        if (p.parser.isSet(p.backup) && p.parser.isSet(p.restore))
+            options.error = QStringLiteral("Use --backup ou --restore, não os dois.");
+        else if (positional.size() != 1 || (options.backup.isEmpty() && options.restore.isEmpty()))
+            options.error = p.parser.isSet(p.backup) ? QStringLiteral("Use: frota --backup BANCO ARQUIVO.fbk")
+                                                     : QStringLiteral("Use: frota --restore ARQUIVO.fbk BANCO_NOVO");
+        else
+            options.target = positional.constFirst().trimmed();
+    } else if (!positional.isEmpty())
         options.error = QStringLiteral("Argumento inesperado: %1").arg(p.parser.positionalArguments().constFirst());
     else if (options.demo && options.createDatabase.isEmpty())
         options.error = QStringLiteral("--demo só vale junto com --create-database.");

@@ -13,6 +13,12 @@ struct HostOptions {
     QString plugins;
     QString createDatabase;
     QString grant; // a user to give the fleet role
+    // --backup DATABASE FILE and --restore FILE NEW_DATABASE: the option's
+    // value and the one argument after it.
+    QString backup;
+    QString restore;
+    QString target;
+    QString closeCopy; // the copy at close, in a process of its own
     bool demo = false;
     bool help = false;
     bool version = false;

@@ -1,5 +1,6 @@
 #include "host/host_window.h"
 
+#include "host/backup_menu.h"
 #include "host/connection_check.h"
 #include "host/connection_dialog.h"
 #include "host/host_callbacks.h"
@@ -26,8 +27,13 @@ namespace {
 
 constexpr int ModuleIndexRole = Qt::UserRole + 1;
 
-// The size the host is laid out for; smaller screens get it maximised.
+// The host's size when the user takes it out of its maximised state.
 constexpr QSize PreferredSize(1280, 860);
+
+bool sameLogin(const DatabaseLogin& a, const DatabaseLogin& b)
+{
+    return a.database == b.database && a.user == b.user && a.password == b.password;
+}
 
 // Where a module's window lives; until one opens it says what to do.
 class ModuleArea : public QWidget {
@@ -72,11 +78,13 @@ HostWindow::HostWindow(QWidget* parent)
     // Selecting an open module again re-fits its window.
     connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         const QVariant index = item->data(0, ModuleIndexRole);
-        if (index.isValid() && openModules_.contains(index.toInt() + 1))
+        const int moduleId = index.isValid() ? index.toInt() + 1 : 0;
+        if (openModules_.contains(moduleId) && sameLogin(openedWith_.value(moduleId), login_))
             activate(item);
     });
 
     auto* splitter = new QSplitter;
+    // The list steps aside (hidden) and comes back; it never collapses to nothing.
     splitter->setObjectName(QStringLiteral("Divisor"));
     splitter->addWidget(list_);
     splitter->addWidget(area_);
@@ -97,35 +105,28 @@ HostWindow::HostWindow(QWidget* parent)
     placeOnScreen();
 }
 
+// Always maximised at start: the module is scaled to the screen and needs all
+// of it. The remembered place, kept on the screen, is where the window goes
+// when the user takes it out of that state.
 void HostWindow::placeOnScreen()
 {
     const QByteArray remembered = HostSettings::windowGeometry();
     if (!remembered.isEmpty() && restoreGeometry(remembered)) {
         // The screens may have changed since: the place comes back onto the
-        // free area of the screen it is on now, maximised or not.
-        const bool maximised = isMaximized();
-        const QRect normal = maximised ? normalGeometry() : geometry();
+        // free area of the screen it is on now.
+        const QRect normal = isMaximized() ? normalGeometry() : geometry();
         const QScreen* screen = QGuiApplication::screenAt(normal.center());
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         const QRect kept = screen ? keptOnScreen(screen->availableGeometry(), normal) : normal;
-        if (kept != normal) {
-            setWindowState(windowState() & ~Qt::WindowMaximized);
-            setGeometry(kept);
-            if (maximised)
-                setWindowState(windowState() | Qt::WindowMaximized);
-        }
-        return;
-    }
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) {
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        setGeometry(kept);
+    } else if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        setGeometry(firstPlacement(screen->availableGeometry(), PreferredSize).geometry);
+    } else {
         resize(PreferredSize);
-        return;
     }
-    const WindowPlacement placement = firstPlacement(screen->availableGeometry(), PreferredSize);
-    setGeometry(placement.geometry);
-    if (placement.maximised)
-        setWindowState(windowState() | Qt::WindowMaximized);
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 HostWindow::~HostWindow()
@@ -152,15 +153,53 @@ void HostWindow::buildMenus()
     QAction* connectAction = file->addAction(QStringLiteral("&Conectar..."), this, &HostWindow::editConnection);
     connectAction->setObjectName(QStringLiteral("ActConectar"));
     file->addSeparator();
+    addBackupActions(this, file);
+    file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("Sai&r"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("ActSair"));
     quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("E&xibir"));
+    listAction_ = view->addAction(QStringLiteral("&Lista de módulos"));
+    listAction_->setObjectName(QStringLiteral("ActListaModulos"));
+    listAction_->setCheckable(true);
+    listAction_->setChecked(true);
+    listAction_->setShortcut(Qt::Key_F9);
+    // Also while the module's window has the focus.
+    listAction_->setShortcutContext(Qt::WindowShortcut);
+    connect(listAction_, &QAction::triggered, this, [this](bool shown) {
+        listByUser_ = shown && !openModules_.isEmpty();
+        listForMinimised_ = false;
+        showModuleList(shown);
+        updateListEnabled(moduleMinimised());
+    });
+}
+
+bool HostWindow::moduleListShown() const
+{
+    return !list_->isHidden();
+}
+
+void HostWindow::showModuleList(bool shown)
+{
+    list_->setVisible(shown);
+    // At once: the module's window is made for the area's size right after.
+    if (auto* splitter = qobject_cast<QSplitter*>(centralWidget()))
+        splitter->refresh();
+    if (listAction_)
+        listAction_->setChecked(shown);
 }
 
 void HostWindow::setLogin(const DatabaseLogin& login)
 {
     login_ = login;
     updateConnectionLabel();
+    // A module open with another login is opened afresh from the list.
+    if (staleModuleOpen()) {
+        listByUser_ = true;
+        showModuleList(true);
+        updateListEnabled(moduleMinimised());
+    }
 }
 
 void HostWindow::updateConnectionLabel()
@@ -171,13 +210,20 @@ void HostWindow::updateConnectionLabel()
                                   : QStringLiteral("Banco: %1 (%2)").arg(login_.database, login_.user));
 }
 
-void HostWindow::editConnection()
+bool HostWindow::editConnection()
 {
     DatabaseLogin login = login_;
-    if (ConnectionDialog::edit(this, login)) {
-        setLogin(login);
+    if (!ConnectionDialog::edit(this, login))
+        return false;
+    setLogin(login);
+    if (staleModuleOpen()) {
+        showStatus(QStringLiteral("Os módulos abertos a partir de agora usam o banco %1; clique duas vezes num "
+                                  "módulo aberto para reabri-lo com ele.")
+                       .arg(login.database));
+    } else {
         showStatus(QStringLiteral("Os módulos abertos a partir de agora usam o banco %1.").arg(login.database));
     }
+    return true;
 }
 
 void HostWindow::showStatus(const QString& text)
@@ -260,27 +306,40 @@ bool HostWindow::openModule(const QString& description)
     return false;
 }
 
-void HostWindow::openModule(int index)
+bool HostWindow::openModule(int index)
 {
     if (index < 0 || index >= moduleCount())
-        return;
+        return false;
     const ModuleLibrary& module = *catalog_.modules[index];
     const int moduleId = index + 1;
+    if (openModules_.contains(moduleId) && !sameLogin(openedWith_.value(moduleId), login_)) {
+        // Opened with a login changed since: its window goes, unless it
+        // refuses to close, and the module opens again with the new one.
+        if (QWidget* window = moduleWindows_.value(moduleId))
+            window->close();
+    }
     if (openModules_.contains(moduleId)) {
         activeModule_ = moduleId;
+        listByUser_ = false;
+        listForMinimised_ = false;
+        showModuleList(false);
         module.newPosition();
         showStatus(QStringLiteral("%1 aberto").arg(module.description()));
-        return;
+        return true;
     }
 
-    // A local file that another program holds would open the module with
-    // nothing in it: say why before it opens.
-    if (DatabaseLocation::isLocal(login_.database)) {
-        const ConnectionCheck::Result tried = ConnectionCheck::check(login_);
-        if (tried.failure == ConnectionCheck::Failure::InUse) {
-            HostMessages::error(this, tried.message);
-            return;
-        }
+    // Tried first, so a missing file, a wrong password or a server that does
+    // not answer is said in so many words, and not as the module's limited
+    // start with an empty window.
+    const ConnectionCheck::Result tried = ConnectionCheck::check(login_);
+    if (tried.failure != ConnectionCheck::Failure::None) {
+        // A password that failed is not kept.
+        if (tried.failure == ConnectionCheck::Failure::WrongLogin)
+            login_.password.clear();
+        HostMessages::error(this, tried.message);
+        if (HostMessages::batchMode() || !editConnection())
+            return false;
+        return openModule(index);
     }
 
     ModuleLibrary::Opening opening;
@@ -291,9 +350,18 @@ void HostWindow::openModule(int index)
     opening.userName = login_.user;
     opening.password = login_.password;
     opening.versionFile = QCoreApplication::applicationFilePath();
+    // The module is laid out for the whole screen: the list steps aside
+    // before its window is made, and comes back if it does not open.
+    listByUser_ = false;
+    listForMinimised_ = false;
+    showModuleList(false);
+    openingWith_ = login_;
     showStatus(QStringLiteral("Abrindo %1...").arg(module.description()));
     module.callProc(opening);
+    if (!openModules_.contains(moduleId) && openModules_.isEmpty())
+        showModuleList(true);
     emit moduleOpened(moduleId);
+    return openModules_.contains(moduleId);
 }
 
 QString HostWindow::moduleName(int moduleId) const
@@ -306,6 +374,16 @@ QString HostWindow::moduleName(int moduleId) const
 void HostWindow::libOpened(int moduleId)
 {
     openModules_.insert(moduleId);
+    openedWith_.insert(moduleId, openingWith_);
+    // SetLibOpen comes once the module's window is shown: the new child of
+    // the area (a closed one may linger hidden until it is deleted).
+    const QList<QWidget*> windows = area_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* window : windows) {
+        const bool known = std::any_of(moduleWindows_.cbegin(), moduleWindows_.cend(),
+                                       [window](const QPointer<QWidget>& w) { return w == window; });
+        if (!known && !window->isHidden())
+            moduleWindows_.insert(moduleId, window);
+    }
     activeModule_ = moduleId;
     markOpenModules();
     showStatus(QStringLiteral("%1 aberto").arg(moduleName(moduleId)));
@@ -314,10 +392,17 @@ void HostWindow::libOpened(int moduleId)
 void HostWindow::libClosed(int moduleId)
 {
     openModules_.remove(moduleId);
+    moduleWindows_.remove(moduleId);
+    openedWith_.remove(moduleId);
     if (activeModule_ == moduleId)
         activeModule_ = 0;
     markOpenModules();
     // The module's window is gone, so nothing stands in for the list any more.
+    if (openModules_.isEmpty()) {
+        listByUser_ = false;
+        listForMinimised_ = false;
+        showModuleList(true);
+    }
     list_->setEnabled(true);
     area_->update();
     showStatus(QStringLiteral("%1 fechado").arg(moduleName(moduleId)));
@@ -334,12 +419,33 @@ bool HostWindow::moduleMinimised() const
     return std::none_of(windows.begin(), windows.end(), [](const QWidget* w) { return !w->isHidden(); });
 }
 
-// The list is the user's way back to a minimised module; while the module's
-// window fills the area the list rests.
+bool HostWindow::staleModuleOpen() const
+{
+    return std::any_of(openModules_.cbegin(), openModules_.cend(),
+                       [this](int moduleId) { return !sameLogin(openedWith_.value(moduleId), login_); });
+}
+
+// The list is the user's way back to a minimised module, and to one opened
+// with a login changed since; while the module's window fills the area the
+// list rests, unless the user asked for it.
+void HostWindow::updateListEnabled(bool minimised)
+{
+    list_->setEnabled(minimised || openModules_.isEmpty() || listByUser_ || staleModuleOpen());
+}
+
 void HostWindow::listEnabled(bool enabled)
 {
     const bool minimised = enabled && moduleMinimised();
-    list_->setEnabled(minimised || openModules_.isEmpty());
+    // A minimised module leaves the area empty: the list comes back, and
+    // steps aside again once the module's window is back.
+    if (minimised && !moduleListShown()) {
+        listForMinimised_ = true;
+        showModuleList(true);
+    } else if (!minimised && listForMinimised_ && !moduleMinimised()) {
+        listForMinimised_ = false;
+        showModuleList(false);
+    }
+    updateListEnabled(minimised);
     if (!openModules_.contains(activeModule_))
         return;
     const QString name = moduleName(activeModule_);

@@ -3,16 +3,21 @@
 #include "host/database_location.h"
 #include "host/module_library.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSet>
 
+class QAction;
 class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 // The host's window: the modules under their categories on the left, the
 // area that holds an opened module's window on the right, and a status bar
-// that shows what the modules report back.
+// that shows what the modules report back. It starts maximised, and while a
+// module's window is up the list steps aside, since the module is laid out
+// for the whole screen; "Exibir" → "Lista de módulos" (F9) brings it back.
 class HostWindow : public QMainWindow {
     Q_OBJECT
 
@@ -30,15 +35,24 @@ public:
     int moduleCount() const { return int(catalog_.modules.size()); }
 
     // Opens the module whose description is `description`; false when there
-    // is none. Opening a module that is open already re-fits its window.
+    // is none. Opening a module that is open already re-fits its window, or,
+    // when it was opened with another login than the current one, closes it
+    // and opens it afresh.
     bool openModule(const QString& description);
-    void openModule(int index);
+    // The login is tried first, as "Conectar" tries it: on a failure the
+    // reason is shown, then "Conectar" to put it right, and the module opens
+    // only once the login works. True when the module is open afterwards.
+    bool openModule(int index);
+    int openModuleCount() const { return int(openModules_.size()); }
 
     QWidget* moduleArea() const { return area_; }
     QTreeWidget* moduleList() const { return list_; }
 
-    // "Arquivo" → "Conectar...".
-    void editConnection();
+    // "Arquivo" → "Conectar..."; true when the user connected.
+    bool editConnection();
+
+    bool moduleListShown() const;
+    void showModuleList(bool shown);
 
     void showStatus(const QString& text);
 
@@ -59,6 +73,9 @@ private:
     void libClosed(int moduleId);
     void listEnabled(bool enabled);
     bool moduleMinimised() const;
+    // An open module that was opened with another login than the current.
+    bool staleModuleOpen() const;
+    void updateListEnabled(bool minimised);
     QString moduleName(int moduleId) const;
     void updateConnectionLabel();
 
@@ -67,9 +84,16 @@ private:
     QString folder_;
     QStringList problems_;
     QSet<int> openModules_;
+    QHash<int, QPointer<QWidget>> moduleWindows_;
+    QHash<int, DatabaseLogin> openedWith_;
+    DatabaseLogin openingWith_; // for the SetLibOpen of the CallProc under way
     // The module last opened or brought back, whose window EnabledL1 speaks of.
     int activeModule_ = 0;
+    // The list came back while the module is minimised, or the user asked for it.
+    bool listForMinimised_ = false;
+    bool listByUser_ = false;
     QTreeWidget* list_;
     QWidget* area_;
     QLabel* connectionLabel_;
+    QAction* listAction_ = nullptr;
 };

@@ -1,6 +1,9 @@
+#include "host/backup_cli.h"
+#include "host/close_copy.h"
 #include "host/database_location.h"
 #include "host/database_setup.h"
 #include "host/engine_folders.h"
+#include "host/environment_scrub.h"
 #include "host/host_locale.h"
 #include "host/host_messages.h"
 #include "host/host_options.h"
@@ -9,6 +12,7 @@
 #include "host/plugin_folder.h"
 #include "host/qt_translations.h"
 #include "host/screenshot_session.h"
+#include "host/termination_signals.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -32,7 +36,8 @@ void choosePlatform(int argc, char** argv)
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return;
     const bool windowless = hasRawOption(argc, argv, "create-database") || hasRawOption(argc, argv, "grant")
-                            || hasRawOption(argc, argv, "help")
+                            || hasRawOption(argc, argv, "backup") || hasRawOption(argc, argv, "restore")
+                            || hasRawOption(argc, argv, "close-copy") || hasRawOption(argc, argv, "help")
                             || hasRawOption(argc, argv, "h") || hasRawOption(argc, argv, "version")
                             || hasRawOption(argc, argv, "v");
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -57,6 +62,8 @@ std::optional<QString> takeEnvironmentPassword()
     if (!qEnvironmentVariableIsSet("ISC_PASSWORD"))
         return std::nullopt;
     const QString password = qEnvironmentVariable("ISC_PASSWORD");
+    // The start-up copy stays readable in /proc/PID/environ after an unset.
+    overwriteEnvironmentValue("ISC_PASSWORD");
     qunsetenv("ISC_PASSWORD");
     return password;
 }
@@ -88,7 +95,8 @@ int createDatabase(const HostOptions& options, const std::optional<QString>& env
     DatabaseLogin login{DatabaseLocation::normalized(options.createDatabase), userName(options), QString()};
     login.password = password(login, environmentPassword, false);
     try {
-        const DatabaseSetup::Result result = DatabaseSetup::create(login.database, login.user, login.password, options.demo);
+        const DatabaseSetup::Result result = DatabaseSetup::create(
+            login.database, login.user, login.password, options.demo, [] { return TerminationSignals::requested() != 0; });
         if (options.demo)
             printOut(QStringLiteral("Banco de dados criado em %1 com %2 veículos de demonstração.")
                          .arg(result.database)
@@ -129,6 +137,18 @@ int grantUser(const HostOptions& options, const std::optional<QString>& environm
     return 1;
 }
 
+// --backup, --restore and the copy at close: no window, a line of result.
+int backupCommand(const HostOptions& options, const std::optional<QString>& environmentPassword)
+{
+    HostMessages::setBatchMode(true);
+    if (!options.closeCopy.isEmpty())
+        return CloseCopy::run(options.closeCopy);
+    const QString database = options.backup.isEmpty() ? options.target : options.backup;
+    DatabaseLogin login{DatabaseLocation::normalized(database), userName(options), QString()};
+    login.password = password(login, environmentPassword, false);
+    return options.backup.isEmpty() ? BackupCli::restore(options.restore, login) : BackupCli::backup(login, options.target);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,10 +176,14 @@ int main(int argc, char** argv)
         printOut(QStringLiteral("Frota %1").arg(QStringLiteral(FROTA_VERSION)));
         return 0;
     }
+    if (!options.createDatabase.isEmpty() || !options.grant.isEmpty())
+        TerminationSignals::stopOnSignal();
     if (!options.createDatabase.isEmpty())
         return createDatabase(options, environmentPassword);
     if (!options.grant.isEmpty())
         return grantUser(options, environmentPassword);
+    if (!options.backup.isEmpty() || !options.restore.isEmpty() || !options.closeCopy.isEmpty())
+        return backupCommand(options, environmentPassword);
 
     const bool screenshot = !options.screenshot.isEmpty();
     HostMessages::setBatchMode(screenshot);
@@ -171,7 +195,11 @@ int main(int argc, char** argv)
     login.password = password(login, environmentPassword, !screenshot);
 
     HostWindow window;
+    TerminationSignals::closeOnSignal(window);
     window.setLogin(login);
+    // The local databases used in this run get their copy at close.
+    QStringList usedDatabases;
+    QObject::connect(&window, &HostWindow::moduleOpened, &window, [&] { usedDatabases << window.login().database; });
     window.loadModules(pluginFolder(QCoreApplication::applicationDirPath(), options.plugins));
     window.show();
 
@@ -187,6 +215,9 @@ int main(int argc, char** argv)
             for (const QString& problem : problems)
                 HostMessages::print(problem);
 
+        if (const QString failure = CloseCopy::takeLastFailure(); !failure.isEmpty())
+            HostMessages::error(&window, failure);
+
         if (!databaseGiven && !DatabaseLocation::exists(login.database)) {
             if (screenshot)
                 HostMessages::print(QStringLiteral("o banco de dados %1 não existe.").arg(login.database));
@@ -200,5 +231,8 @@ int main(int argc, char** argv)
         if (screenshot)
             session.finish();
     });
-    return app.exec();
+    const int exitCode = app.exec();
+    if (!screenshot)
+        CloseCopy::startAfterClose(usedDatabases, QCoreApplication::applicationFilePath());
+    return exitCode;
 }

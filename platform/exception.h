@@ -21,12 +21,15 @@ private:
     QByteArray utf8_;
 };
 
+// The arguments are class names, which take no parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define FROTA_DECLARE_EXCEPTION(Name, Base)                               \
     class Name : public Base {                                            \
     public:                                                               \
         using Base::Base;                                                 \
         const char* className() const noexcept override { return #Name; } \
     };
+// NOLINTEND(bugprone-macro-parentheses)
 
 // The silent abort: it unwinds a handler and reaches neither the log nor a box.
 FROTA_DECLARE_EXCEPTION(EAbort, Exception)

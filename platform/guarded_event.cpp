@@ -3,6 +3,7 @@
 #include "platform/exception.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,7 +84,7 @@ void setApplicationExceptionHandler(QObject* window, ApplicationExceptionHandler
 void handleApplicationException(QObject* sender, std::exception_ptr error) noexcept
 {
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(std::move(error));
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         try {

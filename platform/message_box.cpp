@@ -42,7 +42,7 @@ QStyle::StandardPixmap iconOf(Kind kind)
     return QStyle::SP_MessageBoxInformation;
 }
 
-bool run(QWidget* parent, Kind kind, const QString& text)
+bool run(QWidget* parent, Kind kind, const QString& text, bool noByDefault = false)
 {
     QDialog box(parent ? parent->window() : nullptr);
     box.setObjectName(QStringLiteral("MessageBox"));
@@ -58,7 +58,8 @@ bool run(QWidget* parent, Kind kind, const QString& text)
     // time. Either way the text can be selected and copied.
     const QString shown = MessageBox::displayText(text);
     QLabel* label = nullptr;
-    if (shown.count(QLatin1Char('\n')) >= kLinesLaidOutWhole) {
+    const bool lineByLine = shown.count(QLatin1Char('\n')) >= kLinesLaidOutWhole;
+    if (lineByLine) {
         label = new LineLabel(shown);
     } else {
         label = new QLabel(shown);
@@ -97,17 +98,38 @@ bool run(QWidget* parent, Kind kind, const QString& text)
     layout->addLayout(row, 1);
     layout->addWidget(buttons);
 
-    // Never taller or wider than the screen: the text scrolls instead.
+    // Never taller or wider than the screen: a line too long for it wraps at
+    // its words, and a text too tall scrolls.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    const QSize textSize = label->sizeHint();
-    const int extraHeight = buttons->sizeHint().height() + 48;
-    const int width = qMin(textSize.width() + iconSize + 64, avail.width() * 9 / 10);
+    const QMargins margins = layout->contentsMargins();
+    const int spacing = qMax(0, layout->spacing());
+    const int scrollBar = box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &box);
+    const int extraWidth = margins.left() + margins.right() + icon->sizeHint().width() + qMax(0, row->spacing()) + scrollBar;
+    const int extraHeight = margins.top() + margins.bottom() + spacing + buttons->sizeHint().height();
+    const int widest = avail.width() * 9 / 10;
+    const int textRoom = widest - extraWidth;
+    QSize textSize = label->sizeHint();
+    if (textSize.width() > textRoom && !lineByLine) {
+        label->setWordWrap(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        textSize = QSize(textRoom, label->heightForWidth(textRoom));
+    }
+    const int width = qMin(textSize.width() + extraWidth, widest);
     const int height = qMin(textSize.height() + extraHeight, avail.height() * 9 / 10);
     box.resize(qMax(width, 240), qMax(height, 120));
     box.setMaximumSize(avail.size());
 
-    accept->setFocus();
+    QPushButton* first = accept;
+    if (noByDefault) {
+        // A question whose Sim cannot be undone: Enter, like Escape, says Não.
+        auto* no = box.findChild<QPushButton*>(QStringLiteral("ButtonNo"));
+        accept->setDefault(false);
+        accept->setAutoDefault(false);
+        no->setDefault(true);
+        first = no;
+    }
+    first->setFocus();
     return box.exec() == QDialog::Accepted;
 }
 
@@ -134,6 +156,10 @@ void error(QWidget* parent, const QString& text)
 bool confirm(QWidget* parent, const QString& text)
 {
     return run(parent, Kind::Confirmation, text);
+}
+bool confirmNoByDefault(QWidget* parent, const QString& text)
+{
+    return run(parent, Kind::Confirmation, text, true);
 }
 
 } // namespace MessageBox

@@ -5,8 +5,9 @@
 class QWidget;
 
 // Modal message boxes with the Portuguese titles and buttons. A CR inside a
-// message is a line break. A text taller than the screen scrolls inside the
-// box, so its buttons always stay reachable.
+// message is a line break. A line wider than the screen wraps at its words,
+// and a text taller than the screen scrolls inside the box, so its buttons
+// always stay reachable.
 namespace MessageBox {
 
 // "Informação", information icon, "OK".
@@ -16,6 +17,8 @@ void error(QWidget* parent, const QString& text);
 // "Confirmação", question icon, "&Sim" (default) and "&Não" (Escape, close).
 // True only for "&Sim".
 bool confirm(QWidget* parent, const QString& text);
+// The same with "&Não" the default button as well.
+bool confirmNoByDefault(QWidget* parent, const QString& text);
 
 // The text as it is shown: CR LF, and a CR or LF alone, become one line break.
 QString displayText(const QString& text);

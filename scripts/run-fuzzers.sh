@@ -4,6 +4,8 @@
 # corpus. New inputs go to a scratch corpus, never into the committed one;
 # crashes land in BUILD_DIR/crashes/TARGET/.
 #   scripts/run-fuzzers.sh [SECONDS_PER_TARGET] [BUILD_DIR] [TARGET...]
+# Settings: FROTA_JOBS=N compiles at once (default: nproc); FROTA_WERROR=ON,
+# warnings fail the build (CI).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,11 +27,11 @@ fi
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1"
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFROTA_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFROTA_FUZZ=ON ${FROTA_WERROR:+"-DFROTA_WERROR=$FROTA_WERROR"} \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   >/dev/null
-cmake --build "$build" --target "${targets[@]}"
+cmake --build "$build" -j "${FROTA_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

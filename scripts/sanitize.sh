@@ -2,14 +2,17 @@
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 # in a build tree of its own: no leak, no undefined behaviour.
 #   scripts/sanitize.sh [BUILD_DIR] [extra ctest arguments...]
+# Settings: FROTA_JOBS=N compiles and tests at once (default: nproc; a shared
+# machine sets fewer); FROTA_WERROR=ON, warnings fail the build (CI).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-sanitize}"
 shift || true
-jobs="$(nproc)"
+jobs="${FROTA_JOBS:-$(nproc)}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFROTA_SANITIZE=ON >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFROTA_SANITIZE=ON \
+  ${FROTA_WERROR:+"-DFROTA_WERROR=$FROTA_WERROR"} >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # Only the third-party libraries' own leaks are suppressed (tests/lsan.supp);

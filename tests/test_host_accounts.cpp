@@ -1,6 +1,9 @@
 // Two Linux accounts on one machine each use the embedded engine with their
 // own lock and temporary folders, so the second is not locked out by the
-// first one's files.
+// first one's files. The accounts run a copy of the host in a folder they can
+// reach, wherever the checkout lies (root's home is closed to them). When the
+// accounts cannot be made the test says why and exits with kSkipped, which
+// CTest shows as skipped.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -8,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +40,26 @@ Run run(const QString& program, const QStringList& arguments, const QProcessEnvi
 }
 
 const QString kFrota = QStringLiteral(FROTA_BIN_DIR "/frota");
+
+// CTest's SKIP_RETURN_CODE for this test.
+constexpr int kSkipped = 77;
+QString skippedBecause;
+
+// An option list such as LSAN_OPTIONS whose suppressions file is copied into
+// `folder`, where the accounts can read it.
+QString withReachableSuppressions(const QString& options, const QString& folder)
+{
+    QStringList parts = options.split(QLatin1Char(':'));
+    for (QString& part : parts) {
+        if (!part.startsWith(QLatin1String("suppressions=")))
+            continue;
+        const QString copy = folder + "/lsan.supp";
+        QFile::copy(part.mid(int(qstrlen("suppressions="))), copy);
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ReadOther);
+        part = "suppressions=" + copy;
+    }
+    return parts.join(QLatin1Char(':'));
+}
 
 } // namespace
 
@@ -96,16 +120,23 @@ void TestHostAccounts::foldersOfTheUser()
 
 void TestHostAccounts::twoAccountsEachUseTheirOwnDatabase()
 {
-    if (::geteuid() != 0 || QStandardPaths::findExecutable("useradd").isEmpty()
-        || QStandardPaths::findExecutable("runuser").isEmpty())
-        QSKIP("needs root, useradd and runuser to make two accounts");
-    // The build must be reachable by the new accounts.
-    if (!QFileInfo(kFrota).isExecutable() || !(QFile::permissions(kFrota) & QFile::ExeOther))
-        QSKIP("the built host cannot be run by other accounts");
+    if (::geteuid() != 0)
+        skippedBecause = QStringLiteral("the two accounts are made with useradd, which needs root");
+    else if (QStandardPaths::findExecutable("useradd").isEmpty() || QStandardPaths::findExecutable("runuser").isEmpty())
+        skippedBecause = QStringLiteral("the two accounts need useradd and runuser");
+    if (!skippedBecause.isEmpty())
+        QSKIP(qPrintable(skippedBecause));
 
+    // Homes and the host they run, in a folder every account can traverse.
     QTemporaryDir homes(QStringLiteral("/tmp/frota-contas-XXXXXX"));
     QVERIFY(homes.isValid());
-    QFile::setPermissions(homes.path(), QFile::permissions(homes.path()) | QFile::ExeOther | QFile::ReadOther);
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(homes.path(), open));
+    const QString frota = homes.filePath("frota");
+    QVERIFY2(QFile::copy(kFrota, frota), qPrintable(kFrota));
+    QVERIFY(QFile::setPermissions(frota, open));
+
     const QString suffix = QString::number(QCoreApplication::applicationPid());
     const QStringList accounts{"frotaa" + suffix, "frotab" + suffix};
     for (const QString& account : accounts) {
@@ -120,20 +151,30 @@ void TestHostAccounts::twoAccountsEachUseTheirOwnDatabase()
         made_.clear();
     });
 
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    // A sanitized build reads its options (and suppressions) from here.
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const QString key = QString::fromLatin1(name);
+        if (system.contains(key))
+            env.insert(key, withReachableSuppressions(system.value(key), homes.path()));
+    }
+
+    // A /tmp mounted noexec, or a policy that stops the accounts, is no fault
+    // of the host: say so instead of failing.
+    const Run reachable = run("runuser", {"-u", accounts.constFirst(), "--", frota, "--version"}, env);
+    if (reachable.exitCode != 0) {
+        skippedBecause = QStringLiteral("a new account cannot run %1: %2").arg(frota, reachable.output.trimmed());
+        QSKIP(qPrintable(skippedBecause));
+    }
+
     // One after the other, as on a shared PC: the first one's files must
     // not lock out the second.
     for (const QString& account : accounts) {
         const QString home = homes.filePath(account);
-        QProcessEnvironment env;
-        env.insert("PATH", "/usr/bin:/bin");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        // A sanitized build reads its options (and suppressions) from here.
-        const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-            if (system.contains(QString::fromLatin1(name)))
-                env.insert(QString::fromLatin1(name), system.value(QString::fromLatin1(name)));
-        }
-        const Run created = run("runuser", {"-u", account, "--", "env", "HOME=" + home, kFrota, "--create-database", home + "/frota.fdb", "--demo"},
+        const Run created = run("runuser", {"-u", account, "--", "env", "HOME=" + home, frota, "--create-database", home + "/frota.fdb", "--demo"},
                                 env);
         QVERIFY2(created.exitCode == 0, qPrintable(account + ": " + created.output));
         QVERIFY(QFile::exists(home + "/frota.fdb"));
@@ -141,5 +182,15 @@ void TestHostAccounts::twoAccountsEachUseTheirOwnDatabase()
     }
 }
 
-QTEST_GUILESS_MAIN(TestHostAccounts)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TestHostAccounts test;
+    const int failures = QTest::qExec(&test, argc, argv);
+    if (failures == 0 && !skippedBecause.isEmpty()) {
+        std::fprintf(stderr, "skipped: %s\n", qPrintable(skippedBecause));
+        return kSkipped;
+    }
+    return failures;
+}
 #include "test_host_accounts.moc"

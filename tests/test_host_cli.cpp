@@ -30,6 +30,7 @@ private slots:
     void screenshotOfOpenedModule();
     void handsOverOpening_data();
     void handsOverOpening();
+    void failedLoginOpensNoModule();
     void pluginFolderProblems_data();
     void pluginFolderProblems();
     void badCommandLine_data();
@@ -180,7 +181,11 @@ void TestHostCli::handsOverOpening()
     QMap<QString, QString> environment{{"FROTA_FIXTURE_LOG", log}};
     if (!password.isEmpty())
         environment.insert("ISC_PASSWORD", password);
+    // The host tries the login before it opens the module: a fleet database
+    // that OPERADOR may use.
     const QString database = dir_->filePath("frota.fdb");
+    QCOMPARE(frota({"--create-database", database}).exitCode, 0);
+    QCOMPARE(frota({"--grant", "OPERADOR", "--database", database}).exitCode, 0);
     const QString picture = dir_->filePath("tela.png");
     const Run run = frota({"--plugins", FROTA_FIXTURE_PLUGIN_DIR, "--database", database, "--user", "OPERADOR",
                            "--open", "Módulo de ensaio", "--screenshot", picture},
@@ -192,7 +197,7 @@ void TestHostCli::handsOverOpening()
     // Windows-1252 bytes: "ó" is one byte.
     const QList<QByteArray> lines = file.readAll().split('\n');
     const QList<QByteArray> expected{
-        "caption=M\xf3"
+        "caption=M\xf3" // NOLINT(bugprone-suspicious-missing-comma): split so the escape ends
         "dulo de ensaio",
         "parent=found",
         "moduleId=1",
@@ -220,6 +225,21 @@ void TestHostCli::handsOverOpening()
     QVERIFY(!withBox.isNull() && !final.isNull());
     QCOMPARE(withBox.size(), final.size());
     QVERIFY(withBox != final);
+}
+
+// A login that fails says why in the Conectar dialog's words, and no module
+// opens: it used to say only "Módulo iniciando com recursos limitados.".
+void TestHostCli::failedLoginOpensNoModule()
+{
+    const QString log = dir_->filePath("modulo.log");
+    const QString database = dir_->filePath("nao-existe/frota.fdb");
+    const Run run = frota({"--plugins", FROTA_FIXTURE_PLUGIN_DIR, "--database", database, "--open", "Módulo de ensaio",
+                           "--screenshot", dir_->filePath("tela.png")},
+                          {{"FROTA_FIXTURE_LOG", log}});
+    QVERIFY2(run.err.contains(QStringLiteral("O arquivo do banco de dados \"%1\" não existe.").arg(database)),
+             qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("não encontrado")), qPrintable(run.err));
+    QVERIFY2(!QFile::exists(log), "CallProc ran");
 }
 
 void TestHostCli::pluginFolderProblems_data()

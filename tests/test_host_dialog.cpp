@@ -31,6 +31,8 @@ private slots:
     void remembersAllButThePassword();
     void triesTheConnection_data();
     void triesTheConnection();
+    void passwordHintOnlyForALocalFile_data();
+    void passwordHintOnlyForALocalFile();
     void accessKeysReachTheirFields_data();
     void accessKeysReachTheirFields();
 
@@ -215,6 +217,32 @@ void TestHostDialog::triesTheConnection()
     QCOMPARE(boxes.count(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty())
         QVERIFY2(boxes.texts().constFirst().contains(message), qPrintable(boxes.texts().constFirst()));
+}
+
+void TestHostDialog::passwordHintOnlyForALocalFile_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<bool>("hint");
+    QTest::newRow("a local file") << "/var/lib/frota/frota.fdb" << true;
+    QTest::newRow("a file in the home folder") << "~/frota.fdb" << true;
+    QTest::newRow("a server") << "servidor/3050:/var/lib/firebird/3.0/data/frota.fdb" << false;
+    QTest::newRow("a server without a port") << "servidor:/dados/frota.fdb" << false;
+}
+
+// A server checks the password: the words that it is not checked belong to
+// the embedded engine alone.
+void TestHostDialog::passwordHintOnlyForALocalFile()
+{
+    QFETCH(QString, database);
+    QFETCH(bool, hint);
+    ConnectionDialog dialog({});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* label = dialog.findChild<QLabel*>("LAviso");
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("Um arquivo local abre sem servidor, e a senha não é conferida."));
+    dialog.findChild<QLineEdit*>("EBanco")->setText(database);
+    QCOMPARE(label->isVisible(), hint);
 }
 
 void TestHostDialog::accessKeysReachTheirFields_data()

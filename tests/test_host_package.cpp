@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,6 +25,8 @@ private slots:
     void packageDependsOnRuntimePackagesOnly();
     void packageStaysInsideUsr();
     void packageDesktopEntry();
+    void packagePassesLintian();
+    void manPageHasEveryOption();
 
 private:
     int run(const QString& program, const QStringList& arguments, QString* output = nullptr,
@@ -167,6 +170,9 @@ void TestHostPackage::installedLayout_data()
         {"module", "lib/frota/plugins/libveiculos.so"},
         {"desktop file", "share/applications/frota.desktop"},
         {"icon", "share/icons/hicolor/scalable/apps/frota.svg"},
+        {"copyright", "share/doc/frota/copyright"},
+        {"changelog", "share/doc/frota/changelog.gz"},
+        {"man page", "share/man/man1/frota.1.gz"},
     };
     for (const auto& [name, file] : files) {
         QTest::newRow(qPrintable(QStringLiteral("cmake --install: %1").arg(QLatin1String(name)))) << prefix_ << file;
@@ -292,6 +298,42 @@ void TestHostPackage::packageDesktopEntry()
     QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
     const QString iconFile = packageRoot_ + QStringLiteral("/usr/share/icons/hicolor/scalable/apps/") + icon + ".svg";
     QVERIFY2(QFileInfo::exists(iconFile), qPrintable(iconFile));
+}
+
+// Debian's own checks of a package, errors and warnings both: the package
+// once lacked a copyright file, a changelog and a man page, and named a
+// maintainer on localhost.
+void TestHostPackage::packagePassesLintian()
+{
+    if (package_.isEmpty())
+        QSKIP(qPrintable(skipReason_));
+    if (QStandardPaths::findExecutable("lintian").isEmpty())
+        QSKIP("lintian is not installed (apt-get install lintian); the package is not checked by it");
+    QString output;
+    const int code = run("lintian", {"--fail-on", "error,warning", package_}, &output);
+    QStringList tags;
+    for (const QString& line : output.split(u'\n'))
+        if (line.startsWith(QLatin1String("E: ")) || line.startsWith(QLatin1String("W: ")))
+            tags << line;
+    QVERIFY2(tags.isEmpty(), qPrintable(tags.join(u'\n')));
+    QVERIFY2(code == 0, qPrintable(output));
+}
+
+// The man page keeps up with --help.
+void TestHostPackage::manPageHasEveryOption()
+{
+    QString page;
+    QVERIFY(run("gzip", {"-dc", prefix_ + QStringLiteral("/share/man/man1/frota.1.gz")}, &page) == 0);
+    page.replace(QLatin1String("\\-"), QLatin1String("-"));
+    QString help;
+    QVERIFY(run(prefix_ + QStringLiteral("/bin/frota"), {"--help"}, &help) == 0);
+    const QRegularExpression option(QStringLiteral("--[a-z-]+"));
+    QStringList missing;
+    for (const QRegularExpressionMatch& match : option.globalMatch(help))
+        if (!page.contains(match.captured()))
+            missing << match.captured();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+    QVERIFY(page.contains(QLatin1String(".SH SINOPSE")));
 }
 
 QTEST_MAIN(TestHostPackage)

@@ -4,6 +4,7 @@
 #include "host/host_callbacks.h"
 #include "host/host_window.h"
 #include "support/modal_boxes.h"
+#include "support/temp_database.h"
 
 #include <QFile>
 #include <QStatusBar>
@@ -52,7 +53,9 @@ void TestHostWindow::followsTheModule()
     QVERIFY(dir_.isValid());
     qputenv("FROTA_FIXTURE_LOG", QFile::encodeName(dir_.filePath("modulo.log")));
     HostWindow window;
-    window.setLogin({dir_.filePath("frota.fdb"), "SYSDBA", QString()});
+    // The host tries the login before it opens a module.
+    TempDatabase database;
+    window.setLogin({database.path(), database.user(), QString()});
     window.loadModules(FROTA_FIXTURE_PLUGIN_DIR);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -65,6 +68,8 @@ void TestHostWindow::followsTheModule()
     QVERIFY(window.openModule(QStringLiteral("Módulo de ensaio")));
     QCOMPARE(boxes.count(), 1);
     QVERIFY(logLines().contains("parent=found"));
+    // The module has the area to itself.
+    QVERIFY(!window.moduleListShown());
     // The stand-in sends EnabledL1 false (with garbage above the low byte).
     QVERIFY(!window.moduleList()->isEnabled());
     QCOMPARE(status(), opened);
@@ -84,15 +89,18 @@ void TestHostWindow::followsTheModule()
     moduleWindow->hide();
     HostCallbacks::instance().enabledL1(1);
     QVERIFY(window.moduleList()->isEnabled());
+    QVERIFY(window.moduleListShown());
     QCOMPARE(status(), minimised);
     QCOMPARE(entry->text(0), QStringLiteral("Módulo de ensaio (aberto)"));
     QVERIFY(entry->font(0).bold());
 
-    // Restored by its own button: nothing stale stays in the status bar.
+    // Restored by its own button: nothing stale stays in the status bar, and
+    // the list steps aside again.
     moduleWindow->show();
     HostCallbacks::instance().enabledL1(0);
     QCOMPARE(status(), opened);
     QVERIFY(!window.moduleList()->isEnabled());
+    QVERIFY(!window.moduleListShown());
     moduleWindow->hide();
     HostCallbacks::instance().enabledL1(1);
 
@@ -105,6 +113,7 @@ void TestHostWindow::followsTheModule()
     HostCallbacks::instance().enabledL1(0);
     HostCallbacks::instance().resetLibOpen(1);
     QVERIFY(window.moduleList()->isEnabled());
+    QVERIFY(window.moduleListShown());
     QCOMPARE(status(), QStringLiteral("Módulo de ensaio fechado"));
     QCOMPARE(entry->text(0), QStringLiteral("Módulo de ensaio"));
     QVERIFY(!entry->font(0).bold());

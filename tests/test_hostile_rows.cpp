@@ -236,7 +236,7 @@ void HostileRowsTest::loadedAndSavedFaithfully_data()
     // column, literal: the hostile value, written into the hostile row by SQL.
     // control, shown: what that control must show (null: only the checks of
     // every row). loadReport, saveReport: a text the step must report, empty
-    // for none, "*" for either. afterSave: "kept" for the value as stored, or
+    // for none, "*" for either. afterSave: "kept" for the whole row as stored, or
     // an SQL condition on the row after the save.
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("literal");
@@ -254,22 +254,22 @@ void HostileRowsTest::loadedAndSavedFaithfully_data()
     // Money: held as ten-thousandths in 64 bits, stored as a double.
     QTest::newRow("money 1e300") << "VALOR_COMPRA"
                                  << "1e300"
-                                 << "ECompra" << QString() << outOfRange << either << either;
+                                 << "ECompra" << QString() << outOfRange << none << kept;
     QTest::newRow("money 922337203685477.58")
         << "VALOR_COMPRA"
         << "922337203685477.58"
-        << "ECompra" << QString() << outOfRange << either << either;
+        << "ECompra" << QString() << outOfRange << none << kept;
     QTest::newRow("money -1e15") << "VALOR_MERCADO"
                                  << "-1e15"
-                                 << "EMercado" << QString() << outOfRange << either << either;
+                                 << "EMercado" << QString() << outOfRange << none << kept;
     QTest::newRow("money -0.0") << "VALOR_COMPRA"
                                 << "-0e0"
                                 << "ECompra"
-                                << "0" << none << none << "VALOR_COMPRA = 0";
+                                << "0" << none << none << kept;
     QTest::newRow("money 1e-300") << "VALOR_COMPRA"
                                   << "1e-300"
                                   << "ECompra"
-                                  << "0" << none << none << "VALOR_COMPRA = 0";
+                                  << "0" << none << none << kept;
     QTest::newRow("money 1e14") << "VALOR_MERCADO"
                                 << "1e14"
                                 << "EMercado"
@@ -285,8 +285,7 @@ void HostileRowsTest::loadedAndSavedFaithfully_data()
     QTest::newRow("money NULL") << "VALOR_COMPRA"
                                 << "NULL"
                                 << "ECompra"
-                                << "0" << none << none
-                                << "VALOR_COMPRA IS NULL OR VALOR_COMPRA = 0";
+                                << "0" << none << none << kept;
 
     // Plates: the key of the save.
     QTest::newRow("plate ABC1234") << "PLACA"
@@ -352,8 +351,7 @@ void HostileRowsTest::loadedAndSavedFaithfully_data()
     QTest::newRow("owner NULL") << "PROPRIETARIO"
                                 << "NULL"
                                 << "EProprietario"
-                                << "" << none << none
-                                << "PROPRIETARIO IS NULL OR PROPRIETARIO = ''";
+                                << "" << none << none << kept;
     QTest::newRow("renavam with a NUL byte") << "RENAVAM" << sqlBytes(QByteArray("12\0"
                                                                                  "34",
                                                                                  5),
@@ -381,7 +379,8 @@ void HostileRowsTest::loadedAndSavedFaithfully_data()
                                          << "'ÇÇ'"
                                          << "EUF" << QStringLiteral("ÇÇ") << none << none << kept;
 
-    // The lists keep only their items: the rules of the form.
+    // A list selects an item whatever its letter case, and saves the item's
+    // text; a value no item matches shows greyed and is kept.
     QTest::newRow("fuel in lower case") << "COMBUSTIVEL"
                                         << "'diesel'"
                                         << "CCombustivel"
@@ -390,20 +389,22 @@ void HostileRowsTest::loadedAndSavedFaithfully_data()
     QTest::newRow("fuel not in the list") << "COMBUSTIVEL"
                                           << "'HIDROGENIO'"
                                           << "CCombustivel"
-                                          << "" << none << none
-                                          << "COMBUSTIVEL = ''";
+                                          << "" << none << none << kept;
     QTest::newRow("month not in the list") << "MES_VENCIMENTO_DOCUMENTO"
                                            << "'MES 13'"
                                            << "CMesDoc"
-                                           << "" << none << none
-                                           << "MES_VENCIMENTO_DOCUMENTO = ''";
+                                           << "" << none << none << kept;
+    QTest::newRow("month in lower case") << "MES_VENCIMENTO_DOCUMENTO"
+                                         << "'março'"
+                                         << "CMesDoc" << QStringLiteral("MARÇO") << none << none
+                                         << "MES_VENCIMENTO_DOCUMENTO = 'MARÇO'";
     QTest::newRow("driver not in the list") << "MOTORISTA_RESPONSAVEL"
                                             << "'NINGUEM'"
                                             << "CMotorista"
                                             << "" << none
-                                            << none << "MOTORISTA_RESPONSAVEL = ''";
+                                            << none << kept;
 
-    // Whole numbers: a NULL year cannot pass the UPDATE's conversion.
+    // Whole numbers: a NULL year or tank left alone stays NULL.
     QTest::newRow("year 2147483647") << "ANO_FABRICACAO"
                                      << "2147483647"
                                      << "EAnoFab"
@@ -417,8 +418,7 @@ void HostileRowsTest::loadedAndSavedFaithfully_data()
     QTest::newRow("tank NULL") << "TANQUE"
                                << "NULL"
                                << "ETanque"
-                               << "" << none
-                               << "'' is not a valid integer value" << kept;
+                               << "" << none << none << kept;
 
     // Dates.
     QTest::newRow("date 0001-01-01") << "DATA_COMPRA"
@@ -442,10 +442,10 @@ void HostileRowsTest::loadedAndSavedFaithfully_data()
     QTest::newRow("date NULL") << "DATA_COMPRA"
                                << "NULL"
                                << "DCompra"
-                               << "1899-12-30" << none << none
-                               << "DATA_COMPRA IS NULL OR DATA_COMPRA = DATE '1899-12-30'";
+                               << "1899-12-30" << none << none << kept;
 
-    // Notes: the memo keeps its lines; a bare break is saved as CR LF.
+    // Notes: the memo shows a bare break as a line; left alone, the notes
+    // keep their line ends.
     QString longWord;
     const QString longWordSql = sqlLongText(QStringLiteral("x"), 5, &longWord);
     QTest::newRow("notes, 120 kB without a blank") << "OBSERVACAO" << longWordSql << "MObs" << longWord << none << none
@@ -457,8 +457,13 @@ void HostileRowsTest::loadedAndSavedFaithfully_data()
     QTest::newRow("notes with bare line feeds") << "OBSERVACAO"
                                                 << "'um' || ASCII_CHAR(10) || 'dois'"
                                                 << "MObs"
-                                                << "um\r\ndois" << none << none
-                                                << "OBSERVACAO = 'um' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'dois'";
+                                                << "um\r\ndois" << none << none << kept;
+    QTest::newRow("notes with a lone CR") << "OBSERVACAO"
+                                          << "'um' || ASCII_CHAR(13) || 'dois'"
+                                          << "MObs" << QString() << none << none << kept;
+    QTest::newRow("notes in CR CR LF lines") << "OBSERVACAO"
+                                             << "'um' || ASCII_CHAR(13) || ASCII_CHAR(13) || ASCII_CHAR(10) || 'dois'"
+                                             << "MObs" << QString() << none << none << kept;
     QTest::newRow("notes in UTF-8 bytes") << "OBSERVACAO" << sqlBytes("a\xc3\xa7\xc3\xa3o", 50) << "MObs"
                                           << QString::fromUtf8("aÃ§Ã£o") << none << none << kept;
     QTest::newRow("notes, empty") << "OBSERVACAO"
@@ -543,11 +548,16 @@ void HostileRowsTest::loadedAndSavedFaithfully()
     for (auto it = saved.begin(); it != saved.end(); ++it)
         faults.check(it.value() != beforeStored.value(it.key()),
                      QStringLiteral("the save wrote the vehicle before's %1: %2").arg(it.key(), shortened(it.value())));
-    if (!saved.isEmpty() && afterSave == QLatin1String("kept")) {
-        faults.check(saved.value(column) == hostileStored.value(column),
-                     QStringLiteral("%1 was stored as \"%2\", not kept as \"%3\"")
-                         .arg(column, shortened(saved.value(column)), shortened(hostileStored.value(column))));
-    } else if (!saved.isEmpty() && afterSave != QLatin1String("*")) {
+    // Saved without a change: every column as it was stored, NULLs included,
+    // but the one a rule of the form changes.
+    if (!saved.isEmpty() && afterSave != QLatin1String("*")) {
+        for (auto it = hostileStored.begin(); it != hostileStored.end(); ++it)
+            if (afterSave == QLatin1String("kept") || it.key() != column)
+                faults.check(saved.value(it.key()) == it.value(),
+                             QStringLiteral("%1 was stored as \"%2\", not kept as \"%3\"")
+                                 .arg(it.key(), shortened(saved.value(it.key())), shortened(it.value())));
+    }
+    if (!saved.isEmpty() && afterSave != QLatin1String("kept") && afterSave != QLatin1String("*")) {
         const int matching = db.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS WHERE PLACA = %1 AND (%2)")
                                            .arg(hostilePlate, afterSave))
                                  .toInt();

@@ -18,7 +18,7 @@
 namespace {
 
 // Runs `inspect` on the box once it is shown, then lets `answer` close it.
-void whenShown(std::function<void(QDialog&)> inspect, std::function<void(QDialog&)> answer)
+void whenShown(const std::function<void(QDialog&)>& inspect, const std::function<void(QDialog&)>& answer)
 {
     QTimer::singleShot(0, [inspect, answer] {
         auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -121,6 +121,46 @@ private slots:
         QVERIFY(closedByEnter);
     }
 
+    // A line wider than the screen wraps at its words: it used to hide
+    // behind a sideways scroll bar.
+    void longLineWrapsToTheScreen()
+    {
+        const QString text = QStringLiteral(
+                                 "O banco de dados \"/home/carlos/.local/share/frota/frota.fdb\" já está aberto em outro programa. ")
+                                 .repeated(6)
+                             + QStringLiteral("\rOutra linha.");
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        bool checked = false;
+        whenShown(
+            [&](QDialog& box) {
+                QVERIFY(box.frameGeometry().width() <= screen.width());
+                auto* label = box.findChild<QLabel*>("MessageText");
+                QCOMPARE(label->text(), MessageBox::displayText(text));
+                QVERIFY(label->wordWrap());
+                auto* scroll = box.findChild<QScrollArea*>("MessageScroll");
+                QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+                QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+                // All of it in view, the last line too.
+                QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+                auto* ok = box.findChild<QAbstractButton*>("ButtonOk");
+                QVERIFY(box.rect().contains(QRect(ok->mapTo(&box, QPoint(0, 0)), ok->size())));
+                QCOMPARE(box.windowTitle(), QStringLiteral("Erro"));
+                checked = true;
+            },
+            [](QDialog& box) { press(box, Qt::Key_Return); });
+        MessageBox::error(nullptr, text);
+        QVERIFY(checked);
+    }
+
+    void shortTextKeepsItsLines()
+    {
+        bool wrapped = true;
+        whenShown([&](QDialog& box) { wrapped = box.findChild<QLabel*>("MessageText")->wordWrap(); },
+                  [](QDialog& box) { press(box, Qt::Key_Return); });
+        MessageBox::information(nullptr, QStringLiteral("Registro salvo."));
+        QVERIFY(!wrapped);
+    }
+
     // A long text is laid out a screenful at a time, yet selects and copies
     // as a short one does.
     void longTextSelectsAndCopies_data()
@@ -153,7 +193,7 @@ private slots:
             [&](QDialog& box) {
                 auto* label = box.findChild<QLabel*>("MessageText");
                 const QFontMetrics metrics = label->fontMetrics();
-                const QString line = lines.constFirst();
+                const QString& line = lines.constFirst();
                 // The point between character `column` and the one before it.
                 const auto at = [&](int row, int column) {
                     const int x = label->contentsRect().left() + metrics.horizontalAdvance(line.left(column));

@@ -53,6 +53,8 @@ private slots:
     void gradient_data();
     void gradient();
     void paintBoxShowsBackgroundPastTheStripes();
+    void wideBarIsStripedToItsEnd_data();
+    void wideBarIsStripedToItsEnd();
 
     void pictures_data();
     void pictures();
@@ -163,6 +165,39 @@ void TestTitleBar::paintBoxShowsBackgroundPastTheStripes()
     QCOMPARE(shot.pixelColor(2136, 12), kBackground);
     QCOMPARE(shot.pixelColor(2399, 24), kBackground);
     QCOMPARE(shot.pixelColor(100, 30), kBackground);
+}
+
+void TestTitleBar::wideBarIsStripedToItsEnd_data()
+{
+    QTest::addColumn<int>("screenWidth");
+    QTest::addColumn<int>("barWidth");
+    QTest::addColumn<int>("paintedWidth");
+    // Within 356 stripes nothing changes.
+    QTest::newRow("1920: 356 stripes") << 1920 << 1920 << 2136;
+    // On a 4K screen the version text stood on the background at x >= 2136.
+    QTest::newRow("3840: 640 stripes") << 3840 << 3840 << 3840;
+    QTest::newRow("3841: 641 stripes") << 3841 << 3841 << 3846;
+}
+
+void TestTitleBar::wideBarIsStripedToItsEnd()
+{
+    QFETCH(int, screenWidth);
+    QFETCH(int, barWidth);
+    QFETCH(int, paintedWidth);
+    QImage image(4000, 30, QImage::Format_RGB32);
+    image.fill(kBackground);
+    {
+        QPainter painter(&image);
+        paintTitleGradient(painter, screenWidth, 25, barWidth);
+    }
+    for (int x = 0; x < paintedWidth; x += 6) {
+        const int stripe = x / 6;
+        if (image.pixelColor(x, 12) != stripeColour(stripe))
+            QFAIL(qPrintable(QStringLiteral("x %1 is %2").arg(x).arg(image.pixelColor(x, 12).name())));
+    }
+    QCOMPARE(image.pixelColor(paintedWidth - 1, 24), stripeColour((paintedWidth - 1) / 6));
+    QCOMPARE(image.pixelColor(paintedWidth, 12), kBackground);
+    QCOMPARE(image.pixelColor(100, 25), kBackground);
 }
 
 void TestTitleBar::pictures_data()

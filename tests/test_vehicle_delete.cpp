@@ -15,7 +15,7 @@ namespace {
 QStringList storedPlates(TempDatabase& db)
 {
     QStringList plates;
-    for (const QString& plate : {"AAA-0001", "BBB-0002", "CCC-0003"}) {
+    for (const QString& plate : QStringList{"AAA-0001", "BBB-0002", "CCC-0003"}) {
         if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS WHERE PLACA = '%1'").arg(plate)).toInt() == 1)
             plates << plate;
     }
@@ -83,7 +83,7 @@ void TestVehicleDelete::deleteThePlateInTheForm()
     FormFixture fixture;
     TempDatabase& db = fixture.database();
     int n = 1;
-    for (const QString& stored : {"AAA-0001", "BBB-0002", "CCC-0003"})
+    for (const QString& stored : QStringList{"AAA-0001", "BBB-0002", "CCC-0003"})
         db.insertVehicle({{"PLACA", stored}, {"COR", QStringLiteral("COR %1").arg(n++)}});
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();

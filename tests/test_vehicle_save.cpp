@@ -481,6 +481,7 @@ void TestVehicleSave::photo()
 const QString kChangedBox = QStringLiteral(
     "Este veículo foi alterado por outro usuário depois que você o abriu. Deseja gravar as suas alterações mesmo assim?");
 const QString kDeletedBox = QStringLiteral("Este veículo foi excluído por outro usuário. Deseja cadastrá-lo novamente?");
+const QString kReplaceBox = QStringLiteral("Já existe um veículo com a placa ABC-1234. Deseja substituir os dados dele pelos desta tela?");
 
 void TestVehicleSave::anotherUsersChange_data()
 {
@@ -593,9 +594,9 @@ void TestVehicleSave::vehicleStoredByAnotherAfterTheListWasRead_data()
     QTest::newRow("Sim: updated with this window's values") << "ButtonYes"
                                                             << "PRETA"
                                                             << "PRETA";
-    QTest::newRow("Não: the stored vehicle shown") << "ButtonNo"
-                                                   << "BRANCA"
-                                                   << "BRANCA";
+    QTest::newRow("Não: nothing written, the input kept") << "ButtonNo"
+                                                          << "BRANCA"
+                                                          << "PRETA";
 }
 
 void TestVehicleSave::vehicleStoredByAnotherAfterTheListWasRead()
@@ -618,9 +619,10 @@ void TestVehicleSave::vehicleStoredByAnotherAfterTheListWasRead()
     ModalBoxes boxes(answer);
     form.Button5->click();
 
-    // Decided on the stored rows, not on the list: no duplicate-key refusal.
+    // Decided on the stored rows, not on the list: no duplicate-key refusal,
+    // and a plate typed after "Novo" asks before it replaces a vehicle.
     QCOMPARE(fixture.errors(), QStringList());
-    QCOMPARE(boxes.texts(), QStringList{kChangedBox});
+    QCOMPARE(boxes.texts(), QStringList{kReplaceBox});
     QCOMPARE(rowCount(db), 1);
     QCOMPARE(column(db, "COR"), storedColour);
     QCOMPARE(form.ECor->text(), shownColour);

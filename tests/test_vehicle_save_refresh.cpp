@@ -36,7 +36,9 @@ void TestVehicleSaveRefresh::storedButListNotReadAgain()
     // The list's next opening asks for a column the table lacks, so the
     // refresh after the commit fails and nothing else does.
     QList<FieldDef> defs = form.Qry_Veiculos->fieldDefs();
-    defs << FieldDef{QStringLiteral("COLUNA_QUE_FALTA")};
+    FieldDef missing;
+    missing.name = QStringLiteral("COLUNA_QUE_FALTA");
+    defs << missing;
     form.Qry_Veiculos->setFieldDefs(defs);
 
     form.EPlaca->setText(plate);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <cstdio>
 #include <mutex>
@@ -178,7 +179,7 @@ double percentile(std::vector<double> values, double p)
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    const size_t index = std::min(values.size() - 1, size_t(std::lround(p * double(values.size() - 1))));
     return values[index];
 }
 
@@ -316,6 +317,7 @@ Outcome runLoad(int windows, const Config& config)
     std::vector<QStringList> problems(static_cast<size_t>(windows));
     Start start;
     std::vector<std::thread> threads;
+    threads.reserve(size_t(windows));
     for (int w = 0; w < windows; ++w)
         threads.emplace_back(runWindow, w, QDir(server.folder()).filePath(QStringLiteral("w%1").arg(w)),
                              server.databaseUrl(), server.user(), server.password(), std::cref(config), std::ref(start),

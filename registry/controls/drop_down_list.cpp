@@ -22,3 +22,9 @@ QString DropDownList::text() const
 {
     return currentIndex() < 0 ? QString() : itemText(currentIndex());
 }
+
+void DropDownList::showKept(const QString& kept)
+{
+    setPlaceholderText(kept);
+    setToolTip(kept);
+}

@@ -17,4 +17,8 @@ public:
     // (index -1) when no item is.
     void selectByText(const QString& text);
     QString text() const;
+    // A stored value that no item matches, shown greyed while nothing is
+    // selected and as the tooltip, so the user sees what a save keeps; an
+    // empty text shows none.
+    void showKept(const QString& kept);
 };

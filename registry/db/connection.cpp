@@ -1,15 +1,29 @@
 #include "registry/db/connection.h"
 
-#include <exception>
-
 #include "registry/db/handles.h"
 #include "registry/db/parameter_block.h"
 #include "registry/db/response_watch.h"
+#include "registry/db/scoped_flag.h"
 #include "registry/db/status.h"
 #include "registry/db/transaction.h"
 
+#include "registry/db/wait_observer.h"
+
+#include <ibase.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -25,6 +39,53 @@ const char* const kUnknown = "A conexão com o banco de dados foi perdida durant
                              "saber se a alteração foi gravada. Confira antes de gravar de novo.";
 const char* const kNoAnswer = "O servidor do banco de dados não respondeu em %1 segundos e a operação foi "
                               "cancelada. A conexão será refeita na próxima ação.";
+const char* const kCancelled = "A espera pelo servidor foi cancelada e a operação não foi concluída.";
+
+// A call that ends within this never spins the caller's events.
+constexpr int kQuietMs = 50;
+// The wait is shown from then on.
+constexpr int kShownAfterMs = 1000;
+
+// While a call waits, input goes nowhere but to the observer's controls,
+// as with a modal box.
+class InputHold : public QObject {
+public:
+    explicit InputHold(WaitObserver& observer)
+        : observer_(observer)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~InputHold() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return !observer_.takesInput(receiver);
+        case QEvent::ShortcutOverride:
+            // Taken here, so no shortcut (F5) fires.
+            if (observer_.takesInput(receiver))
+                return false;
+            event->accept();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    WaitObserver& observer_;
+};
 
 // The attachment parameters: "user_name=X", "password=Y", "role_name=R".
 QByteArray buildDpb(const QStringList& params, int timeoutMs)
@@ -73,7 +134,14 @@ Connection::Connection(QObject* parent)
       handle_(std::make_unique<fbdb::DatabaseHandle>()),
       watch_(std::make_unique<fbdb::ResponseWatch>())
 {
-    setResponseTimeout(kDefaultResponseTimeoutMs);
+    setResponseTimeout(defaultResponseTimeout());
+}
+
+int Connection::defaultResponseTimeout()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("FROTA_TEMPO_LIMITE", &ok);
+    return ok && seconds > 0 ? seconds * 1000 : kDefaultResponseTimeoutMs;
 }
 
 Connection::~Connection()
@@ -86,15 +154,18 @@ Connection::~Connection()
 Connection::Watched::Watched(Connection& c)
     : connection(c)
 {
-    connection.watch_->arm(*connection.handle_);
+    if (connection.inAction_)
+        connection.watch_->arm(*connection.handle_, connection.actionDeadline_);
+    else
+        connection.watch_->arm(*connection.handle_);
 }
 
-bool Connection::remote() const
+bool Connection::namesServer(const QString& databaseName)
 {
-    // "host:path", "host/port:path" or a URL: a server. A path of the file
-    // system is the embedded engine, which a frozen peer cannot stall.
+    // A path of the file system is the embedded engine, which a frozen peer
+    // cannot stall.
     static const QRegularExpression server(QStringLiteral("^(inet[46]?://|[^/\\\\:]{2,}(/[^:]*)?:)"));
-    return server.match(databaseName_).hasMatch();
+    return server.match(databaseName).hasMatch();
 }
 
 Connection::Watched::~Watched()
@@ -143,7 +214,7 @@ const QStringList& Connection::params() const
 void Connection::setResponseTimeout(int milliseconds)
 {
     responseTimeout_ = milliseconds;
-    watch_->setTimeout(remote() ? milliseconds : 0);
+    watch_->setTimeout(namesServer(databaseName_) ? milliseconds : 0);
 }
 
 int Connection::responseTimeout() const
@@ -167,7 +238,7 @@ void Connection::open()
         return;
     if (databaseName_.trimmed().isEmpty())
         fbdb::raiseError(QStringLiteral("%1: nome do banco de dados não informado").arg(objectName()));
-    handle_->attach(QFile::encodeName(databaseName_), buildDpb(params_, responseTimeout()));
+    attachBounded();
     ++attachments_;
     fileIdentity_ = DatabaseFileIdentity::ofAttachedFile(databaseName_);
 }
@@ -176,7 +247,7 @@ void Connection::close()
 {
     if (!connected())
         return;
-    closing_ = true;
+    const ScopedFlag closing(closing_);
     // The commits of closing are not checked: a replaced file must not keep
     // the window from closing.
     fileIdentity_.reset();
@@ -186,13 +257,13 @@ void Connection::close()
     // second close does not meet the same dead handles again.
     std::exception_ptr firstFailure = endTransactions();
     try {
+        // A frozen server would hold the detach as long as any call.
         if (handle_->attached())
-            handle_->detach();
+            call(AfterLoss::Finished, [this] { handle_->detach(); });
     } catch (...) {
         if (!firstFailure)
             firstFailure = std::current_exception();
     }
-    closing_ = false;
     lost_ = false;
     if (!firstFailure)
         return;
@@ -257,28 +328,26 @@ void Connection::restoreIfLost()
 
 void Connection::reattach()
 {
-    restoring_ = true;
+    const ScopedFlag restoring(restoring_);
     try {
-        handle_->attach(QFile::encodeName(databaseName_), buildDpb(params_, responseTimeout()));
+        attachBounded();
         ++attachments_;
         lost_ = false;
         for (Transaction* transaction : std::as_const(transactions_))
             transaction->reopenAfterLoss();
     } catch (const EDatabaseError& error) {
-        const bool lostAgain = error.connectionLost() || !handle_->attached();
-        if (lostAgain) {
+        if (error.fault() == DatabaseFault::NotAnswering || error.fault() == DatabaseFault::Cancelled) {
+            // Its own message names the cause.
             dropLostAttachment();
-            restoring_ = false;
+            throw;
+        }
+        if (error.connectionLost() || !handle_->attached()) {
+            dropLostAttachment();
             watch_->takeFired();
             throw reported(error, QString::fromUtf8(kNotRestored), attachFault(error));
         }
-        restoring_ = false;
-        throw;
-    } catch (...) {
-        restoring_ = false;
         throw;
     }
-    restoring_ = false;
 }
 
 void Connection::handleLoss(const EDatabaseError& error, AfterLoss afterLoss)
@@ -304,4 +373,185 @@ void Connection::handleLoss(const EDatabaseError& error, AfterLoss afterLoss)
     }
     const char* text = afterLoss == AfterLoss::Unknown ? kUnknown : kUndone;
     throw reported(error, QString::fromUtf8(text), DatabaseFault::ConnectionLost);
+}
+
+void Connection::setWaitObserver(WaitObserver* observer)
+{
+    observer_ = observer;
+    if (!observer_)
+        return;
+    if (!worker_)
+        worker_ = std::make_unique<fbdb::CallWorker>();
+    if (actionEnd_)
+        return;
+    // The action ends once the caller's event loop runs again; the loop of a
+    // wait of its own does not end it.
+    actionEnd_ = new QTimer(this);
+    actionEnd_->setSingleShot(true);
+    connect(actionEnd_, &QTimer::timeout, this, [this] {
+        if (waiting_) {
+            actionEnd_->start(20);
+            return;
+        }
+        inAction_ = false;
+        actionCancelled_ = false;
+    });
+}
+
+void Connection::beginAction()
+{
+    if (!observer_ || !actionEnd_ || inAction_ || closing_)
+        return;
+    inAction_ = true;
+    actionEnd_->start(0);
+    actionDeadline_ = responseTimeout_ > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(responseTimeout_)
+                                           : std::chrono::steady_clock::time_point::max();
+}
+
+std::chrono::steady_clock::time_point Connection::deadline()
+{
+    beginAction();
+    if (inAction_)
+        return actionDeadline_;
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(responseTimeout_);
+}
+
+bool Connection::waitsOnWorker() const
+{
+    // Only a server can keep a call waiting, and only an event loop of the
+    // connection's own thread can be kept going meanwhile.
+    return observer_ && worker_ && namesServer(databaseName_) && QCoreApplication::instance()
+           && QThread::currentThread() == thread() && QAbstractEventDispatcher::instance(thread());
+}
+
+void Connection::runWaited(const std::function<void()>& clientCall)
+{
+    std::exception_ptr failure;
+    worker_->start([&] {
+        try {
+            clientCall();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    // A cancel cuts the attachment, which ends the call at once.
+    if (!worker_->waitFor(kQuietMs))
+        waitShowing([this] { return worker_->finished(); }, std::chrono::steady_clock::time_point::max());
+    if (failure)
+        std::rethrow_exception(failure);
+    if (cancelled_) {
+        // Done before the cut: what it did stands, and the rest of the
+        // action stops.
+        cancelled_ = false;
+        actionCancelled_ = true;
+        dropLostAttachment();
+        watch_->takeFired();
+    }
+}
+
+bool Connection::waitShowing(const std::function<bool()>& finished, std::chrono::steady_clock::time_point deadline)
+{
+    const ScopedFlag waiting(waiting_);
+    const InputHold hold(*observer_);
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (finished() || cancelled_ || std::chrono::steady_clock::now() >= deadline) {
+            loop.quit();
+            return;
+        }
+        const qint64 waited = clock.elapsed() + kQuietMs;
+        if (waited < kShownAfterMs)
+            return;
+        if (!shown) {
+            shown = true;
+            observer_->waitShown();
+        }
+        observer_->waited(int(waited / 1000));
+    });
+    poll.start();
+    loop.exec();
+    if (shown)
+        observer_->waitEnded();
+    return finished();
+}
+
+void Connection::cancelWait()
+{
+    if (!waiting_)
+        return;
+    cancelled_ = true;
+    // Cut as the response watch cuts: the server need not be listening.
+    isc_db_handle handle = *handle_->get();
+    if (handle) {
+        ISC_STATUS_ARRAY status{};
+        fb_cancel_operation(status, &handle, fb_cancel_abort);
+    }
+}
+
+void Connection::raiseCancelled(AfterLoss afterLoss, const EDatabaseError* cause)
+{
+    actionCancelled_ = true;
+    const QString text = QString::fromUtf8(afterLoss == AfterLoss::Unknown ? kUnknown : kCancelled);
+    EDatabaseError error = cause ? cause->reworded(text) : EDatabaseError(text);
+    error.setStatus(0, 0, {}, false);
+    error.setFault(DatabaseFault::Cancelled);
+    throw error;
+}
+
+void Connection::attachBounded()
+{
+    const QByteArray path = QFile::encodeName(databaseName_);
+    const QByteArray dpb = buildDpb(params_, responseTimeout());
+    if (!namesServer(databaseName_) || responseTimeout_ <= 0) {
+        handle_->attach(path, dpb);
+        return;
+    }
+    // A frozen server takes the connection and never answers, and nothing
+    // cuts an attach that has no handle yet: it runs on a thread of its own,
+    // left to finish (and detach what it made) when the bound comes first.
+    struct Attaching {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+        std::exception_ptr failure;
+        fbdb::DatabaseHandle handle;
+    };
+    auto state = std::make_shared<Attaching>();
+    std::thread([state, path, dpb] {
+        try {
+            state->handle.attach(path, dpb);
+        } catch (...) {
+            state->failure = std::current_exception();
+        }
+        const std::lock_guard lock(state->mutex);
+        state->done = true;
+        state->changed.notify_all();
+    }).detach();
+    const auto until = deadline();
+    const auto done = [&state] {
+        const std::lock_guard lock(state->mutex);
+        return state->done;
+    };
+    bool attached;
+    if (waitsOnWorker() && !waiting_) {
+        attached = waitShowing(done, until);
+    } else {
+        std::unique_lock lock(state->mutex);
+        attached = state->changed.wait_until(lock, until, [&state] { return state->done; });
+    }
+    if (!attached) {
+        if (std::exchange(cancelled_, false)) {
+            actionCancelled_ = true;
+            throw EDatabaseError(QString::fromUtf8(kCancelled), DatabaseFault::Cancelled);
+        }
+        throw EDatabaseError(QString::fromUtf8(kNoAnswer).arg(responseTimeout() / 1000), DatabaseFault::NotAnswering);
+    }
+    if (state->failure)
+        std::rethrow_exception(state->failure);
+    handle_->takeOver(state->handle);
 }

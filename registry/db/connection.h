@@ -1,17 +1,23 @@
 #pragma once
 
 #include "registry/db/database_error.h"
+#include "registry/db/call_worker.h"
 #include "registry/db/database_file_identity.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
+class QTimer;
 class Query;
 class Transaction;
+class WaitObserver;
 
 namespace fbdb {
 class DatabaseHandle;
@@ -61,8 +67,21 @@ public:
 
     // How long one call may go without an answer from the server before the
     // attachment is given up as lost (0: forever). Local files are never cut.
+    // With a wait observer it bounds a whole user action instead: every call,
+    // attach and reattach from the first call until the caller's event loop
+    // is idle again. Attaching to a server is bounded by it too.
     void setResponseTimeout(int milliseconds);
     int responseTimeout() const;
+
+    // Calls to a server then run on a thread of their own while the caller's
+    // thread keeps its events flowing and the observer shows the wait (null:
+    // every call blocks the caller, as it would without). Not owned.
+    void setWaitObserver(WaitObserver* observer);
+    // A call runs for the observer now; its events may not call again.
+    bool waiting() const { return waiting_; }
+    // Ends the running call at once: its attachment is cut (nothing it began
+    // is kept) and it raises DatabaseFault::Cancelled.
+    void cancelWait();
 
     // Attaches again when a loss left the connection without an attachment;
     // raises EDatabaseError in Portuguese when the server cannot be reached.
@@ -72,11 +91,18 @@ public:
     // which may reach another file by the same name, so what was learnt
     // through an earlier attachment can be told apart.
     quint64 attachmentNumber() const { return attachments_; }
+    // Whether a database name names a server ("host:path", "host/port:path",
+    // a URL) rather than a file for the embedded engine.
+    static bool namesServer(const QString& databaseName);
 
     // Runs one client call of this connection under the response watch, and
     // deals with a lost attachment as `afterLoss` says.
     template <class Call>
     auto call(AfterLoss afterLoss, Call&& clientCall) -> decltype(clientCall());
+
+    // The default of every connection: 30 s, or FROTA_TEMPO_LIMITE seconds
+    // when the administrator sets it.
+    static int defaultResponseTimeout();
 
     // For the data layer's own classes.
     fbdb::DatabaseHandle& handle();
@@ -91,8 +117,23 @@ private:
         Connection& connection;
     };
 
+    // On the worker when an observer waits, else here.
+    template <class Call>
+    auto run(Call& clientCall) -> decltype(clientCall());
+    void runWaited(const std::function<void()>& clientCall);
+    // Spins the caller's events until `finished` or the deadline; false at
+    // the deadline or on a cancel.
+    bool waitShowing(const std::function<bool()>& finished, std::chrono::steady_clock::time_point deadline);
+    bool waitsOnWorker() const;
+    // The end of the bound that the current call keeps to.
+    std::chrono::steady_clock::time_point deadline();
+    void attachBounded();
+    // With an observer: the first call since the event loop was last idle
+    // starts a user action and its bound.
+    void beginAction();
+    [[noreturn]] void raiseCancelled(AfterLoss afterLoss, const EDatabaseError* cause);
+
     std::exception_ptr endTransactions() noexcept;
-    bool remote() const;
     // Forgets every handle of the lost attachment; the open queries are
     // marked to be opened again.
     void dropLostAttachment() noexcept;
@@ -110,18 +151,56 @@ private:
     bool lost_ = false;
     bool closing_ = false;
     bool restoring_ = false;
+    WaitObserver* observer_ = nullptr;
+    std::unique_ptr<fbdb::CallWorker> worker_;
+    bool waiting_ = false;
+    bool cancelled_ = false;
+    // The user ended a wait: the rest of the action makes no more calls.
+    bool actionCancelled_ = false;
+    // A user action under way: its bound ends at actionDeadline_.
+    bool inAction_ = false;
+    QTimer* actionEnd_ = nullptr;
+    std::chrono::steady_clock::time_point actionDeadline_;
     quint64 attachments_ = 0;
     std::optional<DatabaseFileIdentity> fileIdentity_;
 };
 
 template <class Call>
+auto Connection::run(Call& clientCall) -> decltype(clientCall())
+{
+    if (!waitsOnWorker())
+        return clientCall();
+    using Result = decltype(clientCall());
+    if constexpr (std::is_void_v<Result>) {
+        runWaited([&] { clientCall(); });
+    } else {
+        std::optional<Result> result;
+        runWaited([&] { result.emplace(clientCall()); });
+        return std::move(*result);
+    }
+}
+
+template <class Call>
 auto Connection::call(AfterLoss afterLoss, Call&& clientCall) -> decltype(clientCall())
 {
+    // A call inside a call the worker runs: the outer one deals with a loss.
+    if (waiting_ && fbdb::CallWorker::onWorker())
+        return clientCall();
+    beginAction();
+    if (actionCancelled_ && !closing_)
+        raiseCancelled(afterLoss, nullptr);
     for (int attempt = 0;; ++attempt) {
         const Watched watched(*this);
         try {
-            return clientCall();
+            return run(clientCall);
         } catch (const EDatabaseError& error) {
+            if (cancelled_) {
+                cancelled_ = false;
+                dropLostAttachment();
+                if (afterLoss == AfterLoss::Finished)
+                    return decltype(clientCall())();
+                raiseCancelled(afterLoss, &error);
+            }
             if (!error.connectionLost() || closing_ || restoring_)
                 throw;
             if (attempt > 0)

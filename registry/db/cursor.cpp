@@ -34,20 +34,6 @@ void fillName(char* target, short* length, const char* name)
     *length = short(n);
 }
 
-// A result set or statement whose close fails (its transaction or
-// attachment went first) is released all the same.
-template <typename T, typename Close>
-void finish(T*& object, Close close)
-{
-    if (!object)
-        return;
-    ObjectStatus status;
-    (object->*close)(status.get());
-    if (status.failed())
-        object->release();
-    object = nullptr;
-}
-
 Firebird::IAttachment* attachmentOf(DatabaseHandle& database)
 {
     if (!database.attachment())
@@ -68,44 +54,24 @@ Cursor::Cursor(DatabaseHandle& database, TransactionHandle& transaction, const Q
     : database_(database),
       transaction_(transaction)
 {
-    text_ = Win1252::encode(sql);
-    lease_ = database_.statements().take(attachmentOf(database_), transactionOf(transaction_), text_);
-    statement_ = lease_.statement;
-    try {
-        ObjectStatus status;
-        statementType_ = int(statement_->getType(status.get()));
-        status.check();
-        describeOutput();
-        describeInput();
-    } catch (...) {
-        release();
-        throw;
-    }
+    // Lent by the attachment's cache: prepared once, given back when this goes.
+    const QByteArray text = Win1252::encode(sql);
+    statement_.reset(database_.statements(), text,
+                     database_.statements().take(attachmentOf(database_), transactionOf(transaction_), text));
+    ObjectStatus status;
+    statementType_ = int(statement_->getType(status.get()));
+    status.check();
+    describeOutput();
+    describeInput();
 }
 
-Cursor::~Cursor()
-{
-    release();
-}
-
-void Cursor::release() noexcept
-{
-    closeResult();
-    if (output_)
-        output_->release();
-    if (input_)
-        input_->release();
-    output_ = input_ = nullptr;
-    // Kept prepared for the next cursor with the same text.
-    database_.statements().give(text_, lease_);
-    lease_ = {};
-    statement_ = nullptr;
-}
+// The members end the result, the metadata and the statement, in that order.
+Cursor::~Cursor() = default;
 
 void Cursor::describeOutput()
 {
     ObjectStatus status;
-    output_ = statement_->getOutputMetadata(status.get());
+    output_.reset(statement_->getOutputMetadata(status.get()));
     status.check();
     const unsigned count = output_->getCount(status.get());
     status.check();
@@ -147,7 +113,7 @@ void Cursor::describeOutput()
 void Cursor::describeInput()
 {
     ObjectStatus status;
-    input_ = statement_->getInputMetadata(status.get());
+    input_.reset(statement_->getInputMetadata(status.get()));
     status.check();
 }
 
@@ -156,17 +122,18 @@ bool Cursor::returnsRows() const
     return statementType_ == isc_info_sql_stmt_select || statementType_ == isc_info_sql_stmt_select_for_upd;
 }
 
-Firebird::IMessageMetadata* Cursor::bind(const std::vector<Value>& params)
+Released<Firebird::IMessageMetadata> Cursor::bind(const std::vector<Value>& params)
 {
     ObjectStatus status;
     const unsigned count = input_->getCount(status.get());
     status.check();
     if (count == 0)
-        return nullptr;
+        return {};
     // Values as they travel: text for a blob column goes in a new blob first.
     std::vector<Value> wire(count);
     std::vector<short> wireTypes(count, 0);
-    Firebird::IMetadataBuilder* builder = input_->getBuilder(status.get());
+    // Released however this ends: writeBlob may raise half way.
+    const Released<Firebird::IMetadataBuilder> builder(input_->getBuilder(status.get()));
     status.check();
     for (unsigned i = 0; i < count; ++i) {
         Value value = i < params.size() ? params[i] : Value::null();
@@ -196,8 +163,7 @@ Firebird::IMessageMetadata* Cursor::bind(const std::vector<Value>& params)
         }
         wire[i] = std::move(value);
     }
-    Firebird::IMessageMetadata* layout = status.failed() ? nullptr : builder->getMetadata(status.get());
-    builder->release();
+    Released<Firebird::IMessageMetadata> layout(status.failed() ? nullptr : builder->getMetadata(status.get()));
     status.check();
     const unsigned length = layout->getMessageLength(status.get());
     parameters_.assign(length / 8 + 1, 0);
@@ -213,8 +179,6 @@ Firebird::IMessageMetadata* Cursor::bind(const std::vector<Value>& params)
             columnType(var.sqltype).encode(wire[i], var);
         }
     }
-    if (status.failed())
-        layout->release();
     status.check();
     return layout;
 }
@@ -222,26 +186,24 @@ Firebird::IMessageMetadata* Cursor::bind(const std::vector<Value>& params)
 void Cursor::execute(const std::vector<Value>& params)
 {
     closeResult();
-    Firebird::IMessageMetadata* layout = bind(params);
+    const Released<Firebird::IMessageMetadata> layout = bind(params);
     void* in = layout ? parameters_.data() : nullptr;
     ObjectStatus status;
     Firebird::ITransaction* transaction = transactionOf(transaction_);
     if (returnsRows()) {
         rows_.clear();
         lastRow_ = -1;
-        result_ = statement_->openCursor(status.get(), transaction, layout, in, output_, 0);
+        result_.reset(statement_->openCursor(status.get(), transaction, layout.get(), in, output_.get(), 0));
         atEnd_ = status.failed();
     } else if (statementType_ == isc_info_sql_stmt_exec_procedure && !columns_.empty()) {
-        statement_->execute(status.get(), transaction, layout, in, output_, message_.data());
+        statement_->execute(status.get(), transaction, layout.get(), in, output_.get(), message_.data());
         if (!status.failed())
             packRow();
         atEnd_ = true;
     } else {
-        statement_->execute(status.get(), transaction, layout, in, nullptr, nullptr);
+        statement_->execute(status.get(), transaction, layout.get(), in, nullptr, nullptr);
         atEnd_ = true;
     }
-    if (layout)
-        layout->release();
     status.check();
 }
 
@@ -268,7 +230,7 @@ bool Cursor::fetch()
 
 void Cursor::closeResult()
 {
-    finish(result_, &Firebird::IResultSet::close<Firebird::CheckStatusWrapper>);
+    result_.reset();
 }
 
 size_t Cursor::keptSize(size_t column, const char* data) const

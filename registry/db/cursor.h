@@ -2,6 +2,7 @@
 
 #include "registry/db/column_types.h"
 #include "registry/db/handles.h"
+#include "registry/db/object_ref.h"
 #include "registry/db/object_status.h"
 #include "registry/db/row_store.h"
 #include "registry/db/value.h"
@@ -74,22 +75,20 @@ private:
     void describeOutput();
     void describeInput();
     // The parameters' message: its layout for these values, and their bytes.
-    Firebird::IMessageMetadata* bind(const std::vector<Value>& params);
+    Released<Firebird::IMessageMetadata> bind(const std::vector<Value>& params);
     void packRow();
     void closeResult();
-    // Gives the statement back to the cache.
-    void release() noexcept;
     // Where a cell of a fetched row starts, or null for NULL.
     const char* cell(int row, int column) const;
 
     DatabaseHandle& database_;
     TransactionHandle& transaction_;
-    QByteArray text_;
-    StatementCache::Lease lease_; // the statement, lent by the attachment's cache
-    Firebird::IStatement* statement_ = nullptr;
-    Firebird::IResultSet* result_ = nullptr;
-    Firebird::IMessageMetadata* output_ = nullptr;
-    Firebird::IMessageMetadata* input_ = nullptr;
+    // Declared first, so it goes last: the metadata and the result are the
+    // statement's.
+    LentStatement statement_;
+    Released<Firebird::IMessageMetadata> output_;
+    Released<Firebird::IMessageMetadata> input_;
+    Finished<Firebird::IResultSet, &Firebird::IResultSet::close<Firebird::CheckStatusWrapper>> result_;
     std::vector<Column> columns_;
     std::vector<Slot> slots_;
     std::vector<long long> message_; // 8-byte aligned

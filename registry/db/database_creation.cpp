@@ -1,11 +1,17 @@
 #include "registry/db/database_creation.h"
 
 #include "platform/win1252.h"
+#include "registry/db/database_error.h"
 #include "registry/db/handles.h"
+#include "registry/db/parameter_block.h"
 #include "registry/db/status.h"
 
 #include <QFile>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <string.h>
 
 namespace {
 
@@ -20,13 +26,83 @@ QString quoted(const QString& text)
     return QLatin1Char('\'') + inner + QLatin1Char('\'');
 }
 
+// The operating system's error numbers of a status vector. A server sends
+// them as text (isc_arg_interpreted), the English description of the number.
+QList<long> systemErrors(const ISC_STATUS* vector)
+{
+    static const int known[] = {EEXIST, ENOENT, ENOTDIR, EACCES, EPERM, EROFS, ENOSPC};
+    QList<long> found;
+    for (const ISC_STATUS* cursor = vector; cursor < vector + ISC_STATUS_LENGTH - 1 && *cursor != isc_arg_end;) {
+        if (cursor[0] == isc_arg_unix)
+            found << long(cursor[1]);
+        if (cursor[0] == isc_arg_interpreted && cursor[1])
+            for (int number : known)
+                if (std::strcmp(reinterpret_cast<const char*>(cursor[1]), ::strerrordesc_np(number)) == 0)
+                    found << long(number);
+        cursor += cursor[0] == isc_arg_cstring ? 3 : 2;
+    }
+    return found;
+}
+
+// Why the server refused, for the user; the server's own text is English.
+QString reasonOf(const EDatabaseError& error, const ISC_STATUS* vector)
+{
+    const QList<long>& codes = error.codes();
+    const QList<long> system = systemErrors(vector);
+    if (codes.contains(isc_io_error) || codes.contains(isc_io_create_err)) {
+        if (system.contains(EEXIST))
+            return QStringLiteral("já existe um arquivo com esse nome no servidor. Ele não será substituído; "
+                                  "escolha outro nome");
+        if (system.contains(ENOENT) || system.contains(ENOTDIR))
+            return QStringLiteral("a pasta do arquivo não existe no servidor");
+        if (system.contains(EACCES) || system.contains(EPERM) || system.contains(EROFS))
+            return QStringLiteral("o servidor não tem permissão para gravar nessa pasta");
+        if (system.contains(ENOSPC))
+            return QStringLiteral("o disco do servidor está cheio");
+        return QStringLiteral("o servidor não conseguiu gravar o arquivo");
+    }
+    if (codes.contains(isc_charset_not_installed) || codes.contains(isc_charset_not_found))
+        return QStringLiteral("o servidor não tem o conjunto de caracteres WIN1252 instalado");
+    switch (error.fault()) {
+    case DatabaseFault::WrongLogin:
+        return QStringLiteral("usuário ou senha incorretos");
+    case DatabaseFault::Unreachable:
+    case DatabaseFault::NotAnswering:
+    case DatabaseFault::ConnectionLost:
+        return QStringLiteral("o servidor não foi encontrado ou não aceita conexões");
+    case DatabaseFault::NoPermission:
+        return QStringLiteral("o usuário não tem permissão para criar bancos de dados nesse servidor");
+    default:
+        return QString();
+    }
+}
+
+[[noreturn]] void raiseCreationError(const ISC_STATUS* vector)
+{
+    const EDatabaseError error = fbdb::errorOf(vector);
+    throw EDatabaseCreationError(error, reasonOf(error, vector));
+}
+
 void executeImmediate(fbdb::DatabaseHandle& database, fbdb::TransactionHandle* transaction, const QByteArray& sql)
 {
     isc_tr_handle none = 0;
     fbdb::Status status;
-    isc_dsql_execute_immediate(status.get(), database.get(), transaction ? transaction->get() : &none, 0,
-                               sql.constData(), kDialect, nullptr);
-    status.check();
+    ISC_STATUS* vector = status.get();
+    isc_dsql_execute_immediate(vector, database.get(), transaction ? transaction->get() : &none, 0, sql.constData(),
+                               kDialect, nullptr);
+    if (status.failed())
+        raiseCreationError(vector);
+}
+
+// The half-made database goes; a failure to drop it leaves the first error
+// to tell.
+void dropQuietly(fbdb::DatabaseHandle& database) noexcept
+{
+    try {
+        if (database.attached())
+            database.drop();
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -70,10 +146,44 @@ void createDatabase(const QString& path, const QString& user, const QString& pas
     const QByteArray sql = create.toUtf8();
     executeImmediate(database, nullptr, sql);
 
-    fbdb::TransactionHandle transaction;
-    transaction.start(database);
-    for (const QString& statement : statements)
-        executeImmediate(database, &transaction, Win1252::encode(statement));
-    transaction.commit();
-    database.detach();
+    try {
+        fbdb::TransactionHandle transaction;
+        try {
+            transaction.start(database);
+            for (const QString& statement : statements)
+                executeImmediate(database, &transaction, Win1252::encode(statement));
+            transaction.commit();
+        } catch (...) {
+            if (transaction.active())
+                transaction.rollback();
+            throw;
+        }
+        database.detach();
+    } catch (const EDatabaseCreationError&) {
+        dropQuietly(database);
+        throw;
+    } catch (const EDatabaseError& error) {
+        dropQuietly(database);
+        throw EDatabaseCreationError(error, QString());
+    } catch (...) {
+        dropQuietly(database);
+        throw;
+    }
+}
+
+bool dropDatabase(const QString& path, const QString& user, const QString& password) noexcept
+{
+    try {
+        fbdb::ParameterBlock dpb;
+        if (!user.isEmpty())
+            dpb.userName(user);
+        if (!password.isEmpty())
+            dpb.password(password);
+        fbdb::DatabaseHandle database;
+        database.attach(QFile::encodeName(path), dpb.bytes());
+        database.drop();
+        return true;
+    } catch (...) {
+        return false;
+    }
 }

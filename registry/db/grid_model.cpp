@@ -2,6 +2,7 @@
 
 #include "platform/guarded_event.h"
 #include "registry/db/query.h"
+#include "registry/db/scoped_flag.h"
 
 namespace {
 
@@ -45,12 +46,21 @@ void QueryGridModel::resetFromQuery()
         pendingReset_ = true;
         return;
     }
-    announcing_ = true;
-    beginResetModel();
-    mapColumns();
-    rows_ = query_ && query_->isOpen() ? query_->recordCount() : 0;
-    endResetModel();
-    announcing_ = false;
+    {
+        const ScopedFlag announcing(announcing_);
+        beginResetModel();
+        // The count may fetch, and a fetch may fail: the reset is ended
+        // all the same, on no rows.
+        try {
+            mapColumns();
+            rows_ = query_ && query_->isOpen() ? query_->recordCount() : 0;
+        } catch (...) {
+            rows_ = 0;
+            endResetModel();
+            throw;
+        }
+        endResetModel();
+    }
     catchUp();
 }
 
@@ -73,11 +83,12 @@ void QueryGridModel::catchUp()
     const int fetched = query_ && query_->isOpen() ? query_->recordCount() : 0;
     if (fetched <= rows_)
         return;
-    announcing_ = true;
-    beginInsertRows(QModelIndex(), rows_, fetched - 1);
-    rows_ = fetched;
-    endInsertRows();
-    announcing_ = false;
+    {
+        const ScopedFlag announcing(announcing_);
+        beginInsertRows(QModelIndex(), rows_, fetched - 1);
+        rows_ = fetched;
+        endInsertRows();
+    }
     catchUp();
 }
 

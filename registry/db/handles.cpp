@@ -2,11 +2,13 @@
 
 #include "registry/db/database_error.h"
 #include "registry/db/object_status.h"
+#include "registry/db/parameter_block.h"
 #include "registry/db/row_store.h"
 #include "registry/db/status.h"
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace fbdb {
 
@@ -43,6 +45,15 @@ void DatabaseHandle::adopt(isc_db_handle handle)
 {
     handle_ = handle;
     counted(handle_ != 0);
+}
+
+void DatabaseHandle::takeOver(DatabaseHandle& other)
+{
+    handle_ = std::exchange(other.handle_, 0);
+    attachment_ = std::exchange(other.attachment_, nullptr);
+    readOnly_ = std::exchange(other.readOnly_, false);
+    // The process's count of attachments stays as it is.
+    counted_ = std::exchange(other.counted_, false);
 }
 
 void DatabaseHandle::attach(const QByteArray& path, const QByteArray& dpb)
@@ -134,7 +145,9 @@ void TransactionHandle::start(DatabaseHandle& database, const QByteArray& tpb)
                                        isc_tpb_wait};
     const char* parameters = tpb.isEmpty() ? nullptr : tpb.constData();
     short length = short(tpb.size());
-    if (!parameters && database.readOnly()) {
+    // A writer's parameters meet the same refusal on such a database: its
+    // writes are refused, its start is not.
+    if (database.readOnly() && (!parameters || findTransactionTag(tpb, char(isc_tpb_write)) >= 0)) {
         parameters = readOnlyTpb;
         length = short(sizeof readOnlyTpb);
     }

@@ -28,6 +28,9 @@ public:
     void attach(const QByteArray& path, const QByteArray& dpb);
     // Takes over a handle that CREATE DATABASE returned.
     void adopt(isc_db_handle handle);
+    // Takes over what `other` attached (this one holds nothing); `other` is
+    // left empty.
+    void takeOver(DatabaseHandle& other);
     // Raises when the server refuses; the handle is gone either way.
     void detach();
     void drop();

@@ -58,4 +58,18 @@ void turnOffForcedWrites(const QString& path, const QString& user)
     database.detach();
 }
 
+qsizetype findTransactionTag(const QByteArray& tpb, char tag)
+{
+    for (qsizetype i = 1; i < tpb.size(); ++i) {
+        const char found = tpb[i];
+        if (found == tag)
+            return i;
+        if ((found == char(isc_tpb_lock_timeout) || found == char(isc_tpb_lock_read)
+             || found == char(isc_tpb_lock_write))
+            && i + 1 < tpb.size())
+            i += 1 + quint8(tpb[i + 1]);
+    }
+    return -1;
+}
+
 } // namespace fbdb

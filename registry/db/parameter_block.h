@@ -28,6 +28,11 @@ private:
     QByteArray bytes_;
 };
 
+// Where `tag` stands in transaction parameters, or -1. After the version
+// byte, one tag each; a table reservation and the lock timeout carry a
+// length and a value, which are stepped over.
+qsizetype findTransactionTag(const QByteArray& tpb, char tag);
+
 // A throwaway database (tests, benchmarks) needs no synchronous writes; with
 // them a large blob takes seconds to store.
 void turnOffForcedWrites(const QString& path, const QString& user);

@@ -283,6 +283,9 @@ void Query::execSql()
     } catch (EDatabaseError& error) {
         if (d_->transaction && d_->transaction->heldPastLockTimeout(error, waited.elapsed()))
             error.setFault(DatabaseFault::LockTimeout);
+        if (error.fault() == DatabaseFault::LockTimeout && d_->transaction
+            && !d_->transaction->heldRowMessage().isEmpty())
+            throw error.reworded(d_->transaction->heldRowMessage());
         throw;
     }
 }
@@ -524,7 +527,9 @@ Value Query::currentValue(int column, bool withBlob) const
 
 bool Query::canFetchMore() const
 {
-    return isOpen() && !d_->cursor->atEnd();
+    // Not while a call of the connection waits: the grid asks from the
+    // events that the wait keeps going.
+    return isOpen() && !d_->cursor->atEnd() && !(d_->connection && d_->connection->waiting());
 }
 
 int Query::fetchMore(int maxRows)

@@ -1,6 +1,7 @@
 #include "registry/db/response_watch.h"
 
 #include "registry/db/handles.h"
+#include "registry/db/thread_stop.h"
 
 #include <ibase.h>
 
@@ -69,14 +70,7 @@ ResponseWatch::ResponseWatch()
 
 ResponseWatch::~ResponseWatch()
 {
-    if (!d_->thread.joinable())
-        return;
-    {
-        std::lock_guard lock(d_->mutex);
-        d_->quit = true;
-    }
-    d_->changed.notify_all();
-    d_->thread.join();
+    stopThread(d_->mutex, d_->changed, d_->quit, d_->thread);
 }
 
 void ResponseWatch::setTimeout(int milliseconds)
@@ -98,6 +92,15 @@ void ResponseWatch::arm(DatabaseHandle& database)
         ++d_->depth;
         return;
     }
+    arm(database, std::chrono::steady_clock::now() + std::chrono::milliseconds(d_->timeout));
+}
+
+void ResponseWatch::arm(DatabaseHandle& database, std::chrono::steady_clock::time_point deadline)
+{
+    if (d_->idle) {
+        ++d_->depth;
+        return;
+    }
     std::lock_guard lock(d_->mutex);
     if (d_->depth++ > 0)
         return;
@@ -110,7 +113,7 @@ void ResponseWatch::arm(DatabaseHandle& database)
     if (!d_->thread.joinable())
         d_->thread = std::thread([state = d_.get()] { state->run(); });
     d_->database = &database;
-    d_->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(d_->timeout);
+    d_->deadline = deadline;
     d_->changed.notify_all();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 namespace fbdb {
@@ -24,6 +25,9 @@ public:
 
     // For one call on `database`; nested arms keep the outer deadline.
     void arm(DatabaseHandle& database);
+    // The same, cut at `deadline` (the bound of a whole user action) rather
+    // than a timeout after now.
+    void arm(DatabaseHandle& database, std::chrono::steady_clock::time_point deadline);
     void disarm();
     // Whether the watch cut the attachment since it was last asked.
     bool takeFired();

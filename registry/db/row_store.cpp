@@ -102,6 +102,11 @@ void RowStore::addBlock(size_t atLeast)
 void RowStore::addIndexChunk()
 {
     static_assert((kChunkMask + 1) * sizeof(const char*) == kBlockBytes);
+    // Room for eight million rows before the index moves: the rows fetched
+    // so far may be read (painted) while a call of the connection's worker
+    // fetches more.
+    if (index_.capacity() == 0)
+        index_.reserve(256);
     char* spare = spareBlocks().take();
     index_.push_back(reinterpret_cast<const char**>(spare ? spare : new char[kBlockBytes]));
 }

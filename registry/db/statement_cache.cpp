@@ -97,4 +97,20 @@ void StatementCache::clear() noexcept
     kept_.clear();
 }
 
+void LentStatement::reset() noexcept
+{
+    if (cache_)
+        cache_->give(text_, lease_);
+    cache_ = nullptr;
+    lease_ = {};
+}
+
+void LentStatement::reset(StatementCache& cache, const QByteArray& text, const StatementCache::Lease& lease) noexcept
+{
+    reset();
+    cache_ = &cache;
+    text_ = text;
+    lease_ = lease;
+}
+
 } // namespace fbdb

@@ -48,6 +48,25 @@ private:
     unsigned generation_ = 0;
 };
 
+// A statement lent by a cache, given back when this goes.
+class LentStatement {
+public:
+    LentStatement() = default;
+    ~LentStatement() { reset(); }
+    LentStatement(const LentStatement&) = delete;
+    LentStatement& operator=(const LentStatement&) = delete;
+
+    void reset() noexcept;
+    void reset(StatementCache& cache, const QByteArray& text, const StatementCache::Lease& lease) noexcept;
+    Firebird::IStatement* get() const { return lease_.statement; }
+    Firebird::IStatement* operator->() const { return lease_.statement; }
+
+private:
+    StatementCache* cache_ = nullptr;
+    QByteArray text_;
+    StatementCache::Lease lease_;
+};
+
 // Frees a statement; one whose free fails (its attachment went first) is
 // released all the same.
 void freeStatement(Firebird::IStatement* statement) noexcept;

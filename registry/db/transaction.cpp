@@ -2,6 +2,7 @@
 
 #include "registry/db/connection.h"
 #include "registry/db/handles.h"
+#include "registry/db/parameter_block.h"
 #include "registry/db/query.h"
 #include "registry/db/status.h"
 
@@ -61,24 +62,14 @@ QByteArray Transaction::snapshotWaitingAtMost(int seconds)
 
 int Transaction::lockTimeout() const
 {
-    // After the version byte, one tag each; a table reservation and the lock
-    // timeout carry a length and a value.
     const QByteArray& tpb = parameters_;
-    for (qsizetype i = 1; i < tpb.size(); ++i) {
-        const char tag = tpb[i];
-        if (tag != char(isc_tpb_lock_timeout) && tag != char(isc_tpb_lock_read) && tag != char(isc_tpb_lock_write))
-            continue;
-        if (i + 1 >= tpb.size())
-            return 0;
-        const int length = quint8(tpb[i + 1]);
-        if (i + 2 + length > tpb.size())
-            return 0;
-        if (tag == char(isc_tpb_lock_timeout))
-            return int(isc_vax_integer(tpb.constData() + i + 2, short(length)));
-        // A reservation's table name, then its mode tag.
-        i += 1 + length;
-    }
-    return 0;
+    const qsizetype at = fbdb::findTransactionTag(tpb, char(isc_tpb_lock_timeout));
+    if (at < 0 || at + 1 >= tpb.size())
+        return 0;
+    const int length = quint8(tpb[at + 1]);
+    if (at + 2 + length > tpb.size())
+        return 0;
+    return int(isc_vax_integer(tpb.constData() + at + 2, short(length)));
 }
 
 bool Transaction::heldPastLockTimeout(const EDatabaseError& error, qint64 waitedMs) const

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <memory>
 
 class Connection;
@@ -42,6 +43,10 @@ public:
     // A write refused for a row another transaction wrote: whether it waited
     // out the lock timeout, so the row was still held, not changed.
     bool heldPastLockTimeout(const class EDatabaseError& error, qint64 waitedMs) const;
+    // What a write that waited out the lock timeout says instead of the
+    // server's text (empty: the server's text).
+    void setHeldRowMessage(const QString& message) { heldRowMessage_ = message; }
+    QString heldRowMessage() const { return heldRowMessage_; }
 
     bool active() const;
     // false: rolls back if active; true: starts if inactive.
@@ -73,4 +78,5 @@ private:
     std::unique_ptr<fbdb::TransactionHandle> handle_;
     QList<Query*> queries_;
     QByteArray parameters_;
+    QString heldRowMessage_;
 };

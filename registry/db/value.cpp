@@ -63,8 +63,8 @@ double scaled(qint64 integer, short scale)
 // The default locale as the readings use it, made again only when the
 // default changes: building it for every cell was most of a grid row's cost.
 struct Readings {
-    QLocale base;
-    QLocale plain; // no group separators
+    QLocale base{QLocale::C};
+    QLocale plain{QLocale::C}; // no group separators
     QChar decimalPoint;
     QChar minus;
     bool westernDigits = false;
@@ -74,7 +74,7 @@ struct Readings {
 
 const Readings& readings()
 {
-    thread_local Readings cached{QLocale(QLocale::C), QLocale(QLocale::C)};
+    thread_local Readings cached;
     thread_local bool made = false;
     const QLocale current;
     if (!made || !(cached.base == current)) {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-// The upper-case Portuguese month names that MES_VENCIMENTO_DOCUMENTO holds,
+// The upper-case Portuguese month names that the due month column holds,
 // "JANEIRO" for 1 to "DEZEMBRO" for 12, in UTF-8.
 inline constexpr std::array<const char*, 12> kMonthNames{
     "JANEIRO", "FEVEREIRO", "MARÇO", "ABRIL", "MAIO", "JUNHO",

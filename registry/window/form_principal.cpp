@@ -2,9 +2,13 @@
 
 #include "platform/guarded_event.h"
 #include "platform/module_window.h"
+#include "registry/fleet/concurrent_change.h"
+#include "registry/window/export_actions.h"
+#include "registry/window/find_panel.h"
 #include "registry/window/form_bindings.h"
 #include "registry/window/form_builder.h"
 #include "registry/window/form_description.h"
+#include "registry/window/wait_panel.h"
 #include "registry/db/transaction.h"
 #include "registry/photo/photo_image.h"
 #include "shell/chrome/host_link.h"
@@ -45,9 +49,14 @@ TFormPrincipal::TFormPrincipal(QWidget* parent)
     // save compares against the stored row itself, not the list.
     Tr_Veiculos->setParameters(Transaction::readOnlyReadCommitted());
     Tr_Motorista->setParameters(Transaction::readOnlyReadCommitted());
+    Tr_Geral->setParameters(Transaction::snapshotWaitingAtMost(ConcurrentChange::kHeldRowWaitSeconds));
+    Tr_Geral->setHeldRowMessage(QString::fromUtf8(ConcurrentChange::kHeldRowMessage));
+    WaitPanel::install(*this, *AIBDUV);
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     bindGuarded(refresh, &QShortcut::activated, this, [this] { RefreshList(); });
+    installFindPanel(*this);
+    installExportActions(*this);
     FormCreate();
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <memory>
 
 class QCloseEvent;
@@ -171,11 +173,29 @@ private:
     // the general query's read of one vehicle). A value that cannot be shown
     // leaves its control empty and is reported once all the others are set.
     void loadVehicle(const Query& row);
+    // Fills the controls from a stored vehicle already read; `failure` is the
+    // first error of its reading, reported once every control is set, and
+    // `showPhoto` shows its photo.
+    void fillControls(const Vehicle& stored, std::exception_ptr failure, bool shown,
+                      const std::function<void()>& showPhoto);
+    // The stored vehicle that a save found changed by another user, shown.
+    void showStoredVehicle(const Vehicle& stored);
+    // What each control shows now, as the next save tells a change by.
+    void rememberShownValues(LoadedVehicle& loaded) const;
     // Loads the vehicle with this plate as stored now; false when none is.
     bool loadStoredVehicle(const QString& plate);
     // One attempt of the save; false when a concurrent change made the
     // server refuse it and the save should look again.
     bool saveAttempt(const QString& plate, bool lastAttempt);
+    // The save's questions, asked with no transaction open: false when the
+    // user said no (nothing is to be written).
+    bool mayOverwrite(const QString& plate, const std::optional<Vehicle>& stored);
+    // The values the save writes: the entered value of each column whose
+    // control no longer shows what the load put there, the stored one of every
+    // other. Raises the conversion or photo error that stops the save.
+    Vehicle enteredVehicle(bool update, bool& photoFromRow);
+    // The vehicle just written is the one the form shows from now on.
+    void rememberSaved(const QString& plate, const Vehicle& written);
     void buildFromDescription();
     void bindEvents(const FormDescription::Component& component, QObject* object);
     void orderTabs(const QHash<QString, QObject*>& byName);

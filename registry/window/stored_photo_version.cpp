@@ -5,7 +5,7 @@
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/db/value.h"
-#include "registry/window/loaded_vehicle.h"
+#include "registry/fleet/vehicle.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "registry/controls/plate_edit.h"
 #include "registry/window/stored_photo_version.h"
 #include "registry/fleet/vehicle_statements.h"
+#include "registry/window/vehicle_controls.h"
 #include "shell/currency/edit_currency_xp.h"
 #include "shell/currency/money.h"
 
@@ -56,7 +57,7 @@ bool versionNamesHold(Connection& connection, PhotoCache& cache)
 // when the text cannot be read.
 PhotoToShow rowPhoto(PhotoImage& image, const Query& row, const QString& plate)
 {
-    const Field field = row.fieldByName(QStringLiteral("FOTO"));
+    const Field field = row.fieldByName(columnName(VehicleColumn::Photo));
     if (field.isNull())
         return {};
     PhotoCache& cache = image.shownPhotos();
@@ -79,7 +80,7 @@ PhotoToShow rowPhoto(PhotoImage& image, const Query& row, const QString& plate)
                 throw;
         }
     }
-    return {blobText(row, QStringLiteral("FOTO")), QImage(), {}, 0};
+    return {blobText(row, columnName(VehicleColumn::Photo)), QImage(), {}, 0};
 }
 
 // A photo this image showed before comes from its cache, found by its text.
@@ -123,148 +124,110 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
 {
     // The pending photo belonged to the vehicle the form showed until now.
     PendingPhoto::clear();
-    const auto field = [&](const char* column) { return vehicle.fieldByName(QString::fromLatin1(column)); };
-    const auto text = [&](const char* column) { return field(column).asString(); };
 
     // The blobs are read once, for the controls and the version alike. The
     // list's transaction holds back no garbage collection, so a row it read
     // long ago may name blobs of a version that another user's change has
     // since let the server collect: then the vehicle is read afresh.
+    const QString plateColumn = columnName(VehicleColumn::Plate);
     ReadBlobs blobs;
     PhotoToShow photo;
     std::exception_ptr blobFailure;
     try {
-        blobs.notes = blobText(vehicle, QStringLiteral("OBSERVACAO"));
+        blobs.notes = blobText(vehicle, columnName(VehicleColumn::Notes));
         QString plate;
         try {
-            plate = text("PLACA");
+            plate = vehicle.fieldByName(plateColumn).asString();
         } catch (...) {
         }
         photo = rowPhoto(*Img1, vehicle, plate);
         blobs.photo = photo.text;
     } catch (const EDatabaseError&) {
         blobFailure = std::current_exception();
-        if (&vehicle == Qry_Veiculos && loadStoredVehicle(text("PLACA")))
+        if (&vehicle == Qry_Veiculos && loadStoredVehicle(vehicle.fieldByName(plateColumn).asString()))
             return;
     }
 
-    LoadedVehicle loaded;
+    std::exception_ptr failure;
+    Vehicle stored = Vehicle::fromRow(vehicle, blobs, &failure);
+    if (blobFailure) {
+        stored.setUnreadable(VehicleColumn::Notes);
+        stored.setUnreadable(VehicleColumn::Photo);
+        if (!failure)
+            failure = blobFailure;
+    }
+    // On an empty list nothing is shown.
+    const bool shown = vehicle.isOpen() && vehicle.recordCount() > 0;
+    const Connection* connection = vehicle.connection();
+    fillControls(stored, failure, shown, [&] {
+        if (!stored.stored(VehicleColumn::Photo).isValid() || !stored.readable(VehicleColumn::Photo))
+            return;
+        showVehiclePhoto(*Img1, connection, photo);
+    });
+}
+
+void TFormPrincipal::showStoredVehicle(const Vehicle& stored)
+{
+    PendingPhoto::clear();
+    fillControls(stored, {}, true, [&] {
+        const QVariant& text = stored.stored(VehicleColumn::Photo);
+        if (text.isValid())
+            showVehiclePhoto(*Img1, nullptr, PhotoToShow{text.toString(), QImage(), {}, 0});
+    });
+}
+
+void TFormPrincipal::fillControls(const Vehicle& stored, std::exception_ptr failure, bool shown,
+                                  const std::function<void()>& showPhoto)
+{
     // Each control is set on its own: one that fails is emptied and the
     // others still show this vehicle, never the one shown before.
-    std::exception_ptr firstFailure;
-    const auto set = [&](auto&& assign, auto&& empty) {
-        try {
-            assign();
-        } catch (...) {
-            if (!firstFailure)
-                firstFailure = std::current_exception();
-            empty();
+    for (VehicleColumn column : VehicleControls::loadOrder()) {
+        QWidget* control = VehicleControls::controlOf(*this, column);
+        if (!stored.readable(column)) {
+            VehicleControls::clear(control);
+            continue;
         }
-    };
-    const auto setEdit = [&](QLineEdit* edit, const char* column) {
-        set([&] { edit->setText(text(column)); }, [&] { edit->clear(); });
-    };
-    const auto setList = [&](DropDownList* list, const char* column) {
-        set([&] { list->selectByText(text(column)); }, [&] { list->setCurrentIndex(-1); });
-    };
-    const auto setMoney = [&](TEditCurrencyXP* edit, const char* column, std::optional<double>& unshown) {
-        set([&] {
-            const double amount = field(column).asFloat();
-            try {
-                edit->setValue(Money::fromAmount(amount));
-            } catch (...) {
-                unshown = amount;
-                throw;
-            } }, [&] { edit->setValue(0); });
-    };
-
-    setList(CMotorista, "MOTORISTA_RESPONSAVEL");
-    // PlateEdit::setText() places each character; it is not virtual. A
-    // stored empty plate is a row of its own, unlike an empty list's NULL.
-    set([&] {
-        const Field plate = field("PLACA");
-        if (plate.isNull())
-            EPlaca->setText(QString());
-        else
-            EPlaca->setStoredText(plate.asString()); }, [&] { EPlaca->clear(); });
-    setEdit(EUF, "UF_PLACA");
-    setEdit(ERenavam, "RENAVAM");
-    setEdit(EProprietario, "PROPRIETARIO");
-    setEdit(EChassi, "CHASSI");
-    setEdit(EMarca, "MARCA_MODELO");
-    setEdit(EAnoFab, "ANO_FABRICACAO");
-    setEdit(EAnoMod, "ANO_MODELO");
-    setList(CCombustivel, "COMBUSTIVEL");
-    setEdit(ETanque, "TANQUE");
-    setEdit(ECor, "COR");
-    setList(CMesDoc, "MES_VENCIMENTO_DOCUMENTO");
-    set([&] {
-        const double stored = field("DATA_COMPRA").asDateTime();
-        DCompra->setDate(stored);
-        // The picker cannot go below its first day; a save that leaves the
-        // date alone must not move the stored one there.
-        if (DCompra->date() != DateTime::toQDate(stored))
-            loaded.purchaseDate = stored;
-        loaded.purchaseDateShown = DCompra->date(); }, [&] { DCompra->setDate(DateTime::fromQDate(QDate::currentDate())); });
-    setMoney(ECompra, "VALOR_COMPRA", loaded.purchaseValue);
-    setMoney(EMercado, "VALOR_MERCADO", loaded.marketValue);
-    set([&] {
-        if (blobFailure)
-            std::rethrow_exception(blobFailure);
-        MObs->setText(blobs.notes); }, [&] { MObs->setText(QString()); });
+        try {
+            VehicleControls::show(control, column, stored);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+            VehicleControls::clear(control);
+        }
+    }
     Img1->clearPicture();
-
     // A photo that cannot be shown leaves the image empty, without a word.
-    if (!blobFailure) {
-        loaded.photo = blobs.photo;
-        try {
-            if (!blobs.photo.isNull())
-                showVehiclePhoto(*Img1, vehicle.connection(), photo);
-        } catch (...) {
-        }
+    try {
+        showPhoto();
+    } catch (...) {
     }
 
-    // The version the save compares with. On an empty list nothing is shown.
-    if (vehicle.isOpen() && vehicle.recordCount() > 0) {
-        loaded.shown = true;
-        try {
-            loaded.plate = text("PLACA");
-            if (!blobFailure)
-                loaded.version = vehicleVersion(vehicle, blobs);
-        } catch (...) {
-            // Unreadable now: any stored version then counts as another's.
-            loaded.version = VehicleVersion();
-        }
-    }
+    LoadedVehicle loaded;
+    loaded.shown = shown;
+    if (shown)
+        loaded.plate = stored.storedText(VehicleColumn::Plate);
+    loaded.vehicle = stored;
+    rememberShownValues(loaded);
     loaded_ = std::move(loaded);
 
     // Reported here, after every control shows this vehicle, so that the
     // window also opens on such a vehicle.
-    if (firstFailure)
-        handleApplicationException(this, firstFailure);
+    if (failure)
+        handleApplicationException(this, failure);
+}
+
+void TFormPrincipal::rememberShownValues(LoadedVehicle& loaded) const
+{
+    for (VehicleColumn column : VehicleControls::loadOrder())
+        loaded.shownValues[std::size_t(column)] = VehicleControls::shownValue(VehicleControls::controlOf(*this, column));
 }
 
 void TFormPrincipal::ClearVehicleControls()
 {
     PendingPhoto::clear();
     loaded_ = LoadedVehicle();
-    CMotorista->setCurrentIndex(-1);
-    EPlaca->clear();
-    EUF->clear();
-    ERenavam->clear();
-    EProprietario->clear();
-    EChassi->clear();
-    EMarca->clear();
-    EAnoFab->clear();
-    EAnoMod->clear();
-    CCombustivel->setCurrentIndex(-1);
-    ETanque->clear();
-    ECor->clear();
-    CMesDoc->setCurrentIndex(-1);
-    DCompra->setDate(DateTime::fromQDate(QDate::currentDate()));
-    ECompra->setValue(0);
-    EMercado->setValue(0);
-    MObs->setText(QString());
+    for (VehicleColumn column : VehicleControls::loadOrder())
+        VehicleControls::clear(VehicleControls::controlOf(*this, column));
     Img1->clearPicture();
 }
 
@@ -301,10 +264,10 @@ void TFormPrincipal::RefreshList()
 {
     QString current;
     if (Qry_Veiculos->isOpen() && !Qry_Veiculos->eof())
-        current = Qry_Veiculos->fieldByName(QStringLiteral("PLACA")).asString();
+        current = Qry_Veiculos->fieldByName(columnName(VehicleColumn::Plate)).asString();
     VehicleStatements::refreshBrowse(*Tr_Veiculos, *Qry_Veiculos);
     if (!current.isNull())
-        Qry_Veiculos->locate(QStringLiteral("PLACA"), current);
+        Qry_Veiculos->locate(columnName(VehicleColumn::Plate), current);
 }
 
 void TFormPrincipal::DBGrid1DblClick()

@@ -6,5 +6,7 @@ class QPainter;
 int titleStripeWidth(int screenWidth, int height);
 
 // 356 stripes from black to full blue and, past stripe 255, from black again;
-// always 25 pixels high. Right of the last stripe nothing is painted.
-void paintTitleGradient(QPainter& painter, int screenWidth, int height);
+// always 25 pixels high. A bar wider than that gets more stripes, the blue
+// rising again from black every 256; right of the last stripe nothing is
+// painted.
+void paintTitleGradient(QPainter& painter, int screenWidth, int height, int barWidth = 0);

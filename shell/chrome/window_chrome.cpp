@@ -22,7 +22,7 @@ void WindowChrome::paintTitle(QPainter& painter) const
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->geometry().width() : 0;
-    paintTitleGradient(painter, screenWidth, titleBar_.paintBox->height());
+    paintTitleGradient(painter, screenWidth, titleBar_.paintBox->height(), titleBar_.paintBox->width());
 }
 
 void WindowChrome::spanTitleBar()

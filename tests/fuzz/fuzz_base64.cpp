@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // And the input as a picture file's bytes, stored on one line or wrapped
     // the way another program writes it.
     const QByteArray text = Base64::encode(input);
-    if (text.size() != qsizetype((size + 2) / 3 * 4) || Base64::decode(text) != input)
+    if (text.size() != (qsizetype(size) + 2) / 3 * 4 || Base64::decode(text) != input)
         std::abort();
     QByteArray wrapped;
     for (qsizetype at = 0; at < text.size(); at += 76)

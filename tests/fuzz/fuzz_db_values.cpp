@@ -60,7 +60,8 @@ std::optional<T> reading(T (*read)(const fbdb::Value&), const fbdb::Value& value
 
 bool sameDouble(double a, double b)
 {
-    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+    // The bits, on purpose: 0.0 and -0.0 are not the same value here.
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
 int fixedLength(short type)

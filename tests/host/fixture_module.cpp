@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <thread>
 
 #define FIXTURE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -38,6 +40,23 @@ Fn hostFunction(const char* name)
         dlclose(self);
     return fn;
 }
+
+// Its close handler says that it ran; FROTA_FIXTURE_SLOW_CLOSE makes it hang
+// there, as a close that waits for a server that does not answer.
+class FixtureWindow : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        record("window closing");
+        if (qEnvironmentVariableIsSet("FROTA_FIXTURE_SLOW_CLOSE"))
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+        QLabel::closeEvent(event);
+        record("window closed");
+    }
+};
 
 } // namespace
 
@@ -80,7 +99,7 @@ FIXTURE_EXPORT void CallProc(const char* caption, uintptr_t parentWindow, int32_
     record("ISC_PASSWORD in the environment=" + QByteArray(std::getenv("ISC_PASSWORD") ? "yes" : "no"));
 
     if (parent) {
-        auto* window = new QLabel(QStringLiteral("Janela de ensaio"), parent);
+        auto* window = new FixtureWindow(QStringLiteral("Janela de ensaio"), parent);
         window->setAutoFillBackground(true);
         window->setGeometry(parent->rect());
         window->show();
@@ -90,6 +109,10 @@ FIXTURE_EXPORT void CallProc(const char* caption, uintptr_t parentWindow, int32_
     // A bool in a register: only the low byte is defined.
     if (auto enabled = hostFunction<void (*)(uint32_t)>("EnabledL1"))
         enabled(0xabcdef00u);
-    QMessageBox::information(parent, QStringLiteral("Informação"), QStringLiteral("Aviso de ensaio"));
-    record("box closed");
+    // FROTA_FIXTURE_NO_BOX: an opening that asks nothing.
+    if (!qEnvironmentVariableIsSet("FROTA_FIXTURE_NO_BOX")) {
+        QMessageBox::information(parent, QStringLiteral("Informação"), QStringLiteral("Aviso de ensaio"));
+        record("box closed");
+    }
+    record("opened");
 }

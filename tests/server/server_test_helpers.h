@@ -37,6 +37,11 @@ inline bool typeVehicle(DriverClient& driver, const TypedVehicle& vehicle)
 // The question a save asks when another user changed the vehicle meanwhile.
 inline const QString kChangedBox = QStringLiteral(
     "Este veículo foi alterado por outro usuário depois que você o abriu. Deseja gravar as suas alterações mesmo assim?");
+// The question a save asks when a plate typed after "Novo" is stored.
+inline QString replaceBox(const QString& plate)
+{
+    return QStringLiteral("Já existe um veículo com a placa %1. Deseja substituir os dados dele pelos desta tela?").arg(plate);
+}
 inline const QString kDeletedBox = QStringLiteral("Este veículo foi excluído por outro usuário. Deseja cadastrá-lo novamente?");
 
 inline QStringList clickSave()

@@ -4,8 +4,15 @@
 #include "server/server_test_helpers.h"
 
 #include "host/connection_check.h"
+#include "host/connection_dialog.h"
+#include "registry/db/database_creation.h"
 #include "support/db_session.h"
+#include "support/modal_boxes.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <memory>
@@ -29,19 +36,30 @@ private slots:
     void grantedUserWorksInTheModule();
     void connectionCheckSaysWhy_data();
     void connectionCheckSaysWhy();
+    void dialogDropsAFailedPassword();
     void grantNeedsTheOwner_data();
     void grantNeedsTheOwner();
+    void grantTakesOnlyAUserOfTheServer_data();
+    void grantTakesOnlyAUserOfTheServer();
+    void failedCreationLeavesNothing_data();
+    void failedCreationLeavesNothing();
+    void halfMadeDatabaseIsDropped_data();
+    void halfMadeDatabaseIsDropped();
 
 private:
     HostRun frota(const QStringList& arguments, const QString& user, const QString& password);
     // -1 and the refusal in `why` when the user may not read the table.
     int vehiclesSeenBy(const QString& user, const QString& password, QString* why = nullptr);
+    // Members of the fleet role named `name`, as the database's owner reads it.
+    int fleetRoleGrantsTo(const QString& name);
 
     std::unique_ptr<FirebirdServer> server_;
     QTemporaryDir home_;
     QString database_;
     const QString other_ = QStringLiteral("OUTRO");
     const QString otherPassword_ = QStringLiteral("Outra%1").arg(QCoreApplication::applicationPid());
+    // The server's administrator, who sees every account.
+    const QString sysdbaPassword_ = QStringLiteral("Adm%1").arg(QCoreApplication::applicationPid());
 };
 
 void ServerGrantTest::initTestCase()
@@ -50,6 +68,7 @@ void ServerGrantTest::initTestCase()
     try {
         server_ = std::make_unique<FirebirdServer>();
         server_->addUser(other_, otherPassword_);
+        server_->addUser(QStringLiteral("SYSDBA"), sysdbaPassword_);
         // Firebird 3 lets a plain user create databases only with this right.
         server_->changeSecurity(QStringLiteral("GRANT CREATE DATABASE TO USER %1;").arg(server_->user()));
     } catch (const std::exception& error) {
@@ -125,8 +144,8 @@ void ServerGrantTest::grantedUserWorksInTheModule()
         QVERIFY(opened.boxes.join(QString()).contains(QLatin1String("limitados")));
     }
 
-    const HostRun granted = frota({QStringLiteral("--grant"), other_.toLower(), QStringLiteral("--database"), database_}, server_->user(),
-                                  server_->password());
+    const HostRun granted = frota({QStringLiteral("--grant"), other_.toLower(), QStringLiteral("--database"), database_},
+                                  QStringLiteral("SYSDBA"), sysdbaPassword_);
     QVERIFY2(granted.exitCode == 0, qPrintable(granted.output));
     QVERIFY2(granted.output.contains(other_), qPrintable(granted.output));
 
@@ -183,6 +202,20 @@ void ServerGrantTest::connectionCheckSaysWhy()
     QVERIFY2(result.message.contains(message), qPrintable(result.message));
 }
 
+// A password the server refused is not kept, not even in the field.
+void ServerGrantTest::dialogDropsAFailedPassword()
+{
+    ConnectionDialog dialog({database_, QStringLiteral("FROTA"), QStringLiteral("errada")});
+    ModalBoxes boxes;
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.texts().constFirst().contains(QStringLiteral("Usuário ou senha incorretos")),
+             qPrintable(boxes.texts().constFirst()));
+    QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("ESenha"))->text().isEmpty());
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("EUsuario"))->text(), QStringLiteral("FROTA"));
+}
+
 void ServerGrantTest::grantNeedsTheOwner_data()
 {
     QTest::addColumn<QString>("grantee");
@@ -203,6 +236,136 @@ void ServerGrantTest::grantNeedsTheOwner()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.output.contains(expected), qPrintable(run.output));
     QCOMPARE(vehiclesSeenBy(server_->user(), server_->password()) >= 0, true);
+}
+
+int ServerGrantTest::fleetRoleGrantsTo(const QString& name)
+{
+    try {
+        DbSession session(database_, server_->user(), server_->password());
+        session.query.addSql(QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$RELATION_NAME = "
+                                            "'FROTA_USUARIO' AND RDB$PRIVILEGE = 'M' AND RDB$USER = '%1'")
+                                 .arg(name));
+        session.query.open();
+        return session.query.field(0).asInteger();
+    } catch (const EDatabaseError& error) {
+        qWarning("%s", qPrintable(error.message()));
+        return -1;
+    }
+}
+
+void ServerGrantTest::grantTakesOnlyAUserOfTheServer_data()
+{
+    QTest::addColumn<QString>("grantee");
+    QTest::addColumn<bool>("asAdministrator");
+    QTest::addColumn<QString>("expected");
+    // It would open the fleet to every account of the server.
+    QTest::newRow("PUBLIC") << QStringLiteral("PUBLIC") << true << QStringLiteral("PUBLIC não é um usuário");
+    QTest::newRow("public") << QStringLiteral("public") << true << QStringLiteral("PUBLIC não é um usuário");
+    QTest::newRow("SYSDBA") << QStringLiteral("sysdba") << true << QStringLiteral("O SYSDBA já tem acesso a tudo");
+    QTest::newRow("the fleet's role") << QStringLiteral("FROTA_USUARIO") << true
+                                      << QStringLiteral("FROTA_USUARIO é um papel do banco de dados");
+    QTest::newRow("the administrators' role") << QStringLiteral("RDB$ADMIN") << true
+                                              << QStringLiteral("RDB$ADMIN é um papel do banco de dados");
+    QTest::newRow("no such account") << QStringLiteral("NINGUEM") << true
+                                     << QStringLiteral("O usuário NINGUEM não existe no servidor");
+    // The owner sees no account but its own, so cannot tell.
+    QTest::newRow("owner, who cannot see the accounts") << QStringLiteral("NINGUEM") << false
+                                                        << QStringLiteral("só um administrador do servidor vê");
+}
+
+void ServerGrantTest::grantTakesOnlyAUserOfTheServer()
+{
+    QFETCH(QString, grantee);
+    QFETCH(bool, asAdministrator);
+    QFETCH(QString, expected);
+    const HostRun run = frota({QStringLiteral("--grant"), grantee, QStringLiteral("--database"), database_},
+                              asAdministrator ? QStringLiteral("SYSDBA") : server_->user(),
+                              asAdministrator ? sysdbaPassword_ : server_->password());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.output.contains(expected), qPrintable(run.output));
+    QVERIFY2(!run.output.contains(QStringLiteral("pode usar a frota")), qPrintable(run.output));
+    QCOMPARE(fleetRoleGrantsTo(grantee.toUpper()), 0);
+}
+
+void ServerGrantTest::failedCreationLeavesNothing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no right to create databases") << QStringLiteral("sem-direito.fdb") << other_ << true
+                                                  << QStringLiteral("não tem permissão para criar bancos de dados");
+    QTest::newRow("a file already there") << QStringLiteral("ocupado.fdb") << server_->user() << true
+                                          << QStringLiteral("já existe um arquivo com esse nome no servidor");
+    QTest::newRow("no such folder") << QStringLiteral("nenhuma/pasta.fdb") << server_->user() << true
+                                    << QStringLiteral("a pasta do arquivo não existe no servidor");
+    QTest::newRow("wrong password") << QStringLiteral("senha.fdb") << server_->user() << false
+                                    << QStringLiteral("usuário ou senha incorretos");
+    // A port nobody listens on.
+    QTest::newRow("no server") << QStringLiteral("sem-servidor.fdb") << server_->user() << true
+                               << QStringLiteral("o servidor não foi encontrado ou não aceita conexões");
+}
+
+void ServerGrantTest::failedCreationLeavesNothing()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, user);
+    QFETCH(bool, rightPassword);
+    QFETCH(QString, expected);
+    const QString path = QDir(server_->folder()).filePath(file);
+    const QByteArray before = "notas de outro programa";
+    if (file == QLatin1String("ocupado.fdb")) {
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write(before);
+    }
+    const quint16 port = file == QLatin1String("sem-servidor.fdb") ? freeLoopbackPort() : server_->port();
+    const QString url = QStringLiteral("localhost/%1:%2").arg(port).arg(path);
+    const QString password = !rightPassword ? QStringLiteral("errada") : user == other_ ? otherPassword_
+                                                                                        : server_->password();
+
+    const HostRun failed = frota({QStringLiteral("--create-database"), url}, user, password);
+    QCOMPARE(failed.exitCode, 1);
+    QVERIFY2(failed.output.contains(expected), qPrintable(failed.output));
+    QVERIFY2(!failed.output.contains(QLatin1String("I/O error")), qPrintable(failed.output));
+    if (file == QLatin1String("ocupado.fdb")) {
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), before);
+        QVERIFY(existing.remove());
+    } else {
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    }
+    // Nothing in the way of the next try.
+    if (!file.contains(QLatin1Char('/'))) {
+        const QString served = QStringLiteral("localhost/%1:%2").arg(server_->port()).arg(path);
+        const HostRun created = frota({QStringLiteral("--create-database"), served}, server_->user(), server_->password());
+        QVERIFY2(created.exitCode == 0, qPrintable(created.output));
+    }
+}
+
+void ServerGrantTest::halfMadeDatabaseIsDropped_data()
+{
+    QTest::addColumn<bool>("onTheServer");
+    QTest::newRow("on the server") << true;
+    QTest::newRow("a local file") << false;
+}
+
+// A statement of the schema that fails after the file was made.
+void ServerGrantTest::halfMadeDatabaseIsDropped()
+{
+    QFETCH(bool, onTheServer);
+    const QString path = onTheServer ? QDir(server_->folder()).filePath(QStringLiteral("metade.fdb"))
+                                     : home_.filePath(QStringLiteral("metade.fdb"));
+    const QString database = onTheServer ? QStringLiteral("localhost/%1:%2").arg(server_->port()).arg(path) : path;
+    const QStringList broken{QStringLiteral("CREATE TABLE PRIMEIRA (X INTEGER)"), QStringLiteral("ISTO NÃO É SQL")};
+    QVERIFY_THROWS_EXCEPTION(EDatabaseCreationError, createDatabase(database, server_->user(), server_->password(), broken));
+    QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+
+    QVERIFY_THROWS_NO_EXCEPTION(createDatabase(database, server_->user(), server_->password(), broken.mid(0, 1)));
+    QVERIFY(QFileInfo::exists(path));
+    QVERIFY(dropDatabase(database, server_->user(), server_->password()));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 QTEST_MAIN(ServerGrantTest)

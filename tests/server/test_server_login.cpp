@@ -149,7 +149,11 @@ void ServerLoginTest::hostKeepsThePasswordOffItsCommandLine()
     }
     QVERIFY2(process.exitStatus() == QProcess::NormalExit, "the host crashed on a refused login");
     QVERIFY(sampled);
-    QVERIFY(!process.readAll().contains(password.toLatin1()));
+    const QByteArray output = process.readAll();
+    QVERIFY(!output.contains(password.toLatin1()));
+    // Refused before the module opens, in so many words.
+    QVERIFY2(output.contains("Usuário ou senha incorretos"), output.constData());
+    QVERIFY2(!output.contains("recursos limitados"), output.constData());
 }
 
 QTEST_MAIN(ServerLoginTest)

@@ -80,9 +80,9 @@ void ServerWindowsTest::sameVehicleSavedOneAfterTheOther_data()
     QTest::newRow("Sim: the second window's values") << "ButtonYes"
                                                      << "Gol - 2010"
                                                      << "Gol";
-    QTest::newRow("Não: the first save stands, and shows") << "ButtonNo"
-                                                           << "Fusca - 2010"
-                                                           << "Fusca";
+    QTest::newRow("Não: the first save stands, the input stays") << "ButtonNo"
+                                                                 << "Fusca - 2010"
+                                                                 << "Gol";
 }
 
 void ServerWindowsTest::sameVehicleSavedOneAfterTheOther()
@@ -105,7 +105,7 @@ void ServerWindowsTest::sameVehicleSavedOneAfterTheOther()
     QVERIFY(second_->command({QStringLiteral("answer"), answer}).ok);
     const DriverClient::Reply b = second_->command(clickSave());
     QVERIFY2(b.ok, qPrintable(b.value));
-    QCOMPARE(b.boxes, QStringList{QStringLiteral("Confirmação|") + kChangedBox});
+    QCOMPARE(b.boxes, QStringList{QStringLiteral("Confirmação|") + replaceBox(QStringLiteral("CCC-3333"))});
     QVERIFY(!QFile::exists(second_->errorLogPath()));
 
     QCOMPARE(server_->count(), 1);

@@ -9,8 +9,13 @@
 //   set NAME TEXT | value NAME AMOUNT | select NAME TEXT | click NAME
 //   key NAME KEY (as QKeySequence names it, e.g. F5)
 //   text NAME | answer BUTTON | close | alive | quit
+//   hold PATH   (the next box waits: PATH.up is made when it shows, and it is
+//                answered once PATH.go exists, so a test acts meanwhile)
 //   exit   (std::exit with the application object still alive)
 //   property COMPONENT NAME VALUE   (a property of any component, e.g. AIBDUV)
+//   cancel-wait   (once the wait panel shows, a click on Novo, which must
+//                  go nowhere, then on its Cancelar, both as the user's mouse)
+//   waited        (what the panel showed then: "SECONDS\tVISIBLE")
 
 #include "server/driver_protocol.h"
 
@@ -19,6 +24,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -158,6 +164,10 @@ private:
             answer_ = fields.value(1);
             return {};
         }
+        if (command == QLatin1String("hold")) {
+            hold_ = fields.value(1);
+            return {};
+        }
         if (command == QLatin1String("close")) {
             if (QWidget* form = window())
                 form->close();
@@ -175,6 +185,13 @@ private:
                 fail("no property " + fields.value(2) + " on " + fields.value(1));
             return {};
         }
+        if (command == QLatin1String("cancel-wait")) {
+            cancelWait_ = true;
+            waited_.clear();
+            return {};
+        }
+        if (command == QLatin1String("waited"))
+            return QLatin1Char('\t') + escaped(waited_);
         if (command == QLatin1String("alive"))
             return window() ? QStringLiteral("\topen") : QStringLiteral("\tclosed");
         if (command == QLatin1String("exit"))
@@ -260,9 +277,20 @@ private:
 
     void answerBox()
     {
+        if (cancelWait_)
+            pressCancel();
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
+        if (!hold_.isEmpty()) {
+            if (!QFile::exists(hold_ + QStringLiteral(".up"))) {
+                QFile up(hold_ + QStringLiteral(".up"));
+                up.open(QIODevice::WriteOnly);
+            }
+            if (!QFile::exists(hold_ + QStringLiteral(".go")))
+                return;
+            hold_.clear();
+        }
         auto* text = dialog->findChild<QLabel*>(QStringLiteral("MessageText"));
         reply(QStringLiteral("box\t%1\t%2").arg(escaped(dialog->windowTitle()), escaped(text ? text->text() : QString())));
         auto* button = dialog->findChild<QAbstractButton*>(answer_);
@@ -274,8 +302,24 @@ private:
             dialog->accept();
     }
 
+    void pressCancel()
+    {
+        QWidget* form = window();
+        QWidget* panel = form ? form->findChild<QWidget*>(QStringLiteral("PainelEspera")) : nullptr;
+        if (!panel || !panel->isVisible())
+            return;
+        cancelWait_ = false;
+        auto* seconds = panel->findChild<QLabel*>(QStringLiteral("LEsperaSegundos"));
+        waited_ = (seconds ? seconds->text() : QString()) + QStringLiteral("\tvisible");
+        QTest::mouseClick(form->findChild<QWidget*>(QStringLiteral("Button3")), Qt::LeftButton);
+        QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("BtCancelarEspera")), Qt::LeftButton);
+    }
+
     QString library_;
+    bool cancelWait_ = false;
+    QString waited_;
     QString answer_ = QStringLiteral("ButtonYes");
+    QString hold_;
     QByteArray pending_;
     QSocketNotifier* input_ = nullptr;
     QPointer<QWidget> host_;

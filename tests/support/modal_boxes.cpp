@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QTest>
 
 ModalBoxes::ModalBoxes(QString answer)
     : answer_(std::move(answer))
@@ -29,8 +30,15 @@ void ModalBoxes::answerOpenBox()
     titles_ << dialog->windowTitle();
     auto* text = dialog->findChild<QLabel*>(QStringLiteral("MessageText"));
     texts_ << (text ? text->text() : QString());
-    if (auto* button = dialog->findChild<QAbstractButton*>(answer_))
+    if (answer_ == QLatin1String("Escape") || answer_ == QLatin1String("Return")) {
+        // A key on the box, as the user presses it: its default or its cancel.
+        const int key = answer_ == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return;
+        QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        // A box the key does not close is met, and counted, again.
+        QTest::keyClick(target, Qt::Key(key));
+    } else if (auto* button = dialog->findChild<QAbstractButton*>(answer_)) {
         button->click();
-    else
+    } else {
         dialog->accept();
+    }
 }

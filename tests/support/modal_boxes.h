@@ -7,7 +7,7 @@
 // Answers the modal boxes that a test provokes, and records their titles and
 // texts. While it lives, every modal dialog that shows up is answered by
 // clicking the button with the given objectName ("ButtonOk", "ButtonYes",
-// "ButtonNo"), or accepted when it has none.
+// "ButtonNo"), by the key "Escape" or "Return", or accepted when it has none.
 class ModalBoxes : public QObject {
     Q_OBJECT
 

@@ -1,4 +1,4 @@
-#include "registry/window/concurrent_change.h"
+#include "registry/fleet/concurrent_change.h"
 
 #include "registry/db/database_error.h"
 

@@ -13,6 +13,11 @@ constexpr int kAttempts = 20;
 
 bool isConcurrentChange(const EDatabaseError& error);
 
+// A row another user is writing is waited for this long at most; then the
+// save or delete says so and writes nothing.
+constexpr int kHeldRowWaitSeconds = 10;
+inline constexpr const char* kHeldRowMessage = "Este veículo está sendo gravado por outro usuário neste momento. Tente de novo em alguns instantes.";
+
 // A short, growing, randomised pause before attempt `attempt` + 1, so that
 // writers that collided do not collide again at once.
 void backOff(int attempt);

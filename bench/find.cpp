@@ -1,0 +1,148 @@
+#include "bench/fleet.h"
+#include "bench/workloads.h"
+
+#include "registry/db/connection.h"
+#include "registry/fleet/fleet_export.h"
+#include "registry/fleet/vehicle_search.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+// Milliseconds from the keystroke to its result on the screen's thread.
+double searchMs(VehicleSearch& search, const QString& typed, int* rows = nullptr)
+{
+    QEventLoop loop;
+    bool failed = false;
+    int shown = 0;
+    const auto found = QObject::connect(&search, &VehicleSearch::found, &loop, [&](const VehicleSearchResult& result) {
+        shown = int(result.vehicles.size());
+        loop.quit();
+    });
+    const auto fail = QObject::connect(&search, &VehicleSearch::failed, &loop, [&] {
+        failed = true;
+        loop.quit();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    search.search(typed);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    QObject::disconnect(found);
+    QObject::disconnect(fail);
+    if (failed)
+        throw std::runtime_error("the search failed");
+    if (rows)
+        *rows = shown;
+    return elapsed;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
+{
+    const int vehicles = sizes.browse.back();
+    const QString database = fleets.database(vehicles);
+    const QStringList params{QStringLiteral("user_name=") + benchUser()};
+
+    report.heading(QStringLiteral("Find: one keystroke's results (%1 vehicles, embedded engine)").arg(vehicles));
+    report.paragraph(QStringLiteral(
+        "From `search()` to the `found()` signal on the window's thread, over the search's own attachments. "
+        "A text that few vehicles hold reads the whole fleet; one that many hold stops at the 201st."));
+
+    // Texts that the fleet holds everywhere, in a few vehicles, and nowhere.
+    const QStringList texts{QStringLiteral("b"), QStringLiteral("AAB"), QStringLiteral("aab0"),
+                            QStringLiteral("bandeirantes"), QStringLiteral("gol"), QStringLiteral("9BW0000000004"),
+                            QStringLiteral("1000000791"), QStringLiteral("joão"), QStringLiteral("ZZZZZ")};
+    double worst = 0;
+    QList<QStringList> rows;
+    for (const int parts : {1, VehicleSearch::partsFor(database)}) {
+        VehicleSearch search(database, params, parts);
+        searchMs(search, QStringLiteral("x")); // the attachments are made
+        for (const QString& text : texts) {
+            std::vector<double> times;
+            int shown = 0;
+            for (int round = 0; round < sizes.fastRounds; ++round)
+                times.push_back(searchMs(search, text, &shown));
+            const double typical = median(times);
+            const double slowest = *std::max_element(times.begin(), times.end());
+            if (parts > 1 || VehicleSearch::partsFor(database) == 1)
+                worst = std::max(worst, slowest);
+            rows.append({QString::number(parts), QStringLiteral("`%1`").arg(text), QString::number(shown), ms(typical), ms(slowest)});
+        }
+        if (VehicleSearch::partsFor(database) == 1)
+            break;
+    }
+    report.table({QStringLiteral("parts"), QStringLiteral("text"), QStringLiteral("rows"), QStringLiteral("median"),
+                  QStringLiteral("slowest")},
+                 rows);
+
+    // Typing: one key every 40 ms; only the last one's result counts.
+    VehicleSearch search(database, params);
+    searchMs(search, QStringLiteral("x"));
+    QElapsedTimer typing;
+    typing.start();
+    const QString word = QStringLiteral("bandeirantes");
+    for (int i = 1; i < word.size(); ++i) {
+        search.search(word.left(i));
+        QEventLoop pause;
+        QTimer::singleShot(40, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    const double lastKey = searchMs(search, word);
+    report.paragraph(QStringLiteral("Typing \"%1\" a key every 40 ms: the last key's result after %2.").arg(word, ms(lastKey)));
+    report.goal(QStringLiteral("each keystroke's results within 100 ms at 100 000 vehicles"), sizes.smoke || worst <= 100,
+                QStringLiteral("slowest %1 with %2 parts").arg(ms(worst)).arg(VehicleSearch::partsFor(database)));
+}
+
+void exportWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
+{
+    const int vehicles = sizes.browse.back();
+    const QString database = fleets.database(vehicles);
+    Connection connection;
+    connection.setDatabaseName(database);
+    connection.params() = {QStringLiteral("user_name=") + benchUser()};
+    connection.open();
+    const QTemporaryDir folder;
+
+    report.heading(QStringLiteral("Export: the whole fleet (%1 vehicles)").arg(vehicles));
+    QList<QStringList> rows;
+    double slowest = 0;
+    for (const ExportFormat format : {ExportFormat::Xlsx, ExportFormat::Csv}) {
+        const QString path = folder.filePath(format == ExportFormat::Csv ? QStringLiteral("frota.csv") : QStringLiteral("frota.xlsx"));
+        std::vector<double> times;
+        for (int round = 0; round < std::max(1, sizes.rounds / 2); ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            exportFleet(connection, path, format);
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        const double typical = median(times);
+        slowest = std::max(slowest, *std::max_element(times.begin(), times.end()));
+        rows.append({format == ExportFormat::Csv ? QStringLiteral("CSV") : QStringLiteral("xlsx"), ms(typical),
+                     megabytes(double(QFileInfo(path).size()) / 1024)});
+    }
+    connection.close();
+    report.table({QStringLiteral("format"), QStringLiteral("median"), QStringLiteral("file")}, rows);
+    report.goal(QStringLiteral("100 000 vehicles exported in under 3 s"), sizes.smoke || slowest < 3000,
+                QStringLiteral("slowest %1").arg(ms(slowest)));
+}
+
+} // namespace bench

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace fbdb {
+
+// One thread that runs a connection's client calls one at a time, handed
+// over by the caller, so that the caller's thread need not block in them.
+class CallWorker {
+public:
+    CallWorker();
+    ~CallWorker();
+    CallWorker(const CallWorker&) = delete;
+    CallWorker& operator=(const CallWorker&) = delete;
+
+    // `call` must not raise; it runs on the worker until it returns.
+    void start(std::function<void()> call);
+    // Waits up to `milliseconds` for the call to end; true once it has.
+    bool waitFor(int milliseconds);
+    bool finished();
+
+    // True on a worker's thread, inside a call.
+    static bool onWorker();
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
+
+} // namespace fbdb

@@ -1,0 +1,148 @@
+#include "registry/fleet/vehicle.h"
+
+#include "registry/db/field.h"
+#include "registry/db/query.h"
+
+#include <QCryptographicHash>
+
+bool VehicleVersion::operator==(const VehicleVersion& other) const
+{
+    return !columns.isEmpty() && columns == other.columns && photo.isNull() == other.photo.isNull()
+           && photo == other.photo;
+}
+
+QString blobText(const Query& row, const QString& column)
+{
+    const Field field = row.fieldByName(column);
+    if (field.isNull())
+        return QString();
+    const QString text = field.asString();
+    // An empty blob is a text, not NULL.
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+ReadBlobs readBlobs(const Query& row)
+{
+    return {blobText(row, columnName(VehicleColumn::Notes)), blobText(row, columnName(VehicleColumn::Photo))};
+}
+
+namespace {
+
+QVariant fieldValue(const Field& field, ColumnType type)
+{
+    if (field.isNull())
+        return QVariant();
+    switch (type) {
+    case ColumnType::Integer: return QVariant(field.asInteger());
+    case ColumnType::Date: return QVariant(field.asDateTime());
+    case ColumnType::Double: return QVariant(field.asFloat());
+    case ColumnType::Text:
+    case ColumnType::Blob: break;
+    }
+    const QString text = field.asString();
+    return QVariant(text.isNull() ? QStringLiteral("") : text);
+}
+
+QVariant blobValue(const QString& text)
+{
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
+} // namespace
+
+Vehicle Vehicle::fromRow(const Query& row, const ReadBlobs& blobs, std::exception_ptr* failure)
+{
+    Vehicle vehicle;
+    for (const VehicleColumnSpec& spec : vehicleColumns()) {
+        QVariant& value = vehicle.stored_[index(spec.column)];
+        if (spec.column == VehicleColumn::Notes) {
+            value = blobValue(blobs.notes);
+            continue;
+        }
+        if (spec.column == VehicleColumn::Photo) {
+            value = blobValue(blobs.photo);
+            continue;
+        }
+        try {
+            value = fieldValue(row.fieldByName(QLatin1String(spec.name)), spec.type);
+        } catch (...) {
+            if (!failure)
+                throw;
+            if (!*failure)
+                *failure = std::current_exception();
+            vehicle.setUnreadable(spec.column);
+        }
+    }
+    return vehicle;
+}
+
+Vehicle Vehicle::fromRow(const Query& row)
+{
+    return fromRow(row, readBlobs(row));
+}
+
+QString Vehicle::storedText(VehicleColumn column) const
+{
+    const QVariant& value = stored(column);
+    return value.isValid() ? value.toString() : QString();
+}
+
+const QVariant& Vehicle::value(VehicleColumn column) const
+{
+    return changed(column) ? entered_[index(column)] : stored(column);
+}
+
+void Vehicle::change(VehicleColumn column, QVariant entered)
+{
+    entered_[index(column)] = std::move(entered);
+    changed_.set(index(column));
+}
+
+VehicleVersion Vehicle::version() const
+{
+    const QString& photo = stored_[index(VehicleColumn::Photo)].isValid()
+                               ? *static_cast<const QString*>(stored_[index(VehicleColumn::Photo)].constData())
+                               : QString();
+    if (!readable())
+        return {QByteArray(), photo};
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const VehicleColumnSpec& spec : vehicleColumns()) {
+        if (spec.column == VehicleColumn::Photo)
+            continue;
+        const QVariant& value = stored(spec.column);
+        if (!value.isValid()) {
+            digest.addData(QByteArrayView("N", 1));
+            continue;
+        }
+        QByteArray bytes;
+        if (spec.type == ColumnType::Date || spec.type == ColumnType::Double) {
+            const double number = value.toDouble();
+            bytes = QByteArray(reinterpret_cast<const char*>(&number), sizeof number);
+        } else {
+            bytes = value.toString().toUtf8();
+        }
+        // The length first, so no two rows run together into one digest.
+        const qint64 length = bytes.size();
+        digest.addData(QByteArrayView("V", 1));
+        digest.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
+        digest.addData(bytes);
+    }
+    return {digest.result(), photo};
+}
+
+void bindVehicle(Query& statement, const Vehicle& vehicle)
+{
+    for (const VehicleColumnSpec& spec : vehicleColumns()) {
+        const QVariant& value = vehicle.value(spec.column);
+        if (!value.isValid())
+            continue;
+        const int position = parameterOf(spec.column);
+        switch (spec.type) {
+        case ColumnType::Integer: statement.setParamInteger(position, value.value<qint32>()); break;
+        case ColumnType::Date: statement.setParamDateTime(position, value.toDouble()); break;
+        case ColumnType::Double: statement.setParamFloat(position, value.toDouble()); break;
+        case ColumnType::Text:
+        case ColumnType::Blob: statement.setParamText(position, value.toString()); break;
+        }
+    }
+}

@@ -1,0 +1,113 @@
+#include "registry/fleet/vehicle_rules.h"
+
+#include "registry/db/database_error.h"
+#include "registry/db/query.h"
+#include "registry/db/transaction.h"
+#include "registry/fleet/concurrent_change.h"
+#include "registry/fleet/vehicle_statements.h"
+
+namespace {
+
+// Opens the stored row with the plate on the query, in a transaction started
+// now; false when there is none.
+bool openStored(Transaction& transaction, Query& query, const QString& plate)
+{
+    VehicleStatements::begin(transaction, query, VehicleStatements::selectByPlate());
+    query.setParamText(0, plate);
+    query.open();
+    return query.recordCount() > 0;
+}
+
+std::optional<Vehicle> readStored(Transaction& transaction, Query& query, const QString& plate)
+{
+    if (!openStored(transaction, query, plate))
+        return std::nullopt;
+    return Vehicle::fromRow(query);
+}
+
+} // namespace
+
+namespace VehicleRules {
+
+std::optional<Vehicle> lookUp(Transaction& transaction, Query& query, const QString& plate)
+{
+    std::optional<Vehicle> stored = readStored(transaction, query, plate);
+    query.close();
+    transaction.rollback();
+    return stored;
+}
+
+void save(Transaction& transaction, Query& query, const SaveRequest& request, SaveResult& result)
+{
+    result = SaveResult();
+    const std::optional<Vehicle> stored = readStored(transaction, query, request.plate);
+    const bool same = stored ? request.expected && *request.expected == stored->version() : !request.expected;
+    if (!same) {
+        transaction.rollback();
+        return;
+    }
+
+    Vehicle values = request.values;
+    if (stored && request.photoFromRow)
+        values.change(VehicleColumn::Photo, stored->stored(VehicleColumn::Photo));
+    result.updated = stored.has_value();
+    try {
+        VehicleStatements::setLines(query, stored ? VehicleStatements::update() : VehicleStatements::insert());
+        bindVehicle(query, values);
+        if (stored)
+            query.setParamText(kVehicleColumnCount, request.plate);
+        query.execSql();
+    } catch (const EDatabaseError& error) {
+        if (!request.lastAttempt && ConcurrentChange::isConcurrentChange(error)) {
+            transaction.rollback();
+            return;
+        }
+        result.outcome = SaveOutcome::Refused;
+        throw;
+    } catch (...) {
+        result.outcome = SaveOutcome::Refused;
+        throw;
+    }
+
+    VehicleStatements::setLines(query, VehicleStatements::selectByPlate());
+    query.setParamText(0, request.plate);
+    query.open();
+    result.written = Vehicle::fromRow(query);
+    try {
+        transaction.commit();
+    } catch (...) {
+        // Ended all the same: the commit went through and a check after it
+        // failed, so the row is the one just written.
+        result.committed = !transaction.active();
+        throw;
+    }
+    result.committed = true;
+    result.outcome = SaveOutcome::Written;
+}
+
+RemoveOutcome remove(Transaction& transaction, Query& query, const QString& plate)
+{
+    for (int attempt = 1;; ++attempt) {
+        // Looked up in the snapshot the DELETE runs in: a vehicle that
+        // another user deletes meanwhile makes the server refuse the DELETE.
+        if (!openStored(transaction, query, plate)) {
+            transaction.rollback();
+            return RemoveOutcome::NotStored;
+        }
+        VehicleStatements::setLines(query, VehicleStatements::remove());
+        query.setParamText(0, plate);
+        try {
+            query.execSql();
+        } catch (const EDatabaseError& error) {
+            if (attempt == ConcurrentChange::kAttempts || !ConcurrentChange::isConcurrentChange(error))
+                throw;
+            transaction.rollback();
+            ConcurrentChange::backOff(attempt);
+            continue;
+        }
+        transaction.commit();
+        return RemoveOutcome::Removed;
+    }
+}
+
+} // namespace VehicleRules

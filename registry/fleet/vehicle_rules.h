@@ -1,0 +1,65 @@
+#pragma once
+
+#include "registry/fleet/vehicle.h"
+
+#include <QString>
+#include <optional>
+
+class Query;
+class Transaction;
+
+// The vehicle's rules on the general query and its transaction, without a
+// window: the window asks its questions between two of these calls, when no
+// transaction is open.
+namespace VehicleRules {
+
+// The vehicle stored under the plate now, read in a transaction of its own
+// that has ended when the call returns; none when no row has the plate.
+std::optional<Vehicle> lookUp(Transaction& transaction, Query& query, const QString& plate);
+
+// What the save writes, and what the user saw when he decided to.
+struct SaveRequest {
+    QString plate;
+    // value() of each column is written.
+    Vehicle values;
+    // The stored version the decision was about; none: no row was stored.
+    std::optional<VehicleVersion> expected;
+    // The UPDATE keeps the photo of the row as it reads it, not values'.
+    bool photoFromRow = false;
+    // A refused concurrent write is raised instead of looked at again.
+    bool lastAttempt = false;
+};
+
+enum class SaveOutcome {
+    Written,
+    // The row is no longer what the decision was about, or the server
+    // refused the write for a concurrent one: look (and ask) again.
+    LookAgain,
+    Refused,
+};
+
+struct SaveResult {
+    SaveOutcome outcome = SaveOutcome::LookAgain;
+    // Set once the statement ran: UPDATE or INSERT, and the row as written.
+    bool updated = false;
+    Vehicle written;
+    // The commit went through (also when the call raises after it).
+    bool committed = false;
+};
+
+// Reads the row again in the snapshot that the write runs in, so nothing
+// another user commits can slip in between: when it is no longer the
+// expected one, nothing is written. Then the UPDATE (a row is stored) or the
+// INSERT, the row read back, and the commit. `result` is filled as far as
+// the save got, also when it raises.
+void save(Transaction& transaction, Query& query, const SaveRequest& request, SaveResult& result);
+
+enum class RemoveOutcome { Removed,
+                           NotStored };
+
+// Deletes the vehicle with the plate, looked up in the snapshot that the
+// DELETE runs in; a concurrent change makes it look again, a bounded number
+// of times.
+RemoveOutcome remove(Transaction& transaction, Query& query, const QString& plate);
+
+} // namespace VehicleRules

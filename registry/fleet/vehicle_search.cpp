@@ -1,0 +1,494 @@
+#include "registry/fleet/vehicle_search.h"
+
+#include "platform/win1252.h"
+#include "registry/db/connection.h"
+#include "registry/db/database_error.h"
+#include "registry/db/query.h"
+#include "registry/db/statement_cancel.h"
+#include "registry/db/transaction.h"
+
+#include <QMetaObject>
+#include <QSet>
+#include <QThread>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// The columns searched besides the plate, in the order that decides which
+// field a vehicle is found in, with their sizes in characters: a longer text
+// cannot be in them, and is not sent for them.
+struct SearchedColumn {
+    FoundIn field;
+    const char* column;
+    int size;
+};
+constexpr SearchedColumn kSearched[] = {
+    {FoundIn::Owner, "PROPRIETARIO", 50},
+    {FoundIn::Driver, "MOTORISTA_RESPONSAVEL", 50},
+    {FoundIn::MakeModel, "MARCA_MODELO", 20},
+    {FoundIn::Chassis, "CHASSI", 30},
+    {FoundIn::Renavam, "RENAVAM", 20},
+};
+constexpr int kPlateSize = 8;
+constexpr int kLimit = VehicleSearchResult::kShown + 1;
+
+// The plate as compared: upper case, without hyphens.
+QString plateText(const QString& text)
+{
+    QString plate = text.toUpper();
+    plate.remove(QLatin1Char('-'));
+    return plate;
+}
+
+// How a plate that begins with the text begins: "ABC1" is "ABC-1".
+QString platePrefix(const QString& text)
+{
+    QString plate = plateText(text);
+    if (plate.size() > 3)
+        plate.insert(3, QLatin1Char('-'));
+    return plate;
+}
+
+// One condition per column that can hold the text; the plate's first. The
+// text goes as parameters, in the order of `values`.
+struct Conditions {
+    QStringList sql;
+    QList<FoundIn> fields;
+    QStringList values;
+};
+
+Conditions conditionsFor(const QString& text)
+{
+    Conditions conditions;
+    const QString plate = plateText(text);
+    if (!plate.isEmpty() && plate.size() <= kPlateSize) {
+        conditions.sql.append(QStringLiteral("REPLACE(PLACA, '-', '') CONTAINING :xPLACA"));
+        conditions.fields.append(FoundIn::Plate);
+        conditions.values.append(plate);
+    }
+    for (const SearchedColumn& searched : kSearched) {
+        if (text.size() > searched.size)
+            continue;
+        // The collation ignores letter case and accents.
+        conditions.sql.append(QStringLiteral("%1 COLLATE WIN_PTBR CONTAINING :xTEXTO").arg(QLatin1String(searched.column)));
+        conditions.fields.append(searched.field);
+        conditions.values.append(text);
+    }
+    return conditions;
+}
+
+// Adds the range's conditions and sends its plates as parameters.
+void addRange(QStringList& where, QStringList& values, const PlateRange& range)
+{
+    if (!range.from.isNull()) {
+        where.append(QStringLiteral("PLACA >= :xDE"));
+        values.append(range.from);
+    }
+    if (!range.to.isNull()) {
+        where.append(QStringLiteral("PLACA < :xATE"));
+        values.append(range.to);
+    }
+}
+
+void run(Query& query, const QStringList& lines, const QStringList& values)
+{
+    query.close();
+    query.clearSql();
+    for (const QString& line : lines)
+        query.addSql(line);
+    for (int i = 0; i < values.size(); ++i)
+        query.setParamText(i, values[i]);
+    query.open();
+}
+
+// Reads up to kLimit rows: plate, make/model, owner, driver and, when
+// `withField`, the number of the condition that matched.
+QList<FoundVehicle> readFound(Query& query, const QList<FoundIn>& fields, bool withField)
+{
+    QList<FoundVehicle> found;
+    for (; !query.eof() && found.size() < kLimit; query.next()) {
+        FoundVehicle vehicle{query.field(0).asString(), query.field(1).asString(), query.field(2).asString(),
+                             query.field(3).asString()};
+        if (withField) {
+            const int matched = query.field(4).asInteger();
+            if (matched >= 0 && matched < fields.size())
+                vehicle.foundIn = fields[matched];
+        }
+        found.append(vehicle);
+    }
+    query.close();
+    return found;
+}
+
+const QString kColumns = QStringLiteral("SELECT FIRST %1 PLACA, MARCA_MODELO, PROPRIETARIO, MOTORISTA_RESPONSAVEL").arg(kLimit);
+
+} // namespace
+
+QString foundInLabel(FoundIn field)
+{
+    switch (field) {
+    case FoundIn::Plate: return QStringLiteral("Placa");
+    case FoundIn::Owner: return QStringLiteral("Proprietário");
+    case FoundIn::Driver: return QStringLiteral("Motorista");
+    case FoundIn::MakeModel: return QStringLiteral("Marca/Modelo");
+    case FoundIn::Chassis: return QStringLiteral("Chassi");
+    case FoundIn::Renavam: return QStringLiteral("Renavam");
+    }
+    return {};
+}
+
+QString searchedText(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    QString bare = text;
+    bare.remove(QLatin1Char('-'));
+    if (bare.trimmed().isEmpty())
+        return {};
+    return text;
+}
+
+SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting)
+{
+    SearchPart part;
+    // Nothing stored can hold a character that the database's texts cannot.
+    if (text.isEmpty() || !Win1252::canEncode(text))
+        return part;
+
+    const QString prefix = platePrefix(text);
+    const bool prefixFits = !plateText(text).isEmpty() && prefix.size() <= kPlateSize;
+    if (withStarting && prefixFits) {
+        QStringList where{QStringLiteral("PLACA STARTING WITH :xINICIO")};
+        QStringList values{prefix};
+        run(query, {kColumns, QStringLiteral("FROM VEICULOS"), QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")), QStringLiteral("ORDER BY PLACA")}, values);
+        part.starting = readFound(query, {}, false);
+    }
+
+    const Conditions conditions = conditionsFor(text);
+    if (!conditions.sql.isEmpty()) {
+        QStringList where;
+        QStringList values;
+        QString which = QStringLiteral("CASE");
+        for (int i = 0; i < conditions.sql.size(); ++i)
+            which += QStringLiteral(" WHEN %1 THEN %2").arg(conditions.sql[i]).arg(i);
+        which += QStringLiteral(" ELSE -1 END");
+        values += conditions.values;
+        addRange(where, values, range);
+        if (prefixFits) {
+            // Those are listed first, by the part that looks them up.
+            where.append(QStringLiteral("NOT (PLACA STARTING WITH :xINICIO)"));
+            values.append(prefix);
+        }
+        where.append(QLatin1Char('(') + conditions.sql.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+        values += conditions.values;
+        run(query, {kColumns + QStringLiteral(", ") + which, QStringLiteral("FROM VEICULOS"), QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")), QStringLiteral("ORDER BY PLACA")}, values);
+        part.others = readFound(query, conditions.fields, true);
+    }
+
+    part.more = part.starting.size() > VehicleSearchResult::kShown || part.others.size() > VehicleSearchResult::kShown;
+    if (part.starting.size() > VehicleSearchResult::kShown)
+        part.starting.resize(VehicleSearchResult::kShown);
+    if (part.others.size() > VehicleSearchResult::kShown)
+        part.others.resize(VehicleSearchResult::kShown);
+    return part;
+}
+
+VehicleSearchResult mergeSearchParts(const QString& text, const QList<SearchPart>& parts)
+{
+    VehicleSearchResult result;
+    result.text = text;
+    const auto byPlate = [](const FoundVehicle& a, const FoundVehicle& b) { return a.plate < b.plate; };
+    QList<FoundVehicle> starting;
+    QList<FoundVehicle> others;
+    for (const SearchPart& part : parts) {
+        starting += part.starting;
+        others += part.others;
+        result.more = result.more || part.more;
+    }
+    std::stable_sort(starting.begin(), starting.end(), byPlate);
+    std::stable_sort(others.begin(), others.end(), byPlate);
+    QSet<QString> listed;
+    for (const QList<FoundVehicle>* list : {&starting, &others}) {
+        for (const FoundVehicle& vehicle : *list) {
+            if (listed.contains(vehicle.plate))
+                continue;
+            if (result.vehicles.size() == VehicleSearchResult::kShown) {
+                result.more = true;
+                return result;
+            }
+            listed.insert(vehicle.plate);
+            result.vehicles.append(vehicle);
+        }
+    }
+    return result;
+}
+
+QList<PlateRange> plateRanges(Query& query, int parts)
+{
+    parts = std::max(parts, 1);
+    run(query, {QStringLiteral("SELECT COUNT(*) FROM VEICULOS")}, {});
+    const int count = query.field(0).asInteger();
+    query.close();
+
+    QStringList cuts;
+    for (int i = 1; i < parts && count >= parts; ++i) {
+        query.close();
+        query.clearSql();
+        query.addSql(QStringLiteral("SELECT PLACA FROM VEICULOS ORDER BY PLACA ROWS :xLINHA TO :xLINHA"));
+        const qint32 row = qint32(qint64(count) * i / parts) + 1;
+        query.setParamInteger(0, row);
+        query.setParamInteger(1, row);
+        query.open();
+        if (!query.eof()) {
+            const QString plate = query.field(0).asString();
+            if (cuts.isEmpty() || cuts.last() < plate)
+                cuts.append(plate);
+        }
+        query.close();
+    }
+    QList<PlateRange> ranges;
+    QString from;
+    for (const QString& cut : cuts) {
+        ranges.append({from, cut});
+        from = cut;
+    }
+    ranges.append({from, QString()});
+    return ranges;
+}
+
+// What the searching threads and the window's thread share.
+struct VehicleSearch::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    quint64 sequence = 0;
+    QString text;
+    bool stopping = false;
+    bool rangesReady = false;
+    QList<PlateRange> ranges;
+
+    bool stale(quint64 sequence_)
+    {
+        std::lock_guard lock(mutex);
+        return stopping || sequence != sequence_;
+    }
+};
+
+// One attachment on a thread of its own, searching one part of the fleet.
+class VehicleSearch::Worker {
+public:
+    Worker(VehicleSearch* owner, int index, int parts, QString database, QStringList params)
+        : owner_(owner),
+          shared_(owner->shared_),
+          index_(index),
+          parts_(parts),
+          database_(std::move(database)),
+          params_(std::move(params)),
+          thread_([this] { run(); })
+    {
+    }
+
+    ~Worker() { thread_.join(); }
+
+    void cancel() { cancel_.cancel(); }
+
+private:
+    void run()
+    {
+        Connection connection;
+        connection.setDatabaseName(database_);
+        connection.params() = params_;
+        Transaction transaction(&connection);
+        transaction.setParameters(Transaction::readOnlyReadCommitted());
+        Query query(&connection, &transaction);
+        QString failure;
+        PlateRange range;
+        try {
+            connection.open();
+            cancel_.watch(connection);
+            range = rangeOfThisPart(query);
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+            publishRanges({});
+        }
+
+        quint64 done = 0;
+        for (;;) {
+            quint64 sequence = 0;
+            QString text;
+            {
+                std::unique_lock lock(shared_->mutex);
+                shared_->wake.wait(lock, [&] { return shared_->stopping || shared_->sequence != done; });
+                if (shared_->stopping)
+                    break;
+                sequence = done = shared_->sequence;
+                text = shared_->text;
+            }
+            if (text.isEmpty())
+                continue;
+            SearchPart part;
+            QString partFailure = failure;
+            if (partFailure.isEmpty())
+                partFailure = search(query, text, range, sequence, part);
+            if (shared_->stale(sequence))
+                continue;
+            QMetaObject::invokeMethod(
+                owner_, [owner = owner_, sequence, index = index_, part, partFailure] { owner->partDone(sequence, index, part, partFailure); }, Qt::QueuedConnection);
+        }
+        cancel_.forget();
+        try {
+            connection.close();
+        } catch (...) {
+            // Nothing was changed; the attachment goes with the process.
+        }
+    }
+
+    // Empty, or why the search failed.
+    QString search(Query& query, const QString& text, const PlateRange& range, quint64 sequence, SearchPart& part)
+    {
+        // A cancel meant for an earlier search may stop this one: then it
+        // runs once more.
+        if (idle_)
+            return {};
+        for (int attempt = 0;; ++attempt) {
+            try {
+                if (!query.transaction()->active())
+                    query.transaction()->start();
+                part = searchPart(query, text, range, index_ == 0);
+                return {};
+            } catch (const EDatabaseError& error) {
+                query.close();
+                if (shared_->stale(sequence))
+                    return {};
+                if (!StatementCancel::wasCancelled(error) || attempt > 0)
+                    return error.message();
+            } catch (const std::exception& error) {
+                return QString::fromUtf8(error.what());
+            }
+        }
+    }
+
+    PlateRange rangeOfThisPart(Query& query)
+    {
+        if (index_ == 0) {
+            QList<PlateRange> ranges;
+            if (parts_ > 1) {
+                transaction(query).start();
+                ranges = plateRanges(query, parts_);
+            }
+            publishRanges(ranges);
+        }
+        std::unique_lock lock(shared_->mutex);
+        shared_->wake.wait(lock, [&] { return shared_->rangesReady || shared_->stopping; });
+        // Fewer plates than parts: the parts past the last have nothing.
+        if (index_ < shared_->ranges.size())
+            return shared_->ranges[index_];
+        idle_ = index_ > 0;
+        return {};
+    }
+
+    static Transaction& transaction(Query& query) { return *query.transaction(); }
+
+    void publishRanges(const QList<PlateRange>& ranges)
+    {
+        if (index_ != 0)
+            return;
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->ranges = ranges;
+            shared_->rangesReady = true;
+        }
+        shared_->wake.notify_all();
+    }
+
+    VehicleSearch* owner_;
+    std::shared_ptr<Shared> shared_;
+    int index_;
+    int parts_;
+    QString database_;
+    QStringList params_;
+    StatementCancel cancel_;
+    bool idle_ = false;
+    std::thread thread_;
+};
+
+VehicleSearch::VehicleSearch(const QString& database, const QStringList& params, int parts, QObject* parent)
+    : QObject(parent),
+      shared_(std::make_shared<Shared>())
+{
+    qRegisterMetaType<VehicleSearchResult>();
+    if (parts <= 0)
+        parts = partsFor(database);
+    for (int i = 0; i < parts; ++i)
+        workers_.push_back(std::make_unique<Worker>(this, i, parts, database, params));
+}
+
+VehicleSearch::~VehicleSearch()
+{
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+    }
+    shared_->wake.notify_all();
+    for (auto& worker : workers_)
+        worker->cancel();
+    workers_.clear();
+}
+
+int VehicleSearch::parts() const
+{
+    return int(workers_.size());
+}
+
+int VehicleSearch::partsFor(const QString& database)
+{
+    if (Connection::namesServer(database))
+        return 1;
+    return std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+}
+
+void VehicleSearch::search(const QString& typed)
+{
+    const QString text = searchedText(typed);
+    quint64 sequence = 0;
+    {
+        std::lock_guard lock(shared_->mutex);
+        sequence = ++shared_->sequence;
+        shared_->text = text;
+    }
+    collecting_ = sequence;
+    collectingText_ = text;
+    collectingDone_ = false;
+    collected_ = QList<SearchPart>(parts());
+    arrived_ = QList<bool>(parts(), false);
+    for (auto& worker : workers_)
+        worker->cancel();
+    if (text.isEmpty()) {
+        // The running searches stop, and nothing replaces them.
+        collectingDone_ = true;
+        QMetaObject::invokeMethod(
+            this, [this, sequence] {
+                if (sequence == collecting_)
+                    emit found(VehicleSearchResult{});
+            },
+            Qt::QueuedConnection);
+    }
+    shared_->wake.notify_all();
+}
+
+void VehicleSearch::partDone(quint64 sequence, int part, const SearchPart& result, const QString& failure)
+{
+    if (sequence != collecting_ || collectingDone_ || part >= arrived_.size() || arrived_[part])
+        return;
+    if (!failure.isEmpty()) {
+        collectingDone_ = true;
+        emit failed(collectingText_, failure);
+        return;
+    }
+    arrived_[part] = true;
+    collected_[part] = result;
+    if (arrived_.contains(false))
+        return;
+    emit found(mergeSearchParts(collectingText_, collected_));
+}

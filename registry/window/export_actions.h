@@ -1,0 +1,28 @@
+#pragma once
+
+#include "registry/fleet/fleet_export.h"
+
+#include <QDate>
+#include <QString>
+
+class TFormPrincipal;
+
+// Adds `MnExportar` ("Exportar para planilha…", Ctrl+E) and
+// `MnExportarVencimentos` ("Exportar vencimentos…") to the window and to the
+// grid's context menu.
+void installExportActions(TFormPrincipal& form);
+
+namespace ExportActions {
+
+enum class Export { Fleet,
+                    DueList };
+
+// Asks for the file in Qt's own file dialog, then writes it with a progress
+// bar that offers "Cancelar" once the export takes more than half a second.
+// A file that cannot be written is told in a message box.
+void run(TFormPrincipal& form, Export what, const QDate& today = QDate::currentDate());
+// What run() does once the file is chosen.
+void write(TFormPrincipal& form, Export what, const QString& path, ExportFormat format,
+           const QDate& today = QDate::currentDate());
+
+} // namespace ExportActions

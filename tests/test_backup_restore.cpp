@@ -1,0 +1,451 @@
+// Backup and restore through the engine's service on the embedded engine:
+// what a copy holds, gbak's view of it, and what a bad file leaves behind.
+#include "host/backup_dialog.h"
+#include "host/backup_files.h"
+#include "host/backup_job.h"
+#include "host/close_copy.h"
+#include "host/demo_fleet.h"
+#include "host/restore_dialog.h"
+#include "support/fleet_rows.h"
+#include "support/modal_boxes.h"
+#include "support/temp_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const QString kUser = QStringLiteral("SYSDBA");
+const char* const kGbak = "/usr/bin/gbak";
+
+DatabaseLogin local(const QString& path)
+{
+    return {path, kUser, QString()};
+}
+
+// The demo fleet (photos, notes) plus the awkward rows: NULLs, Windows-1252
+// text, a note of several lines.
+void fillFleet(TempDatabase& database)
+{
+    DemoFleet::add(database.path(), kUser, QString());
+    database.insertVehicle({{"PLACA", "ÇÃO-0001"},
+                            {"DESCRICAO", "Caminhão"},
+                            {"OBSERVACAO", QStringLiteral("linha 1\r\nação – “aspas” €")},
+                            {"FOTO", QVariant()},
+                            {"VALOR_COMPRA", 1234.5678}});
+    database.execute(QStringLiteral("INSERT INTO MOTORISTA (NOME) VALUES ('JOSÉ SEM DATAS')"));
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+int runProgram(const QString& program, const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000))
+        return -1;
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace
+
+class TestBackupRestore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void roundTripKeepsEveryRow();
+    void gbakInterop_data();
+    void gbakInterop();
+    void consistentWhileSaving();
+    void badBackupFiles_data();
+    void badBackupFiles();
+    void cancelLeavesNoFile();
+    void restoreReplacesOnlyWhenWhole();
+    void rotation_data();
+    void rotation();
+    void copyAtClose();
+    void failedCopyAtCloseIsKept();
+    void backupDialog();
+    void restoreDialogRefusesOpenDatabase();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestBackupRestore::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    // Settings and the copies folder stay inside the test's folder.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_->filePath("config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir_->filePath("data")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir_->filePath("state")));
+    QSettings().clear();
+}
+
+void TestBackupRestore::roundTripKeepsEveryRow()
+{
+    TempDatabase source;
+    fillFleet(source);
+    const QString file = dir_->filePath("copia.fbk");
+    QList<int> percents;
+    const BackupJob::Summary backedUp = BackupJob::backup(local(source.path()), file, [&](int percent, const QString&) {
+        percents << percent;
+    });
+    QCOMPARE(backedUp.vehicles, 26);
+    QCOMPARE(backedUp.drivers, 9);
+    QCOMPARE(backedUp.bytes, QFileInfo(file).size());
+    QVERIFY(backedUp.bytes > 0);
+    // The bar only moves forward and ends full.
+    QVERIFY(!percents.isEmpty());
+    QCOMPARE(percents.last(), 100);
+    int highest = 0;
+    for (int percent : percents) {
+        QVERIFY2(percent < 0 || percent >= highest, qPrintable(QString::number(percent)));
+        highest = std::max(highest, percent);
+    }
+
+    const QString restored = dir_->filePath("restaurado.fdb");
+    const BackupJob::Summary summary = BackupJob::restore(file, local(restored));
+    QCOMPARE(summary.vehicles, 26);
+    QCOMPARE(summary.drivers, 9);
+    const QStringList before = fleetRows(source.path(), kUser);
+    QCOMPARE(before.size(), 35);
+    QCOMPARE(fleetRows(restored, kUser), before);
+    // Only the database itself is left beside it.
+    QCOMPARE(filesIn(dir_->path()), QStringList({"copia.fbk", "restaurado.fdb"}));
+}
+
+void TestBackupRestore::gbakInterop_data()
+{
+    QTest::addColumn<bool>("oursFirst");
+    QTest::newRow("gbak restores our backup") << true;
+    QTest::newRow("we restore gbak's backup") << false;
+}
+
+void TestBackupRestore::gbakInterop()
+{
+    QFETCH(bool, oursFirst);
+    if (!QFile::exists(QString::fromLatin1(kGbak)))
+        QSKIP("gbak is missing (package firebird3.0-utils)");
+    TempDatabase source;
+    fillFleet(source);
+    const QString file = dir_->filePath("copia.fbk");
+    const QString restored = dir_->filePath("restaurado.fdb");
+    QString output;
+    if (oursFirst) {
+        BackupJob::backup(local(source.path()), file);
+        QCOMPARE(runProgram(QString::fromLatin1(kGbak), {"-c", "-user", kUser, file, restored}, &output), 0);
+    } else {
+        QCOMPARE(runProgram(QString::fromLatin1(kGbak), {"-b", "-user", kUser, source.path(), file}, &output), 0);
+        const BackupJob::Summary summary = BackupJob::restore(file, local(restored));
+        QCOMPARE(summary.vehicles, 26);
+    }
+    QVERIFY2(QFile::exists(restored), qPrintable(output));
+    QCOMPARE(fleetRows(restored, kUser), fleetRows(source.path(), kUser));
+}
+
+// Each save writes a vehicle and its driver in one transaction: a snapshot
+// has as many of one as of the other.
+void TestBackupRestore::consistentWhileSaving()
+{
+    TempDatabase source;
+    std::atomic_bool stop{false};
+    std::atomic_int saved{0};
+    std::thread writer([&] {
+        DbSession session(source.path(), kUser);
+        for (int i = 0; !stop && i < 5000; ++i) {
+            session.query.clearSql();
+            session.query.addSql(QStringLiteral("EXECUTE BLOCK AS BEGIN"));
+            session.query.addSql(QStringLiteral("INSERT INTO VEICULOS (PLACA, OBSERVACAO) VALUES ('T%1', '%2');")
+                                     .arg(i, 7, 10, QLatin1Char('0'))
+                                     .arg(QString(2000, QLatin1Char('x'))));
+            session.query.addSql(QStringLiteral("INSERT INTO MOTORISTA (NOME) VALUES ('M%1');").arg(i));
+            session.query.addSql(QStringLiteral("END"));
+            session.query.execSql();
+            session.transaction.commit();
+            session.transaction.start();
+            ++saved;
+        }
+    });
+    while (saved < 50)
+        QThread::msleep(5);
+    const QString file = dir_->filePath("copia.fbk");
+    BackupJob::Summary summary;
+    try {
+        summary = BackupJob::backup(local(source.path()), file);
+    } catch (...) {
+        stop = true;
+        writer.join();
+        throw;
+    }
+    stop = true;
+    writer.join();
+    QVERIFY(summary.vehicles >= 50);
+    QCOMPARE(summary.drivers, summary.vehicles);
+
+    const QString restored = dir_->filePath("restaurado.fdb");
+    BackupJob::restore(file, local(restored));
+    DbSession session(restored, kUser);
+    session.query.addSql(QStringLiteral("SELECT (SELECT COUNT(*) FROM VEICULOS), (SELECT COUNT(*) FROM MOTORISTA) "
+                                        "FROM RDB$DATABASE"));
+    session.query.open();
+    QCOMPARE(session.query.field(0).asInteger(), int(summary.vehicles));
+    QCOMPARE(session.query.field(1).asInteger(), int(summary.vehicles));
+}
+
+void TestBackupRestore::badBackupFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("cut in half") << "half" << int(ServiceFault::Truncated) << "está incompleta ou danificada";
+    QTest::newRow("cut after the header") << "header" << int(ServiceFault::Truncated) << "está incompleta ou danificada";
+    QTest::newRow("a text file") << "text" << int(ServiceFault::NotABackup) << "não é uma cópia de segurança";
+    QTest::newRow("an empty file") << "empty" << int(ServiceFault::NotABackup) << "não é uma cópia de segurança";
+    QTest::newRow("a database, not its backup") << "database" << int(ServiceFault::NotABackup)
+                                                << "não é uma cópia de segurança";
+}
+
+void TestBackupRestore::badBackupFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, fault);
+    QFETCH(QString, words);
+    TempDatabase source;
+    fillFleet(source);
+    QTemporaryDir copies;
+    const QString good = copies.filePath("boa.fbk");
+    BackupJob::backup(local(source.path()), good);
+    QFile in(good);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray whole = in.readAll();
+
+    QByteArray bad;
+    if (kind == "half")
+        bad = whole.left(whole.size() / 2);
+    else if (kind == "header")
+        bad = whole.left(600);
+    else if (kind == "text")
+        bad = "placa;descricao\nABC-1234;Gol\n";
+    else if (kind == "database") {
+        QFile db(source.path());
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        bad = db.readAll();
+    }
+    const QString file = copies.filePath("ruim.fbk");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bad);
+    out.close();
+
+    const QString target = dir_->filePath("novo.fdb");
+    try {
+        BackupJob::restore(file, local(target));
+        QFAIL("restored a bad file");
+    } catch (const EServiceError& error) {
+        QCOMPARE(int(error.serviceFault()), fault);
+        const QString text = BackupJob::restoreFailureText(error, local(target), file);
+        QVERIFY2(text.contains(words), qPrintable(text));
+        QVERIFY2(text.contains("Nenhum banco de dados foi criado."), qPrintable(text));
+    }
+    QCOMPARE(filesIn(dir_->path()), QStringList());
+}
+
+void TestBackupRestore::cancelLeavesNoFile()
+{
+    TempDatabase source;
+    source.insertNumberedVehicles(10000);
+    const QString file = dir_->filePath("copia.fbk");
+    std::atomic_bool cancel{false};
+    try {
+        BackupJob::backup(
+            local(source.path()), file, [&](int, const QString&) { cancel = true; }, &cancel);
+        QFAIL("a cancelled backup succeeded");
+    } catch (const EServiceError& error) {
+        QCOMPARE(int(error.serviceFault()), int(ServiceFault::Cancelled));
+        QCOMPARE(BackupJob::backupFailureText(error, local(source.path()), file),
+                 QStringLiteral("Cópia de segurança cancelada. Nenhum arquivo foi gravado."));
+    }
+    QCOMPARE(filesIn(dir_->path()), QStringList());
+    // The database is free again: another backup goes through.
+    QCOMPARE(BackupJob::backup(local(source.path()), file).vehicles, 10000);
+}
+
+void TestBackupRestore::restoreReplacesOnlyWhenWhole()
+{
+    TempDatabase source;
+    fillFleet(source);
+    const QString file = dir_->filePath("copia.fbk");
+    BackupJob::backup(local(source.path()), file);
+    const QString target = dir_->filePath("existente.fdb");
+    QFile existing(target);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("notas importantes");
+    existing.close();
+
+    // Without asking: refused, the file untouched.
+    QVERIFY_THROWS_EXCEPTION(EServiceError, BackupJob::restore(file, local(target)));
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("notas importantes"));
+    existing.close();
+
+    // A bad copy, even when asked to replace, leaves the old file.
+    const QString bad = dir_->filePath("ruim.fbk");
+    QFile::copy(file, bad);
+    QFile::resize(bad, 2000);
+    QVERIFY_THROWS_EXCEPTION(EServiceError, BackupJob::restore(bad, local(target), true));
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("notas importantes"));
+    existing.close();
+
+    BackupJob::restore(file, local(target), true);
+    QCOMPARE(fleetRows(target, kUser), fleetRows(source.path(), kUser));
+    QCOMPARE(filesIn(dir_->path()), QStringList({"copia.fbk", "existente.fdb", "ruim.fbk"}));
+}
+
+void TestBackupRestore::rotation_data()
+{
+    QTest::addColumn<QList<int>>("hoursAgo");
+    QTest::addColumn<QList<int>>("kept");
+    // Twice a day for three weeks: the last 7, and the newest copy of each
+    // older week.
+    QList<int> twiceADay;
+    for (int h = 0; h < 21 * 24; h += 12)
+        twiceADay << h;
+    QTest::newRow("twice a day") << twiceADay << QList<int>{0, 12, 24, 36, 48, 60, 72, 168, 336};
+    QTest::newRow("fewer than 7") << QList<int>{1, 30, 900} << QList<int>{1, 30, 900};
+    // Beyond 4 weeks only the last 7 count.
+    QTest::newRow("old copies") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 700, 800, 900}
+                                << QList<int>{1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("weeks 2 to 4") << QList<int>{0, 1, 2, 3, 4, 5, 6, 200, 400, 600, 800, 1000}
+                                  << QList<int>{0, 1, 2, 3, 4, 5, 6, 200, 400, 600};
+}
+
+void TestBackupRestore::rotation()
+{
+    QFETCH(QList<int>, hoursAgo);
+    QFETCH(QList<int>, kept);
+    const QDateTime now(QDate(2026, 3, 20), QTime(18, 0));
+    const QString folder = dir_->filePath("copias");
+    QVERIFY(QDir().mkpath(folder));
+    const QString database = "/dados/frota.fdb";
+    const auto touch = [&](const QString& name) {
+        QFile file(QDir(folder).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    for (int h : hoursAgo)
+        touch(BackupFiles::closeCopyName(database, now.addSecs(-3600 * h)));
+    // Copies of another database, and copies made by hand, are never touched.
+    touch(BackupFiles::closeCopyName("/outro/estoque.fdb", now.addDays(-60)));
+    touch(BackupFiles::defaultName(now.addDays(-60)));
+
+    QStringList expected;
+    for (int h : hoursAgo)
+        if (!kept.contains(h))
+            expected << QDir(folder).filePath(BackupFiles::closeCopyName(database, now.addSecs(-3600 * h)));
+    QStringList removed = BackupFiles::copiesToRemove(folder, database, now);
+    removed.sort();
+    expected.sort();
+    QCOMPARE(removed, expected);
+}
+
+void TestBackupRestore::copyAtClose()
+{
+    TempDatabase source;
+    fillFleet(source);
+    QCOMPARE(CloseCopy::run(source.path()), 0);
+    const QString folder = BackupFiles::defaultFolder();
+    QCOMPARE(folder, dir_->filePath("data/frota/copias"));
+    const QStringList copies = filesIn(folder);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(copies.first().startsWith("test-ao-fechar-"), qPrintable(copies.first()));
+    QVERIFY(CloseCopy::takeLastFailure().isEmpty());
+
+    // In a process of its own, once this one has let go of the database, as
+    // the host does at exit.
+    {
+        DbSession session(source.path(), kUser);
+        session.query.addSql(QStringLiteral("SELECT COUNT(*) FROM VEICULOS"));
+        session.query.open();
+    }
+    CloseCopy::startAfterClose({source.path(), source.path()}, QStringLiteral(FROTA_BIN_DIR "/frota"), 60000);
+    QCOMPARE(filesIn(folder).size(), 2);
+    QVERIFY(CloseCopy::takeLastFailure().isEmpty());
+
+    // Moved in the settings, and switched off.
+    CloseCopy::setFolder(dir_->filePath("outra"));
+    QCOMPARE(CloseCopy::run(source.path()), 0);
+    QCOMPARE(filesIn(dir_->filePath("outra")).size(), 1);
+    CloseCopy::setEnabled(false);
+    CloseCopy::startAfterClose({source.path()}, QStringLiteral(FROTA_BIN_DIR "/frota"), 100);
+    QCOMPARE(filesIn(dir_->filePath("outra")).size(), 1);
+}
+
+void TestBackupRestore::failedCopyAtCloseIsKept()
+{
+    const QString notADatabase = dir_->filePath("notas.fdb");
+    QFile file(notADatabase);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("notas");
+    file.close();
+    QCOMPARE(CloseCopy::run(notADatabase), 1);
+    QVERIFY(filesIn(BackupFiles::defaultFolder()).isEmpty());
+    const QString failure = CloseCopy::takeLastFailure();
+    QVERIFY2(failure.startsWith(QStringLiteral("A cópia de segurança de \"%1\" feita ao fechar falhou").arg(notADatabase)),
+             qPrintable(failure));
+    // Shown once.
+    QVERIFY(CloseCopy::takeLastFailure().isEmpty());
+    QFile log(CloseCopy::logPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(log.readAll()).contains("FALHOU"));
+}
+
+void TestBackupRestore::backupDialog()
+{
+    TempDatabase source;
+    fillFleet(source);
+    BackupDialog dialog(local(source.path()));
+    QVERIFY(dialog.fileEdit()->text().startsWith(dir_->filePath("data/frota/copias/frota-")));
+    QVERIFY(dialog.fileEdit()->text().endsWith(".fbk"));
+    dialog.show();
+    ModalBoxes boxes;
+    dialog.findChild<QPushButton*>("BtIniciar")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.result().isEmpty(), 60000);
+    QVERIFY2(dialog.result().contains("26 veículos e 9 motoristas; tamanho:"), qPrintable(dialog.result()));
+    QCOMPARE(boxes.titles(), QStringList({"Informação"}));
+    QVERIFY(QFile::exists(dialog.fileEdit()->text()));
+}
+
+void TestBackupRestore::restoreDialogRefusesOpenDatabase()
+{
+    TempDatabase source;
+    RestoreDialog dialog(local(source.path()));
+    dialog.fileEdit()->setText(dir_->filePath("qualquer.fbk"));
+    dialog.databaseEdit()->setText(source.path());
+    ModalBoxes boxes;
+    dialog.accept();
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.texts().first().contains("é o banco de dados em uso"), qPrintable(boxes.texts().first()));
+    QVERIFY(!dialog.running());
+}
+
+QTEST_MAIN(TestBackupRestore)
+#include "test_backup_restore.moc"

@@ -1,0 +1,216 @@
+// The vehicle rules on a real database, without a window: what a save
+// writes, when it writes nothing, and that no transaction is left open for
+// the window's questions.
+#include "registry/db/field.h"
+#include "registry/fleet/vehicle_rules.h"
+#include "support/db_session.h"
+#include "support/temp_database.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kPlate = QStringLiteral("ABC-1234");
+using C = VehicleColumn;
+
+// A row with the values a window cannot show: NULLs, a lone line feed in the
+// notes, a text outside the lists, an amount far below a ten-thousandth.
+QMap<QString, QVariant> awkwardRow()
+{
+    return {{"PLACA", kPlate},
+            {"DESCRICAO", QVariant()},
+            {"OBSERVACAO", QStringLiteral("um\ndois\r\rtres")},
+            {"FOTO", QStringLiteral("AAAA")},
+            {"MOTORISTA_RESPONSAVEL", QStringLiteral("Ex-motorista demitido")},
+            {"COMBUSTIVEL", QStringLiteral("FLEX")},
+            {"MES_VENCIMENTO_DOCUMENTO", QStringLiteral("Marco")},
+            {"ANO_FABRICACAO", QVariant()},
+            {"TANQUE", QVariant()},
+            {"COR", QStringLiteral("BRANCA")},
+            {"VALOR_COMPRA", 1e-300},
+            {"VALOR_MERCADO", QVariant()}};
+}
+
+// Every column of the stored row, by name; NULL as an invalid QVariant and
+// doubles with every bit.
+QMap<QString, QVariant> storedRow(TempDatabase& db, const QString& plate = kPlate)
+{
+    DbSession session(db.path(), db.user());
+    session.query.addSql(QStringLiteral("SELECT * FROM VEICULOS WHERE PLACA = '%1'").arg(plate));
+    session.query.open();
+    QMap<QString, QVariant> row;
+    if (session.query.eof())
+        return row;
+    for (int i = 0; i < session.query.fieldCount(); ++i) {
+        const Field field = session.query.field(i);
+        if (field.isNull())
+            row.insert(field.name(), QVariant());
+        else if (field.kind() == FieldKind::Float)
+            row.insert(field.name(), field.asFloat());
+        else if (field.kind() == FieldKind::Date)
+            row.insert(field.name(), field.asDateTime());
+        else
+            row.insert(field.name(), field.asString());
+    }
+    return row;
+}
+
+} // namespace
+
+class VehicleRulesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lookUpLeavesNoTransactionOpen();
+    void unchangedValuesGoBackAsStored();
+    void changedValuesAreWritten_data();
+    void changedValuesAreWritten();
+    void rowChangedSinceTheLookUpIsNotWritten();
+    void insertWhenNoRowIsStored();
+    void removeSaysWhetherARowWent();
+};
+
+void VehicleRulesTest::lookUpLeavesNoTransactionOpen()
+{
+    TempDatabase db;
+    db.insertVehicle(awkwardRow());
+    DbSession session(db.path(), db.user());
+    const std::optional<Vehicle> stored = VehicleRules::lookUp(session.transaction, session.query, kPlate);
+    QVERIFY(stored);
+    QVERIFY(!session.transaction.active());
+    QCOMPARE(stored->stored(C::Fuel).toString(), QStringLiteral("FLEX"));
+    QVERIFY(!stored->stored(C::YearMade).isValid());
+    QCOMPARE(stored->stored(C::PurchaseValue).toDouble(), 1e-300);
+    QVERIFY(!VehicleRules::lookUp(session.transaction, session.query, QStringLiteral("ZZZ-9999")));
+    QVERIFY(!session.transaction.active());
+}
+
+void VehicleRulesTest::unchangedValuesGoBackAsStored()
+{
+    TempDatabase db;
+    db.insertVehicle(awkwardRow());
+    const QMap<QString, QVariant> before = storedRow(db);
+    DbSession session(db.path(), db.user());
+    const std::optional<Vehicle> stored = VehicleRules::lookUp(session.transaction, session.query, kPlate);
+    QVERIFY(stored);
+
+    VehicleRules::SaveRequest request{kPlate, *stored, stored->version()};
+    VehicleRules::SaveResult result;
+    VehicleRules::save(session.transaction, session.query, request, result);
+    QCOMPARE(result.outcome, VehicleRules::SaveOutcome::Written);
+    QVERIFY(result.updated && result.committed);
+    QVERIFY(!session.transaction.active());
+    QCOMPARE(storedRow(db), before);
+    QCOMPARE(result.written.version(), stored->version());
+}
+
+void VehicleRulesTest::changedValuesAreWritten_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("entered");
+    QTest::newRow("a text") << int(C::Colour) << QVariant(QStringLiteral("PRETA"));
+    QTest::newRow("a text emptied") << int(C::Colour) << QVariant(QStringLiteral(""));
+    QTest::newRow("a list's text") << int(C::Fuel) << QVariant(QStringLiteral("DIESEL"));
+    QTest::newRow("notes") << int(C::Notes) << QVariant(QStringLiteral("um\r\ndois"));
+    QTest::newRow("a whole number") << int(C::Tank) << QVariant(qint32(55));
+    QTest::newRow("an amount") << int(C::MarketValue) << QVariant(1.2345);
+    QTest::newRow("a date") << int(C::PurchaseDate) << QVariant(45000.0);
+    QTest::newRow("the photo") << int(C::Photo) << QVariant(QStringLiteral("QUJD"));
+}
+
+void VehicleRulesTest::changedValuesAreWritten()
+{
+    QFETCH(int, column);
+    QFETCH(QVariant, entered);
+    const auto changed = VehicleColumn(column);
+
+    TempDatabase db;
+    db.insertVehicle(awkwardRow());
+    QMap<QString, QVariant> expected = storedRow(db);
+    DbSession session(db.path(), db.user());
+    std::optional<Vehicle> stored = VehicleRules::lookUp(session.transaction, session.query, kPlate);
+    QVERIFY(stored);
+
+    Vehicle values = *stored;
+    values.change(changed, entered);
+    VehicleRules::SaveRequest request{kPlate, values, stored->version()};
+    VehicleRules::SaveResult result;
+    VehicleRules::save(session.transaction, session.query, request, result);
+    QCOMPARE(result.outcome, VehicleRules::SaveOutcome::Written);
+
+    // The one column as entered, every other as it was.
+    const QMap<QString, QVariant> after = storedRow(db);
+    const QString name = columnName(changed);
+    const ColumnType type = columnSpec(changed).type;
+    if (type == ColumnType::Double || type == ColumnType::Date)
+        QCOMPARE(after.value(name).toDouble(), entered.toDouble());
+    else
+        QCOMPARE(after.value(name).toString(), entered.toString());
+    expected.remove(name);
+    QMap<QString, QVariant> rest = after;
+    rest.remove(name);
+    QCOMPARE(rest, expected);
+}
+
+void VehicleRulesTest::rowChangedSinceTheLookUpIsNotWritten()
+{
+    TempDatabase db;
+    db.insertVehicle(awkwardRow());
+    DbSession session(db.path(), db.user());
+    const std::optional<Vehicle> stored = VehicleRules::lookUp(session.transaction, session.query, kPlate);
+    QVERIFY(stored);
+    // Another user, while the window's question is up.
+    db.execute(QStringLiteral("UPDATE VEICULOS SET COR = 'AZUL'"));
+
+    Vehicle values = *stored;
+    values.change(C::Owner, QStringLiteral("ESTE USUARIO"));
+    VehicleRules::SaveRequest request{kPlate, values, stored->version()};
+    VehicleRules::SaveResult result;
+    VehicleRules::save(session.transaction, session.query, request, result);
+    QCOMPARE(result.outcome, VehicleRules::SaveOutcome::LookAgain);
+    QVERIFY(!result.committed);
+    QVERIFY(!session.transaction.active());
+    QCOMPARE(storedRow(db).value("COR").toString(), QStringLiteral("AZUL"));
+    QVERIFY(!storedRow(db).value("PROPRIETARIO").isValid());
+
+    // A row that came after a look-up that found none is not written over.
+    VehicleRules::SaveRequest asNew{kPlate, values, std::nullopt};
+    VehicleRules::save(session.transaction, session.query, asNew, result);
+    QCOMPARE(result.outcome, VehicleRules::SaveOutcome::LookAgain);
+    QVERIFY(!storedRow(db).value("PROPRIETARIO").isValid());
+}
+
+void VehicleRulesTest::insertWhenNoRowIsStored()
+{
+    TempDatabase db;
+    DbSession session(db.path(), db.user());
+    Vehicle values;
+    values.change(C::Plate, kPlate);
+    values.change(C::MakeModel, QStringLiteral("GOL"));
+    values.change(C::YearMade, qint32(0));
+    VehicleRules::SaveRequest request{kPlate, values, std::nullopt};
+    VehicleRules::SaveResult result;
+    VehicleRules::save(session.transaction, session.query, request, result);
+    QCOMPARE(result.outcome, VehicleRules::SaveOutcome::Written);
+    QVERIFY(!result.updated);
+    const QMap<QString, QVariant> row = storedRow(db);
+    QCOMPARE(row.value("MARCA_MODELO").toString(), QStringLiteral("GOL"));
+    QCOMPARE(row.value("ANO_FABRICACAO").toString(), QStringLiteral("0"));
+    // A value never set goes as NULL.
+    QVERIFY(!row.value("COR").isValid());
+    QCOMPARE(result.written.stored(C::MakeModel).toString(), QStringLiteral("GOL"));
+}
+
+void VehicleRulesTest::removeSaysWhetherARowWent()
+{
+    TempDatabase db;
+    db.insertVehicle(awkwardRow());
+    DbSession session(db.path(), db.user());
+    QCOMPARE(VehicleRules::remove(session.transaction, session.query, kPlate), VehicleRules::RemoveOutcome::Removed);
+    QVERIFY(storedRow(db).isEmpty());
+    QCOMPARE(VehicleRules::remove(session.transaction, session.query, kPlate), VehicleRules::RemoveOutcome::NotStored);
+    QVERIFY(!session.transaction.active());
+}
+
+QTEST_GUILESS_MAIN(VehicleRulesTest)
+#include "test_vehicle_rules.moc"
