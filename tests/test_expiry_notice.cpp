@@ -46,22 +46,19 @@ private slots:
 
 namespace {
 
-// A vehicle due this month, so that the notice has a box to show.
-void addDueVehicle(FormFixture& fixture, TFormPrincipal& form)
-{
-    fixture.database().insertVehicle({{"PLACA", "AAA-0001"},
-                                      {"DESCRICAO", "VW GOL - 2010"},
-                                      {"MES_VENCIMENTO_DOCUMENTO", form.MonthName(QDate::currentDate().month())}});
-}
-
-// Holds the reading thread until released, after `whileHeld` ran in the
-// window's wait.
-struct HeldReader {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::function<void()> hook()
+// A notice with a vehicle due this month, its reading thread held until
+// `whileHeld` has run in the window's wait.
+struct HeldNotice {
+    HeldNotice(FormFixture& fixture, TFormPrincipal& form)
+        : notice(withDueVehicle(fixture, form), QDate::currentDate(), [future = released] { future.wait(); })
     {
-        return [future = released] { future.wait(); };
+    }
+    static const Connection& withDueVehicle(FormFixture& fixture, TFormPrincipal& form)
+    {
+        fixture.database().insertVehicle({{"PLACA", "AAA-0001"},
+                                          {"DESCRICAO", "VW GOL - 2010"},
+                                          {"MES_VENCIMENTO_DOCUMENTO", form.MonthName(QDate::currentDate().month())}});
+        return *form.AIBDUV;
     }
     void whileWaiting(std::function<void()> whileHeld)
     {
@@ -70,6 +67,10 @@ struct HeldReader {
             release.set_value();
         });
     }
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    PendingExpiryNotice notice;
 };
 
 } // namespace
@@ -216,20 +217,18 @@ void TestExpiryNotice::noInputReachesTheWindowWhileTheStatementsRun()
 {
     FormFixture fixture;
     TFormPrincipal& form = fixture.open();
-    addDueVehicle(fixture, form);
     ModalBoxes boxes;
-    HeldReader reader;
-    PendingExpiryNotice notice(*form.AIBDUV, QDate::currentDate(), reader.hook());
+    HeldNotice held(fixture, form);
     bool newClicked = false;
     QObject::connect(form.Button3, &QPushButton::clicked, [&newClicked] { newClicked = true; });
     const QString plate = form.EPlaca->text();
-    reader.whileWaiting([&] {
+    held.whileWaiting([&] {
         QTest::keyClicks(form.EPlaca, QStringLiteral("XYZ"));
         QTest::keyClick(&form, Qt::Key_F5);
         QTest::mouseClick(form.Button3, Qt::LeftButton);
         QCOMPARE(boxes.count(), 0);
     });
-    QVERIFY(notice.show(form));
+    QVERIFY(held.notice.show(form));
     QCOMPARE(form.EPlaca->text(), plate);
     QVERIFY(!newClicked);
     QCOMPARE(boxes.count(), 1);
@@ -255,12 +254,10 @@ void TestExpiryNotice::windowClosedWhileTheStatementsRun()
 {
     FormFixture fixture;
     TFormPrincipal& form = fixture.open();
-    addDueVehicle(fixture, form);
     ModalBoxes boxes;
-    HeldReader reader;
-    PendingExpiryNotice notice(*form.AIBDUV, QDate::currentDate(), reader.hook());
-    reader.whileWaiting([&form] { delete &form; });
-    QVERIFY(!notice.show(form));
+    HeldNotice held(fixture, form);
+    held.whileWaiting([&form] { delete &form; });
+    QVERIFY(!held.notice.show(form));
     QVERIFY(!fixture.form());
     QCOMPARE(boxes.count(), 0);
 }
