@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 #include <utility>
 
 namespace fbdb {
@@ -249,17 +250,19 @@ ISC_QUAD BlobHandle::create(DatabaseHandle& database, TransactionHandle& transac
 QByteArray BlobHandle::readAll()
 {
     QByteArray content;
-    char chunk[32768];
+    // As much as one call can ask for: over a slow link each call is a round trip.
+    static constexpr unsigned short kChunk = 65535;
+    std::vector<char> chunk(kChunk);
     for (;;) {
         Status status;
         unsigned short length = 0;
-        const ISC_STATUS rc = isc_get_segment(status.get(), &handle_, &length, sizeof chunk, chunk);
+        const ISC_STATUS rc = isc_get_segment(status.get(), &handle_, &length, kChunk, chunk.data());
         if (rc == isc_segstr_eof)
             break;
         // isc_segment only says the segment went on past our chunk.
         if (rc != 0 && rc != isc_segment)
             status.check();
-        content.append(chunk, length);
+        content.append(chunk.data(), length);
     }
     return content;
 }
