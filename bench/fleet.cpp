@@ -87,7 +87,9 @@ void insertVehicles(Connection& connection, Transaction& transaction, const Flee
         std::vector<fbdb::Value> row{
             text(plateOf(i)),
             text(model + QStringLiteral(" - ") + QString::number(year)),
-            text(QStringLiteral("Revisão a cada 10.000 km.\r\nPneus trocados em %1.").arg(2015 + i % 9)),
+            plan.someWithoutNotes && i % 10 == 2
+                ? fbdb::Value::null()
+                : text(QStringLiteral("Revisão a cada 10.000 km.\r\nPneus trocados em %1.").arg(2015 + i % 9)),
             plan.photoEvery > 0 && i % plan.photoEvery == 0 ? photo : fbdb::Value::null(),
             text(plan.drivers > 0 ? driverName(i % plan.drivers) : QString()),
             latin(kStates[i % 8]),

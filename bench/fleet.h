@@ -25,6 +25,8 @@ struct FleetSpec {
     // The document months run through all twelve (one vehicle in six due
     // this month or the next); otherwise none falls due in either.
     bool dueSpread = false;
+    // The vehicles whose row number ends in 2 (of every ten) have NULL notes.
+    bool someWithoutNotes = false;
 };
 
 // A fresh database under `path` (created with the module's schema, written

@@ -22,6 +22,8 @@ Sizes Sizes::full()
     s.rounds = 7;
     s.largeRounds = 3;
     s.fastRounds = 21;
+    s.wan = {1000, 10000};
+    s.wanRounds = 5;
     return s;
 }
 
@@ -56,6 +58,8 @@ Sizes Sizes::tiny()
     s.rounds = 1;
     s.largeRounds = 1;
     s.fastRounds = 2;
+    s.wan = {100};
+    s.wanRounds = 1;
     return s;
 }
 
@@ -77,28 +81,39 @@ Fleets::Fleets(const Sizes& sizes, const QString& keepFolder)
 
 QString Fleets::database(int vehicles, bool dueSpread)
 {
-    const QPair<int, bool> key(vehicles, dueSpread);
-    if (made_.contains(key))
-        return made_.value(key);
+    return made(FleetSpec{vehicles, photoEvery(vehicles), photo_, 8, dueSpread},
+                dueSpread ? QStringLiteral("-due-spread") : QString());
+}
+
+QString Fleets::wanDatabase(int vehicles)
+{
+    FleetSpec plan{vehicles, photoEvery(vehicles), photo_, 8, true};
+    plan.someWithoutNotes = true;
+    return made(plan, QStringLiteral("-due-spread-some-without-notes"));
+}
+
+QString Fleets::made(const FleetSpec& plan, const QString& suffix)
+{
     // The name says what is inside, so a kept database is reused only when
     // it holds the same fleet.
-    const QString path = QDir(folder_).filePath(
-        QStringLiteral("fleet-%1-photo%2k-every%3%4.fdb")
-            .arg(vehicles)
-            .arg(photo_.size() / 1024)
-            .arg(photoEvery(vehicles))
-            .arg(dueSpread ? QStringLiteral("-due-spread") : QString()));
+    const QString path = QDir(folder_).filePath(QStringLiteral("fleet-%1-photo%2k-every%3%4.fdb")
+                                                    .arg(plan.vehicles)
+                                                    .arg(photo_.size() / 1024)
+                                                    .arg(plan.photoEvery)
+                                                    .arg(suffix));
+    if (made_.contains(path))
+        return path;
     if (!QFileInfo::exists(path)) {
         QElapsedTimer timer;
         timer.start();
         const QString partial = path + QStringLiteral(".part");
         QFile::remove(partial);
-        createFleet(partial, FleetSpec{vehicles, photoEvery(vehicles), photo_, 8, dueSpread});
+        createFleet(partial, plan);
         if (!QFile::rename(partial, path))
             throw std::runtime_error("cannot name the database");
-        std::fprintf(stderr, "filled %d vehicles in %.1f s\n", vehicles, double(timer.elapsed()) / 1000);
+        std::fprintf(stderr, "filled %d vehicles in %.1f s\n", plan.vehicles, double(timer.elapsed()) / 1000);
     }
-    made_.insert(key, path);
+    made_.insert(path);
     return path;
 }
 

@@ -24,6 +24,14 @@ struct Workload {
     void (*run)(const Sizes&, Fleets&, Report&);
 };
 
+// The delayed link of a --wan run, empty otherwise.
+WanLink wanLink;
+
+void wanOverLink(const Sizes& sizes, Fleets& fleets, Report& report)
+{
+    wanWorkload(sizes, fleets, report, wanLink);
+}
+
 const Workload kWorkloads[] = {
     {"browse", browseWorkload},
     {"save", saveWorkload},
@@ -32,6 +40,7 @@ const Workload kWorkloads[] = {
     {"grid", gridWorkload},
     {"find", findWorkload},
     {"export", exportWorkload},
+    {"wan", wanOverLink},
 };
 
 // Paths inside the folder the run started in are shown relative to it, so the
@@ -98,20 +107,47 @@ int main(int argc, char** argv)
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("keep-db"), QStringLiteral("Keep the filled databases in <folder> and reuse them."),
                       QStringLiteral("folder")});
-    parser.addOption({QStringLiteral("only"), QStringLiteral("Comma-separated workloads (browse,save,startup,photo,grid,find,export)."),
+    parser.addOption({QStringLiteral("only"),
+                      QStringLiteral("Comma-separated workloads (browse,save,startup,photo,grid,find,export,wan)."),
                       QStringLiteral("list")});
+    parser.addOption({QStringLiteral("wan"),
+                      QStringLiteral("Run the actions over a delayed link against the Firebird server at <address/port>, "
+                                     "which serves the fleets of --keep-db by their paths (see scripts/run-benchmarks.sh). "
+                                     "The user and password come from FROTA_BENCH_USER and FROTA_BENCH_PASSWORD."),
+                      QStringLiteral("address/port")});
+    parser.addOption({QStringLiteral("wan-capture"), QStringLiteral("The link's capture (tcpdump -w) to count round trips in."),
+                      QStringLiteral("file")});
+    parser.addOption({QStringLiteral("wan-fleets"),
+                      QStringLiteral("Only fill the fleets of the --wan run into --keep-db, then stop.")});
     parser.process(app);
 
     const Sizes sizes = parser.isSet(QStringLiteral("smoke"))   ? Sizes::tiny()
                         : parser.isSet(QStringLiteral("large")) ? Sizes::withLarge()
                                                                 : Sizes::full();
-    const QStringList only = parser.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QStringList only = parser.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const bool overLink = parser.isSet(QStringLiteral("wan"));
+    if (overLink) {
+        wanLink.server = parser.value(QStringLiteral("wan"));
+        wanLink.capture = parser.value(QStringLiteral("wan-capture"));
+        wanLink.user = qEnvironmentVariable("FROTA_BENCH_USER", benchUser());
+        wanLink.password = qEnvironmentVariable("FROTA_BENCH_PASSWORD");
+        if (only.isEmpty())
+            only = QStringList{QStringLiteral("wan")};
+    }
 
     try {
         Fleets fleets(sizes, parser.value(QStringLiteral("keep-db")));
+        if (parser.isSet(QStringLiteral("wan-fleets"))) {
+            for (int vehicles : sizes.wan)
+                std::printf("%s\n", qPrintable(fleets.wanDatabase(vehicles)));
+            return 0;
+        }
         Report report;
         for (const Workload& w : kWorkloads) {
             if (!only.isEmpty() && !only.contains(QLatin1String(w.name)))
+                continue;
+            // Without the link the actions run only to be checked, in the smoke run.
+            if (only.isEmpty() && QByteArrayView(w.name) == "wan" && !sizes.smoke)
                 continue;
             std::fprintf(stderr, "== %s\n", w.name);
             w.run(sizes, fleets, report);
@@ -125,7 +161,8 @@ int main(int argc, char** argv)
             out.write(results.toUtf8());
         }
         if (parser.isSet(QStringLiteral("doc")))
-            spliceIntoDocument(parser.value(QStringLiteral("doc")), results);
+            spliceIntoDocument(parser.value(QStringLiteral("doc")), results,
+                               overLink ? QStringLiteral("wan-results") : QStringLiteral("results"));
         if (!parser.isSet(QStringLiteral("out")) && !parser.isSet(QStringLiteral("doc")))
             std::printf("%s", results.toUtf8().constData());
     } catch (const std::exception& error) {

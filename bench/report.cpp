@@ -10,9 +10,6 @@ namespace bench {
 
 namespace {
 
-const QString kBegin = QStringLiteral("<!-- results:begin -->");
-const QString kEnd = QStringLiteral("<!-- results:end -->");
-
 QString firstMatch(const QString& file, const QString& pattern)
 {
     QFile f(file);
@@ -82,19 +79,21 @@ QString machineDescription()
              QSysInfo::kernelVersion());
 }
 
-void spliceIntoDocument(const QString& docPath, const QString& results)
+void spliceIntoDocument(const QString& docPath, const QString& results, const QString& marker)
 {
+    const QString beginMarker = QStringLiteral("<!-- %1:begin -->").arg(marker);
+    const QString endMarker = QStringLiteral("<!-- %1:end -->").arg(marker);
     QFile file(docPath);
     QString doc;
     if (file.open(QIODevice::ReadOnly)) {
         doc = QString::fromUtf8(file.readAll());
         file.close();
     }
-    const QString block = kBegin + QLatin1Char('\n') + results.trimmed() + QLatin1Char('\n') + kEnd;
-    const qsizetype begin = doc.indexOf(kBegin);
-    const qsizetype end = doc.indexOf(kEnd);
+    const QString block = beginMarker + QLatin1Char('\n') + results.trimmed() + QLatin1Char('\n') + endMarker;
+    const qsizetype begin = doc.indexOf(beginMarker);
+    const qsizetype end = doc.indexOf(endMarker);
     if (begin >= 0 && end > begin)
-        doc.replace(begin, end + kEnd.size() - begin, block);
+        doc.replace(begin, end + endMarker.size() - begin, block);
     else
         doc += QLatin1Char('\n') + block + QLatin1Char('\n');
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

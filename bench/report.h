@@ -30,8 +30,9 @@ QString percent(double share);
 // nproc, the CPU model, the memory, the build type.
 QString machineDescription();
 
-// Replaces what stands between the results markers of `docPath` with
-// `results`; a document without the markers gets them appended.
-void spliceIntoDocument(const QString& docPath, const QString& results);
+// Replaces what stands between the markers "<!-- MARKER:begin -->" and
+// "<!-- MARKER:end -->" of `docPath` with `results`; a document without the
+// markers gets them appended.
+void spliceIntoDocument(const QString& docPath, const QString& results, const QString& marker);
 
 } // namespace bench

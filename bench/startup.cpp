@@ -3,121 +3,34 @@
 #include "bench/workloads.h"
 
 #include "bench/bare_client.h"
+#include "bench/plugin_host.h"
 
 #include "platform/win1252.h"
 #include "registry/fleet/month_names.h"
 #include "registry/fleet/vehicle_statements.h"
 
-#include <QApplication>
 #include <QDate>
-#include <QDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QTimer>
-#include <QWidget>
-#include <dlfcn.h>
-#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace bench {
 
-namespace {
-
-using CallProcFn = void (*)(const char*, uintptr_t, int32_t, int32_t, const char*, const char*, const char*,
-                            const char*);
-
-QString pluginPath()
-{
-    return QStringLiteral(FROTA_BIN_DIR "/libveiculos.so");
-}
-
-// The host: one parent window per opening, the plug-in loaded once.
-class Host {
-public:
-    Host()
-    {
-        handle_ = dlopen(pluginPath().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle_)
-            throw std::runtime_error(std::string("cannot load the plug-in: ") + dlerror());
-        callProc_ = reinterpret_cast<CallProcFn>(dlsym(handle_, "CallProc"));
-        if (!callProc_)
-            throw std::runtime_error("the plug-in exports no CallProc");
-        // The expiry notice waits for a user: it is answered as soon as it
-        // has painted, and remembered.
-        watchBoxes(&boxWatch_);
-    }
-    // The module stays loaded, as the host keeps it.
-
-    void open(const QString& database)
-    {
-        parent_ = std::make_unique<QWidget>();
-        parent_->resize(1024, 768);
-        parent_->show();
-        QCoreApplication::processEvents();
-        const QByteArray caption = Win1252::encode(QStringLiteral("Veículos"));
-        const QByteArray path = Win1252::encode(database);
-        const QByteArray user = Win1252::encode(benchUser());
-        const QByteArray version = pluginPath().toLocal8Bit();
-        callProc_(caption.constData(), uintptr_t(parent_->winId()), 1, 0, path.constData(), user.constData(), "",
-                  version.constData());
-        // The first paint of the window with its first vehicle.
-        QCoreApplication::processEvents();
-    }
-
-    // The plate the window shows; empty when the opening failed.
-    QString shownPlate() const
-    {
-        auto* plate = parent_ ? parent_->findChild<QLineEdit*>(QStringLiteral("EPlaca")) : nullptr;
-        return plate ? plate->text() : QString();
-    }
-
-    void close()
-    {
-        if (!parent_)
-            return;
-        for (QWidget* child : parent_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (QByteArrayView(child->metaObject()->className()) == "TFormPrincipal")
-                child->close();
-        parent_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-
-    QStringList boxes;
-
-private:
-    void watchBoxes(QTimer* timer)
-    {
-        timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                // What the user would see first: the box painted.
-                box->repaint();
-                auto* text = box->findChild<QLabel*>(QStringLiteral("MessageText"));
-                boxes << (text ? text->text() : box->windowTitle());
-                box->accept();
-            }
-        });
-        timer->start();
-    }
-
-    void* handle_ = nullptr;
-    CallProcFn callProc_ = nullptr;
-    std::unique_ptr<QWidget> parent_;
-    QTimer boxWatch_;
-};
-
-} // namespace
-
 void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 {
-    Host host;
+    PluginHost host;
     QList<Contender> contenders;
-    for (int vehicles : sizes.startup) {
+    // Per fleet, when the window first painted and when the notice was up,
+    // in each round (the warm-up's first).
+    QList<std::vector<double>> painted(sizes.startup.size());
+    QList<std::vector<double>> noticeUp(sizes.startup.size());
+    for (int i = 0; i < sizes.startup.size(); ++i) {
+        const int vehicles = sizes.startup[i];
         const QString path = fleets.database(vehicles, true);
         contenders << Contender{QStringLiteral("%1 vehicles").arg(vehicles),
-                                [&host, path] {
-                                    host.open(path);
+                                [&host, &painted, &noticeUp, i, path] {
+                                    host.open(path, benchUser(), QString());
+                                    painted[i].push_back(double(host.paintedNs()) / 1e6);
+                                    noticeUp[i].push_back(double(host.firstBoxNs()) / 1e6);
                                     if (host.shownPlate() != plateOf(0))
                                         throw std::runtime_error("the window does not show the first vehicle");
                                 },
@@ -150,6 +63,26 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     report.table({QStringLiteral("database"), QStringLiteral("median ms"), QStringLiteral("min ms"),
                   QStringLiteral("vs %1").arg(t.first().name), QStringLiteral("spread")},
                  rows);
+
+    // The same openings, seen by the user: when the window first painted,
+    // and when the notice was up.
+    QList<Timing> paintedTimings;
+    QList<QStringList> seenRows;
+    for (int i = 0; i < t.size(); ++i) {
+        const Timing paint{t[i].name, std::vector<double>(painted[i].begin() + 1, painted[i].end())};
+        const Timing notice{t[i].name, std::vector<double>(noticeUp[i].begin() + 1, noticeUp[i].end())};
+        paintedTimings << paint;
+        seenRows << QStringList{t[i].name, ms(paint.median()), ms(paint.min()),
+                                ratio(paint.median() / paintedTimings.first().median()), ms(notice.median()),
+                                ms(notice.min())};
+    }
+    report.paragraph(QStringLiteral(
+        "The same openings as the user sees them, timed from the call: *painted* when the module's window (or a "
+        "widget in it) gets its first paint event, *notice up* when the expiry notice's box has painted."));
+    report.table({QStringLiteral("database"), QStringLiteral("painted, median ms"), QStringLiteral("min ms"),
+                  QStringLiteral("vs %1").arg(t.first().name), QStringLiteral("notice up, median ms"),
+                  QStringLiteral("min ms")},
+                 seenRows);
 
     // What the engine alone takes for the notice's two statements, on the
     // object API with nothing kept: the part of the opening that grows with
@@ -197,6 +130,9 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
         report.goal(QStringLiteral("start-up at %1, notice included, within %2x of %3")
                         .arg(t[i].name, QString::number(limit, 'f', 1), t.first().name),
                     t[i].median() <= limit * smallest, ratio(t[i].median() / smallest));
+        const double paintRatio = paintedTimings[i].median() / paintedTimings.first().median();
+        report.goal(QStringLiteral("the window painted at %1 within 1.2x of %2").arg(t[i].name, t.first().name),
+                    paintRatio <= 1.2, ratio(paintRatio));
     }
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "bench/fleet.h"
 #include "bench/report.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
-#include <QPair>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
@@ -27,6 +27,8 @@ struct Sizes {
     int largeRounds = 0; // timed rounds at 1 000 000 vehicles
     int rounds = 0; // timed rounds of the slower workloads
     int fastRounds = 0; // of the quick ones
+    QList<int> wan; // vehicles, over the delayed link
+    int wanRounds = 0;
 
     static Sizes full();
     static Sizes tiny();
@@ -42,6 +44,9 @@ public:
     // With dueSpread, the document months run through all twelve, so one
     // vehicle in six falls due this month or the next, as in a real fleet.
     QString database(int vehicles, bool dueSpread = false);
+    // A due-spread fleet in which the third vehicle of every ten has no notes
+    // (NULL), for the actions over the delayed link.
+    QString wanDatabase(int vehicles);
     // One vehicle in this many carries the photo.
     static int photoEvery(int vehicles);
     const QByteArray& photo() const { return photo_; }
@@ -52,7 +57,9 @@ private:
     std::unique_ptr<QTemporaryDir> temporary_;
     QString folder_;
     QByteArray photo_;
-    QMap<QPair<int, bool>, QString> made_;
+    QString made(const FleetSpec& plan, const QString& suffix);
+
+    QSet<QString> made_;
 };
 
 void browseWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
@@ -62,6 +69,17 @@ void photoWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
 void gridWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
 void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
 void exportWorkload(const Sizes& sizes, Fleets& fleets, Report& report);
+
+// The delayed link's far end: "host/port" of a Firebird server that serves
+// the fleets' files by their paths, and the capture of the link. Empty
+// server: the embedded engine, nothing counted (the smoke run).
+struct WanLink {
+    QString server;
+    QString capture;
+    QString user;
+    QString password;
+};
+void wanWorkload(const Sizes& sizes, Fleets& fleets, Report& report, const WanLink& link);
 
 // The memory probe, run in a process of its own: walks the database with
 // one contender and prints "baseline after peak" in kilobytes.

@@ -12,6 +12,7 @@
 #include "registry/db/transaction.h"
 #include "registry/controls/drop_down_list.h"
 #include "registry/fleet/fleet_database.h"
+#include "registry/window/expiry_notice.h"
 #include "registry/window/form_principal.h"
 #include "shell/scaling/core_res.h"
 #include "shell/chrome/parent_fit.h"
@@ -35,6 +36,8 @@ void fill(TFormPrincipal& form, const OpeningArguments& args)
     form.FCaption->adjustSize();
 
     StartUp::connect(form, args.databasePath, args.userName, args.password);
+    // Read meanwhile on an attachment of its own; shown before the first vehicle.
+    PendingExpiryNotice notice(*form.AIBDUV, QDate::currentDate());
 
     form.LVersao->setText(QStringLiteral("Versão: ") + ReadFileVersion(args.versionFile));
 
@@ -45,7 +48,8 @@ void fill(TFormPrincipal& form, const OpeningArguments& args)
     form.CoreRes1->ScaleToScreen();
     StartUp::centreContent(form);
 
-    form.ShowExpiryNotice();
+    if (!notice.show(form))
+        return; // the window went while the statements ran
     form.LoadVehicleControls();
     form.raise();
 }

@@ -9,9 +9,13 @@
 #   scripts/run-benchmarks.sh --only browse,save   # some workloads
 #   scripts/run-benchmarks.sh --keep-db /tmp/fleets  # reuse filled databases
 #   scripts/run-benchmarks.sh --smoke              # tiny sizes, a few seconds
+#   scripts/run-benchmarks.sh --wan                # the actions over a 50 ms link (root; scripts/wan-benchmark.sh)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+for arg in "$@"; do
+  if [[ $arg == --wan ]]; then exec "$root/scripts/wan-benchmark.sh" "$@"; fi
+done
 build=${FROTA_BENCH_BUILD:-"$root/build-bench"}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null

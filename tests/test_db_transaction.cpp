@@ -21,6 +21,7 @@ private slots:
     void setActiveAndStart();
     void endingClosesItsQueries_data();
     void endingClosesItsQueries();
+    void restartSeesOtherTransactionsWork_data();
     void restartSeesOtherTransactionsWork();
     void parametersChooseWhatItSees_data();
     void parametersChooseWhatItSees();
@@ -113,10 +114,22 @@ void TestDbTransaction::endingClosesItsQueries()
     QCOMPARE(untouched->fieldByName(QStringLiteral("PLACA")).asString(), QStringLiteral("AAA-0001"));
 }
 
+void TestDbTransaction::restartSeesOtherTransactionsWork_data()
+{
+    QTest::addColumn<QByteArray>("tpb");
+    QTest::addColumn<int>("rowsBeforeRestart");
+    QTest::newRow("snapshot") << QByteArray() << 1;
+    // Kept across the restart, which only closes its queries.
+    QTest::newRow("read-only read committed") << Transaction::readOnlyReadCommitted() << 2;
+}
+
 void TestDbTransaction::restartSeesOtherTransactionsWork()
 {
+    QFETCH(QByteArray, tpb);
+    QFETCH(int, rowsBeforeRestart);
     Transaction browse(connection_->get());
     Transaction general(connection_->get());
+    browse.setParameters(tpb);
     browse.start();
     auto query = openedQuery(browse);
 
@@ -131,9 +144,10 @@ void TestDbTransaction::restartSeesOtherTransactionsWork()
     query->close();
     query->open();
     query->last();
-    QCOMPARE(query->recordCount(), 1);
+    QCOMPARE(query->recordCount(), rowsBeforeRestart);
 
     browse.restart();
+    QVERIFY(browse.active());
     QVERIFY(!query->isOpen());
     query->open();
     query->last();

@@ -1,11 +1,19 @@
+#include "registry/controls/plate_edit.h"
+#include "registry/db/connection.h"
+#include "registry/db/database_error.h"
+#include "registry/window/expiry_notice.h"
 #include "registry/window/expiry_notice_text.h"
 #include "registry/window/form_principal.h"
 #include "registry/fleet/vehicle_statements.h"
 #include "support/form_fixture.h"
 #include "support/modal_boxes.h"
 
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <future>
 
 using Rows = QList<ExpiryNoticeRow>;
 Q_DECLARE_METATYPE(Rows)
@@ -31,7 +39,41 @@ private slots:
     void noticeFromTheDatabase_data();
     void noticeFromTheDatabase();
     void todayIsTheCurrentDate();
+    void noInputReachesTheWindowWhileTheStatementsRun();
+    void readingFailureIsRaised();
+    void windowClosedWhileTheStatementsRun();
 };
+
+namespace {
+
+// A notice with a vehicle due this month, its reading thread held until
+// `whileHeld` has run in the window's wait.
+struct HeldNotice {
+    HeldNotice(FormFixture& fixture, TFormPrincipal& form)
+        : notice(withDueVehicle(fixture, form), QDate::currentDate(), [future = released] { future.wait(); })
+    {
+    }
+    static const Connection& withDueVehicle(FormFixture& fixture, TFormPrincipal& form)
+    {
+        fixture.database().insertVehicle({{"PLACA", "AAA-0001"},
+                                          {"DESCRICAO", "VW GOL - 2010"},
+                                          {"MES_VENCIMENTO_DOCUMENTO", form.MonthName(QDate::currentDate().month())}});
+        return *form.AIBDUV;
+    }
+    void whileWaiting(std::function<void()> whileHeld)
+    {
+        QTimer::singleShot(0, [this, whileHeld] {
+            whileHeld();
+            release.set_value();
+        });
+    }
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    PendingExpiryNotice notice;
+};
+
+} // namespace
 
 void TestExpiryNotice::text_data()
 {
@@ -169,6 +211,55 @@ void TestExpiryNotice::todayIsTheCurrentDate()
     form.ShowExpiryNotice();
     QCOMPARE(boxes.count(), 1);
     QVERIFY(boxes.texts().constFirst().endsWith(kThisHeader + "\n\nAAA-0001 - VW GOL - 2010 - "));
+}
+
+void TestExpiryNotice::noInputReachesTheWindowWhileTheStatementsRun()
+{
+    FormFixture fixture;
+    TFormPrincipal& form = fixture.open();
+    ModalBoxes boxes;
+    HeldNotice held(fixture, form);
+    bool newClicked = false;
+    QObject::connect(form.Button3, &QPushButton::clicked, [&newClicked] { newClicked = true; });
+    const QString plate = form.EPlaca->text();
+    held.whileWaiting([&] {
+        QTest::keyClicks(form.EPlaca, QStringLiteral("XYZ"));
+        QTest::keyClick(&form, Qt::Key_F5);
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QCOMPARE(boxes.count(), 0);
+    });
+    QVERIFY(held.notice.show(form));
+    QCOMPARE(form.EPlaca->text(), plate);
+    QVERIFY(!newClicked);
+    QCOMPARE(boxes.count(), 1);
+    // Once the notice is closed, the window takes input again.
+    QTest::mouseClick(form.Button3, Qt::LeftButton);
+    QVERIFY(newClicked);
+}
+
+void TestExpiryNotice::readingFailureIsRaised()
+{
+    FormFixture fixture;
+    TFormPrincipal& form = fixture.open();
+    Connection elsewhere;
+    elsewhere.setDatabaseName(fixture.database().path() + QStringLiteral(".missing"));
+    elsewhere.params() = form.AIBDUV->params();
+    ModalBoxes boxes;
+    PendingExpiryNotice notice(elsewhere, QDate::currentDate());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, notice.show(form));
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestExpiryNotice::windowClosedWhileTheStatementsRun()
+{
+    FormFixture fixture;
+    TFormPrincipal& form = fixture.open();
+    ModalBoxes boxes;
+    HeldNotice held(fixture, form);
+    held.whileWaiting([&form] { delete &form; });
+    QVERIFY(!held.notice.show(form));
+    QVERIFY(!fixture.form());
+    QCOMPARE(boxes.count(), 0);
 }
 
 QTEST_MAIN(TestExpiryNotice)

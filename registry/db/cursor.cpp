@@ -10,12 +10,14 @@ namespace fbdb {
 
 namespace {
 
-constexpr unsigned kDialect = 3;
-
 // A run of bytes is copied in 16-byte pieces, which the compiler turns into
 // plain moves: up to 15 bytes past its end are read and written. The message
 // and the room reserved for a row carry that much more.
 constexpr size_t kPiece = 16;
+
+// A text parameter for a blob column that the server makes into the blob; a
+// message has room for two of them and the rest of a row.
+constexpr qsizetype kTextAsBlobBytes = 8192;
 
 inline char* copyPieces(char* to, const char* from, size_t size)
 {
@@ -52,12 +54,11 @@ Cursor::Cursor(DatabaseHandle& database, TransactionHandle& transaction, const Q
     : database_(database),
       transaction_(transaction)
 {
+    // Lent by the attachment's cache: prepared once, given back when this goes.
     const QByteArray text = Win1252::encode(sql);
+    statement_.reset(database_.statements(), text,
+                     database_.statements().take(attachmentOf(database_), transactionOf(transaction_), text));
     ObjectStatus status;
-    statement_.reset(attachmentOf(database_)->prepare(status.get(), transactionOf(transaction_),
-                                                      unsigned(text.size()), text.constData(), kDialect,
-                                                      Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-    status.check();
     statementType_ = int(statement_->getType(status.get()));
     status.check();
     describeOutput();
@@ -139,7 +140,15 @@ Released<Firebird::IMessageMetadata> Cursor::bind(const std::vector<Value>& para
         const unsigned described = input_->getType(status.get(), i) & ~1u;
         if (described == SQL_BLOB && !value.isNull() && value.type != Value::Type::Blob) {
             const QByteArray content = value.type == Value::Type::Text ? value.text : Win1252::encode(valueToString(value));
-            value = Value::fromBlob(writeBlob(content));
+            // Written back as it was read: the stored blob, by its id. Short
+            // text travels in the message and the server makes the blob,
+            // without the round trips of an upload.
+            if (const std::optional<ISC_QUAD> stored = transaction_.blobs().idOf(content))
+                value = Value::fromBlob(*stored);
+            else if (content.size() <= kTextAsBlobBytes)
+                value = Value::fromText(content);
+            else
+                value = Value::fromBlob(writeBlob(content));
         }
         short length = 0;
         if (const short type = wireType(value, &length)) {
@@ -315,10 +324,14 @@ QString Cursor::text(int row, int column) const
 
 QByteArray Cursor::readBlob(ISC_QUAD id)
 {
+    BlobMemo& memo = transaction_.blobs();
+    if (std::optional<QByteArray> known = memo.content(id))
+        return *known;
     BlobHandle blob;
     blob.open(database_, transaction_, id);
     QByteArray content = blob.readAll();
     blob.close();
+    memo.remember(id, content);
     return content;
 }
 

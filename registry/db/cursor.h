@@ -85,7 +85,7 @@ private:
     TransactionHandle& transaction_;
     // Declared first, so it goes last: the metadata and the result are the
     // statement's.
-    Finished<Firebird::IStatement, &Firebird::IStatement::free<Firebird::CheckStatusWrapper>> statement_;
+    LentStatement statement_;
     Released<Firebird::IMessageMetadata> output_;
     Released<Firebird::IMessageMetadata> input_;
     Finished<Firebird::IResultSet, &Firebird::IResultSet::close<Firebird::CheckStatusWrapper>> result_;

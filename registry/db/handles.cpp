@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 #include <utility>
 
 namespace fbdb {
@@ -20,6 +21,7 @@ std::atomic<int> attachedHandles{0};
 
 DatabaseHandle::~DatabaseHandle()
 {
+    statements_.clear();
     if (handle_) {
         Status status;
         isc_detach_database(status.get(), &handle_);
@@ -78,11 +80,12 @@ void DatabaseHandle::attach(const QByteArray& path, const QByteArray& dpb)
     }
     attachment_ = attachment;
     counted(true);
-    readOnly_ = askReadOnly();
+    readOnly_.reset();
 }
 
 void DatabaseHandle::detach()
 {
+    statements_.clear();
     Status status;
     isc_detach_database(status.get(), &handle_);
     // A failed detach leaves nothing we could retry on.
@@ -94,6 +97,7 @@ void DatabaseHandle::detach()
 
 void DatabaseHandle::drop()
 {
+    statements_.clear();
     Status status;
     isc_drop_database(status.get(), &handle_);
     if (status.failed()) {
@@ -114,6 +118,13 @@ TransactionHandle::~TransactionHandle()
     }
 }
 
+bool DatabaseHandle::readOnly()
+{
+    if (!readOnly_ && handle_)
+        readOnly_ = askReadOnly();
+    return readOnly_.value_or(false);
+}
+
 bool DatabaseHandle::askReadOnly()
 {
     const char items[] = {isc_info_db_read_only, isc_info_end};
@@ -128,6 +139,7 @@ bool DatabaseHandle::askReadOnly()
 
 void TransactionHandle::start(DatabaseHandle& database, const QByteArray& tpb)
 {
+    blobs_.clear();
     // Nothing changes in a read-only database, so reading committed data is
     // the same view a snapshot would give.
     static const char readOnlyTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
@@ -168,6 +180,7 @@ void TransactionHandle::commit()
     status.check();
     handle_ = 0;
     transaction_ = nullptr;
+    blobs_.clear();
 }
 
 void TransactionHandle::rollback()
@@ -177,6 +190,7 @@ void TransactionHandle::rollback()
     status.check();
     handle_ = 0;
     transaction_ = nullptr;
+    blobs_.clear();
 }
 
 StatementHandle::~StatementHandle()
@@ -236,17 +250,19 @@ ISC_QUAD BlobHandle::create(DatabaseHandle& database, TransactionHandle& transac
 QByteArray BlobHandle::readAll()
 {
     QByteArray content;
-    char chunk[32768];
+    // As much as one call can ask for: over a slow link each call is a round trip.
+    static constexpr unsigned short kChunk = 65535;
+    std::vector<char> chunk(kChunk);
     for (;;) {
         Status status;
         unsigned short length = 0;
-        const ISC_STATUS rc = isc_get_segment(status.get(), &handle_, &length, sizeof chunk, chunk);
+        const ISC_STATUS rc = isc_get_segment(status.get(), &handle_, &length, kChunk, chunk.data());
         if (rc == isc_segstr_eof)
             break;
         // isc_segment only says the segment went on past our chunk.
         if (rc != 0 && rc != isc_segment)
             status.check();
-        content.append(chunk, length);
+        content.append(chunk.data(), length);
     }
     return content;
 }

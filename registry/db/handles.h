@@ -1,8 +1,12 @@
 #pragma once
 
+#include "registry/db/blob_memo.h"
+#include "registry/db/statement_cache.h"
+
 #include <ibase.h>
 
 #include <QByteArray>
+#include <optional>
 
 namespace Firebird {
 class IAttachment;
@@ -35,9 +39,12 @@ public:
     // The same attachment through the object interface, which fetches rows
     // without the XSQLDA's per-row cost; null for a handle taken over.
     Firebird::IAttachment* attachment() const { return attachment_; }
-    // Whether the attached database is marked read-only (e.g. with gfix),
-    // as the server said at attachment.
-    bool readOnly() const { return readOnly_; }
+    // Whether the attached database is marked read-only (e.g. with gfix).
+    // Asked of the server the first time it matters, not at attachment: a
+    // round trip that most openings never need.
+    bool readOnly();
+    // The statements kept prepared on this attachment; emptied when it goes.
+    StatementCache& statements() { return statements_; }
 
 private:
     bool askReadOnly();
@@ -47,7 +54,8 @@ private:
     isc_db_handle handle_ = 0;
     bool counted_ = false;
     Firebird::IAttachment* attachment_ = nullptr; // owned through handle_
-    bool readOnly_ = false;
+    std::optional<bool> readOnly_;
+    StatementCache statements_;
 };
 
 class TransactionHandle {
@@ -74,11 +82,15 @@ public:
     {
         handle_ = 0;
         transaction_ = nullptr;
+        blobs_.clear();
     }
+    // The blobs read in this transaction; emptied when it ends.
+    BlobMemo& blobs() { return blobs_; }
 
 private:
     isc_tr_handle handle_ = 0;
     Firebird::ITransaction* transaction_ = nullptr; // owned through handle_
+    BlobMemo blobs_;
 };
 
 class StatementHandle {

@@ -137,6 +137,13 @@ void Transaction::restart()
 {
     if (connection_)
         connection_->restoreIfLost();
+    // Reading committed data read-only, a new transaction would read what
+    // this one reads: it is kept, without the round trips of an end and a start.
+    if (active() && parameters_ == readOnlyReadCommitted()) {
+        closeQueries();
+        handle_->blobs().clear();
+        return;
+    }
     if (active())
         rollback();
     start();

@@ -55,7 +55,8 @@ public:
     void start();
     void commit();
     void rollback();
-    // Rolls back if active, then starts.
+    // Rolls back if active, then starts; an active read-only read-committed
+    // transaction only closes its queries, since a new one would read the same.
     void restart();
 
     // For the data layer's own classes.

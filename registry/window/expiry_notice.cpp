@@ -1,9 +1,135 @@
-#include "registry/window/form_principal.h"
+#include "registry/window/expiry_notice.h"
 
 #include "platform/message_box.h"
-#include "registry/window/expiry_notice_text.h"
+#include "registry/db/connection.h"
+#include "registry/db/query.h"
+#include "registry/db/transaction.h"
 #include "registry/fleet/month_names.h"
 #include "registry/fleet/vehicle_rules.h"
+#include "registry/window/form_principal.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <optional>
+
+namespace {
+
+// While it lives no click, key or close from the user reaches any window,
+// as while a modal box is open; paints, resizes and timers go on.
+class InputHold : public QObject {
+public:
+    InputHold() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputHold() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::ContextMenu: return true;
+        case QEvent::ShortcutOverride:
+            // Taken, so that no shortcut fires.
+            event->accept();
+            return true;
+        case QEvent::Close: return event->spontaneous();
+        default: return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+} // namespace
+
+PendingExpiryNotice::PendingExpiryNotice(const Connection& connection, const QDate& today,
+                                         std::function<void()> onReaderThread)
+    : receiver_(std::make_unique<QObject>())
+{
+    thread_ = std::thread(&PendingExpiryNotice::read, this, connection.databaseName(), connection.params(),
+                          connection.responseTimeout(), today, std::move(onReaderThread));
+}
+
+PendingExpiryNotice::~PendingExpiryNotice()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void PendingExpiryNotice::read(const QString& database, const QStringList& params, int responseTimeout,
+                               const QDate& today, const std::function<void()>& onReaderThread) noexcept
+{
+    std::optional<Connection> connection;
+    std::optional<Transaction> transaction;
+    try {
+        if (onReaderThread)
+            onReaderThread();
+        connection.emplace();
+        connection->setDatabaseName(database);
+        connection->params() = params;
+        connection->setResponseTimeout(responseTimeout);
+        connection->open();
+        transaction.emplace(&*connection);
+        Query query(&*connection, &*transaction);
+        const int month = today.month();
+        VehicleRules::ExpiryLists lists = VehicleRules::expiryLists(*transaction, query, monthName(month < 12 ? month + 1 : 1), monthName(month));
+        result_.nextMonth = std::move(lists.nextMonth);
+        result_.thisMonth = std::move(lists.thisMonth);
+    } catch (...) {
+        result_.failure = std::current_exception();
+    }
+    done_ = true;
+    // Ends the wait, in the GUI thread.
+    QMetaObject::invokeMethod(
+        receiver_.get(),
+        [this] {
+            if (loop_)
+                loop_->quit();
+        },
+        Qt::QueuedConnection);
+    // The box need not wait for the attachment to end: it ends here, and
+    // nothing it could still say changes what was read.
+    transaction.reset();
+    try {
+        if (connection)
+            connection->close();
+    } catch (...) {
+    }
+}
+
+bool PendingExpiryNotice::show(TFormPrincipal& form)
+{
+    const QPointer<TFormPrincipal> window(&form);
+    {
+        const InputHold hold;
+        QEventLoop loop;
+        QObject::connect(&form, &QObject::destroyed, &loop, &QEventLoop::quit);
+        // The reader's end, posted after done_ is set, is still to come.
+        if (!done_) {
+            loop_ = &loop;
+            loop.exec(QEventLoop::AllEvents);
+            loop_ = nullptr;
+        }
+    }
+    // Closed meanwhile, or the application was told to quit.
+    if (!window || !done_)
+        return false;
+    if (result_.failure)
+        std::rethrow_exception(result_.failure);
+    if (result_.nextMonth.isEmpty() && result_.thisMonth.isEmpty())
+        return true;
+    MessageBox::information(&form, ExpiryNoticeText(result_.nextMonth, result_.thisMonth));
+    return bool(window);
+}
 
 void TFormPrincipal::ShowExpiryNotice()
 {
@@ -12,11 +138,8 @@ void TFormPrincipal::ShowExpiryNotice()
 
 void TFormPrincipal::ShowExpiryNotice(const QDate& today)
 {
-    const int month = today.month();
-    const VehicleRules::ExpiryLists lists = VehicleRules::expiryLists(*Tr_Geral, *Qry_Geral, MonthName(month < 12 ? month + 1 : 1), MonthName(month));
-    if (lists.nextMonth.isEmpty() && lists.thisMonth.isEmpty())
-        return;
-    MessageBox::information(this, ExpiryNoticeText(lists.nextMonth, lists.thisMonth));
+    PendingExpiryNotice notice(*AIBDUV, today);
+    notice.show(*this);
 }
 
 QString TFormPrincipal::MonthName(int number) const

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "registry/window/expiry_notice_text.h"
+
+#include <QDate>
+#include <QObject>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class Connection;
+class QEventLoop;
+class QObject;
+class TFormPrincipal;
+
+// The expiry notice's two statements, read on an attachment and a thread of
+// their own from the moment it is made, so that the window loads and paints
+// meanwhile. The thread ends the attachment after handing over the rows;
+// whatever happens, it is joined before this goes.
+class PendingExpiryNotice {
+public:
+    // Attaches like `connection` (same database, user, password and role).
+    // `onReaderThread`, for tests, runs on the reading thread before it attaches.
+    PendingExpiryNotice(const Connection& connection, const QDate& today,
+                        std::function<void()> onReaderThread = nullptr);
+    ~PendingExpiryNotice();
+    PendingExpiryNotice(const PendingExpiryNotice&) = delete;
+    PendingExpiryNotice& operator=(const PendingExpiryNotice&) = delete;
+
+    // Waits for the statements with the window painting and resizing but
+    // taking no input, as with the box open; then, when any vehicle is due,
+    // shows the box over `form`. Raises what the reading raised. False when
+    // the window went (or the application was told to quit) meanwhile.
+    bool show(TFormPrincipal& form);
+
+private:
+    struct Result {
+        QList<ExpiryNoticeRow> nextMonth;
+        QList<ExpiryNoticeRow> thisMonth;
+        std::exception_ptr failure;
+    };
+    void read(const QString& database, const QStringList& params, int responseTimeout, const QDate& today,
+              const std::function<void()>& onReaderThread) noexcept;
+
+    Result result_;
+    // Lives in the GUI thread; the reader posts its end to it.
+    std::unique_ptr<QObject> receiver_;
+    std::atomic<bool> done_{false};
+    QEventLoop* loop_ = nullptr; // the wait in show(), GUI thread only
+    std::thread thread_;
+};
