@@ -186,7 +186,11 @@ void ServerWaitsTest::nextOnAFrozenServerIsOneBound()
     QVERIFY2(waited < kBoundSeconds * 1000 + 1500, qPrintable(QString::number(waited)));
     QVERIFY2(moved.boxes.join(QString()).contains(QStringLiteral("não respondeu")),
              qPrintable(moved.boxes.join(QLatin1Char('\n'))));
-    // Awake again, the window goes on.
+    // Awake again, the window goes on; the server first works off what piled
+    // up while frozen, so the next click has the usual bound.
+    QVERIFY(succeeded(driver_->command({QStringLiteral("property"), QStringLiteral("AIBDUV"),
+                                        QStringLiteral("responseTimeout"), QStringLiteral("30000")}),
+                      "responseTimeout"));
     const DriverClient::Reply again = driver_->command({QStringLiteral("click"), QStringLiteral("BtProximo")});
     QVERIFY2(again.ok && again.boxes.isEmpty(), qPrintable(again.value + again.boxes.join(QLatin1Char('\n'))));
     QVERIFY(driver_->quitCleanly());
