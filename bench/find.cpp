@@ -64,8 +64,10 @@ void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 
     report.heading(QStringLiteral("Find: one keystroke's results (%1 vehicles, embedded engine)").arg(vehicles));
     report.paragraph(QStringLiteral(
-        "From `search()` to the `found()` signal on the window's thread, over the search's own attachments. "
-        "A text that few vehicles hold reads the whole fleet; one that many hold stops at the 201st."));
+        "From `search()` to the `found()` signal on the window's thread, over the search's own attachments, each "
+        "search from scratch. A text that few vehicles hold reads the whole fleet; one that many hold stops at the "
+        "201st. While the user types on, a text that holds the last one is looked for only among the vehicles "
+        "that one listed, when it listed them all."));
 
     // Texts that the fleet holds everywhere, in a few vehicles, and nowhere.
     const QStringList texts{QStringLiteral("b"), QStringLiteral("AAB"), QStringLiteral("aab0"),
@@ -73,22 +75,27 @@ void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                             QStringLiteral("1000000791"), QStringLiteral("joão"), QStringLiteral("ZZZZZ")};
     double worst = 0;
     QList<QStringList> rows;
-    for (const int parts : {1, VehicleSearch::partsFor(database)}) {
+    // The parts the window uses, and four for comparison.
+    const int used = VehicleSearch::partsFor(database);
+    for (const int parts : {used, used == 4 ? 1 : 4}) {
         VehicleSearch search(database, params, parts);
         searchMs(search, QStringLiteral("x")); // the attachments are made
         for (const QString& text : texts) {
             std::vector<double> times;
+            times.reserve(size_t(sizes.fastRounds));
             int shown = 0;
-            for (int round = 0; round < sizes.fastRounds; ++round)
+            for (int round = 0; round < sizes.fastRounds; ++round) {
+                // From scratch each time: after a text that no vehicle holds,
+                // the search cannot look only among the last one's vehicles.
+                searchMs(search, QStringLiteral("~~"));
                 times.push_back(searchMs(search, text, &shown));
+            }
             const double typical = median(times);
             const double slowest = *std::max_element(times.begin(), times.end());
-            if (parts > 1 || VehicleSearch::partsFor(database) == 1)
+            if (parts == used)
                 worst = std::max(worst, slowest);
             rows.append({QString::number(parts), QStringLiteral("`%1`").arg(text), QString::number(shown), ms(typical), ms(slowest)});
         }
-        if (VehicleSearch::partsFor(database) == 1)
-            break;
     }
     report.table({QStringLiteral("parts"), QStringLiteral("text"), QStringLiteral("rows"), QStringLiteral("median"),
                   QStringLiteral("slowest")},
@@ -108,8 +115,20 @@ void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     }
     const double lastKey = searchMs(search, word);
     report.paragraph(QStringLiteral("Typing \"%1\" a key every 40 ms: the last key's result after %2.").arg(word, ms(lastKey)));
+
+    // Typing a chassis that one vehicle holds, waiting for each key's result:
+    // once the list holds every match, the next keys look only among them.
+    const QString chassis = QStringLiteral("9BW00000000004251");
+    std::vector<double> keys;
+    for (int i = 1; i <= chassis.size(); ++i)
+        keys.push_back(searchMs(search, chassis.left(i)));
+    const auto slow = std::count_if(keys.begin(), keys.end(), [](double t) { return t > 100; });
+    report.paragraph(QStringLiteral("Typing the chassis \"%1\" key by key: median %2, slowest %3; %4 of %5 keys over 100 ms.")
+                         .arg(chassis, ms(median(keys)), ms(*std::max_element(keys.begin(), keys.end())))
+                         .arg(slow)
+                         .arg(keys.size()));
     report.goal(QStringLiteral("each keystroke's results within 100 ms at 100 000 vehicles"), sizes.smoke || worst <= 100,
-                QStringLiteral("slowest %1 with %2 parts").arg(ms(worst)).arg(VehicleSearch::partsFor(database)));
+                QStringLiteral("slowest %1 with %2 part(s)").arg(ms(worst)).arg(used));
 }
 
 void exportWorkload(const Sizes& sizes, Fleets& fleets, Report& report)

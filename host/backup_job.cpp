@@ -208,6 +208,8 @@ QString backupFailureText(const EServiceError& error, const DatabaseLogin& login
     switch (error.serviceFault()) {
     case ServiceFault::Cancelled:
         return QStringLiteral("Cópia de segurança cancelada. Nenhum arquivo foi gravado.");
+    case ServiceFault::AlreadyExists:
+        return QStringLiteral("A cópia não pode ser gravada sobre o próprio banco de dados.");
     case ServiceFault::DiskFull:
         return QStringLiteral("Não há espaço no disco para gravar a cópia \"%1\". Nenhum arquivo foi gravado.").arg(file);
     case ServiceFault::NoPermission:

@@ -16,8 +16,7 @@ void wipeIfNamed(char* entry, const char* name, size_t nameLength, const char* e
         return;
     char* value = entry + nameLength + 1;
     const size_t room = end ? size_t(end - value) : std::strlen(value);
-    const void* stop = std::memchr(value, '\0', room);
-    ::explicit_bzero(value, stop ? size_t(static_cast<const char*>(stop) - value) : room);
+    ::explicit_bzero(value, ::strnlen(value, room));
 }
 
 // The block's bounds as the kernel keeps them: fields 50 and 51 of

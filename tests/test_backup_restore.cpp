@@ -5,6 +5,7 @@
 #include "host/backup_job.h"
 #include "host/close_copy.h"
 #include "host/demo_fleet.h"
+#include "host/host_options.h"
 #include "host/restore_dialog.h"
 #include "support/fleet_rows.h"
 #include "support/modal_boxes.h"
@@ -82,8 +83,12 @@ private slots:
     void rotation();
     void copyAtClose();
     void failedCopyAtCloseIsKept();
+    void commandLineOptions_data();
+    void commandLineOptions();
+    void commandLine();
     void backupDialog();
     void restoreDialogRefusesOpenDatabase();
+    void restoreDialogOffersToConnect();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -418,6 +423,94 @@ void TestBackupRestore::failedCopyAtCloseIsKept()
     QVERIFY(QString::fromUtf8(log.readAll()).contains("FALHOU"));
 }
 
+void TestBackupRestore::commandLineOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<QString>("restore");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("backup") << QStringList{"--backup", "a.fdb", "a.fbk"} << "a.fdb"
+                            << ""
+                            << "a.fbk"
+                            << "";
+    QTest::newRow("restore") << QStringList{"--restore", "a.fbk", "b.fdb"} << ""
+                             << "a.fbk"
+                             << "b.fdb"
+                             << "";
+    QTest::newRow("backup without its file") << QStringList{"--backup", "a.fdb"} << "a.fdb"
+                                             << ""
+                                             << ""
+                                             << "Use: frota --backup BANCO ARQUIVO.fbk";
+    QTest::newRow("restore with two targets") << QStringList{"--restore", "a.fbk", "b.fdb", "c.fdb"} << ""
+                                              << "a.fbk"
+                                              << ""
+                                              << "Use: frota --restore ARQUIVO.fbk BANCO_NOVO";
+    QTest::newRow("both") << QStringList{"--backup", "a.fdb", "--restore", "a.fbk", "b.fdb"} << "a.fdb"
+                          << "a.fbk"
+                          << ""
+                          << "Use --backup ou --restore, não os dois.";
+    QTest::newRow("a file without a command") << QStringList{"a.fbk"} << ""
+                                              << ""
+                                              << ""
+                                              << "Argumento inesperado: a.fbk";
+}
+
+void TestBackupRestore::commandLineOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, backup);
+    QFETCH(QString, restore);
+    QFETCH(QString, target);
+    QFETCH(QString, error);
+    const HostOptions options = parseHostOptions(QStringList{"frota"} + arguments);
+    QCOMPARE(options.error, error);
+    QCOMPARE(options.backup, backup);
+    QCOMPARE(options.restore, restore);
+    QCOMPARE(options.target, target);
+    // The copy at close is the host's own business.
+    QVERIFY(!hostHelpText().contains("close-copy"));
+    QVERIFY(hostHelpText().contains("--backup"));
+}
+
+void TestBackupRestore::commandLine()
+{
+    TempDatabase source;
+    fillFleet(source);
+    const auto frota = [&](const QStringList& arguments, QString* err) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("ISC_PASSWORD");
+        env.remove("ISC_USER");
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(FROTA_BIN_DIR "/frota"), arguments);
+        if (!process.waitForFinished(120000))
+            return -1;
+        *err = QString::fromLocal8Bit(process.readAllStandardError());
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        *err = out + *err;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QString output;
+    const QString file = dir_->filePath("cron.fbk");
+    QCOMPARE(frota({"--backup", source.path(), file}, &output), 0);
+    QVERIFY2(output.contains(QStringLiteral("Cópia de segurança gravada em \"%1\".\nEla contém 26 veículos e 9 "
+                                            "motoristas; tamanho:")
+                                 .arg(file)),
+             qPrintable(output));
+    QCOMPARE(frota({"--restore", file, dir_->filePath("cron.fdb")}, &output), 0);
+    QCOMPARE(fleetRows(dir_->filePath("cron.fdb"), kUser), fleetRows(source.path(), kUser));
+
+    // Failures: non-zero and the reason in Portuguese.
+    QVERIFY(frota({"--restore", file, dir_->filePath("cron.fdb")}, &output) != 0);
+    QVERIFY2(output.contains("já existe. Ele não será substituído"), qPrintable(output));
+    QVERIFY(frota({"--restore", source.path(), dir_->filePath("outro.fdb")}, &output) != 0);
+    QVERIFY2(output.contains("não é uma cópia de segurança do Firebird"), qPrintable(output));
+    QVERIFY(frota({"--backup", dir_->filePath("nenhum.fdb"), dir_->filePath("nenhum.fbk")}, &output) != 0);
+    QVERIFY2(output.contains("frota: "), qPrintable(output));
+    QCOMPARE(filesIn(dir_->path()), QStringList({"cron.fbk", "cron.fdb"}));
+}
+
 void TestBackupRestore::backupDialog()
 {
     TempDatabase source;
@@ -445,6 +538,42 @@ void TestBackupRestore::restoreDialogRefusesOpenDatabase()
     QCOMPARE(boxes.count(), 1);
     QVERIFY2(boxes.texts().first().contains("é o banco de dados em uso"), qPrintable(boxes.texts().first()));
     QVERIFY(!dialog.running());
+}
+
+void TestBackupRestore::restoreDialogOffersToConnect()
+{
+    TempDatabase source;
+    fillFleet(source);
+    const QString file = dir_->filePath("copia.fbk");
+    BackupJob::backup(local(source.path()), file);
+    const QString target = dir_->filePath("existente.fdb");
+    QFile existing(target);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    RestoreDialog dialog(local(source.path()));
+    dialog.fileEdit()->setText(file);
+    dialog.databaseEdit()->setText(target);
+    dialog.show();
+    // Asked before an existing file goes; "Não" keeps it.
+    ModalBoxes boxes(QStringLiteral("ButtonNo"));
+    dialog.findChild<QPushButton*>("BtIniciar")->click();
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(boxes.texts().first().startsWith(QStringLiteral("O arquivo \"%1\" já existe.").arg(target)));
+    QVERIFY(!dialog.running());
+    QCOMPARE(QFileInfo(target).size(), 0);
+
+    // "Sim" to the replacement and to connecting.
+    boxes.clear();
+    boxes.setAnswer(QStringLiteral("ButtonYes"));
+    dialog.findChild<QPushButton*>("BtIniciar")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.result().isEmpty(), 60000);
+    QTRY_VERIFY(!dialog.isVisible());
+    QVERIFY(dialog.connectChosen());
+    QCOMPARE(dialog.restoredLogin().database, target);
+    QCOMPARE(boxes.count(), 2);
+    QVERIFY2(boxes.texts().last().endsWith("Deseja conectar ao banco restaurado?"), qPrintable(boxes.texts().last()));
+    QCOMPARE(fleetRows(target, kUser), fleetRows(source.path(), kUser));
 }
 
 QTEST_MAIN(TestBackupRestore)

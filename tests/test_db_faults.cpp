@@ -190,7 +190,12 @@ void TestDbFaults::refusalsOfAStatement()
         Query select(&stranger, &reading);
         select.addSql(QStringLiteral("SELECT PLACA FROM VEICULOS"));
         reading.start();
-        QCOMPARE(faultOf([&] { select.open(); }), std::optional(expected));
+        QString message;
+        QCOMPARE(faultOf([&] { select.open(); }, &message), std::optional(expected));
+        // The cause in Portuguese first, the server's line after it.
+        QVERIFY2(message.startsWith(QStringLiteral("O usuário não tem permissão para esta operação no banco de dados.\r")),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QLatin1String("no permission for SELECT access")), qPrintable(message));
         return;
     } else if (situation == QLatin1String("blob gone")) {
         // A list read long ago names the notes of a version that another

@@ -110,8 +110,7 @@ void FormDescriptionTest::everyHandlerResolves()
 {
     using namespace FormDescription;
     const auto check = [](const EventBinding& binding) {
-        const FormBindings::Handler* handler = FormBindings::find(QLatin1StringView(binding.handler));
-        QVERIFY2(handler, binding.handler);
+        const FormBindings::Handler* handler = &binding.member;
         switch (binding.event) {
         case Event::Paint:
             QVERIFY2(std::holds_alternative<FormBindings::PaintHandler>(*handler), binding.handler);
@@ -133,7 +132,6 @@ void FormDescriptionTest::everyHandlerResolves()
         }
     }
     QCOMPARE(keyPressControls, 14);
-    QVERIFY(!FormBindings::find(u"NoSuchHandler"));
 }
 
 void FormDescriptionTest::designState()

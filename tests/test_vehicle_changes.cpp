@@ -9,6 +9,7 @@
 #include "registry/fleet/vehicle_columns.h"
 #include "registry/photo/pending_photo.h"
 #include "registry/window/form_principal.h"
+#include "registry/window/vehicle_controls.h"
 #include "shell/currency/edit_currency_xp.h"
 #include "support/form_fixture.h"
 #include "support/modal_boxes.h"
@@ -60,6 +61,7 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
     void cleanup() { PendingPhoto::clear(); }
 
+    void everyColumnHasItsControl();
     void unmatchedListValueIsShownGreyed();
     void oneFieldChangedTheRestKept_data();
     void oneFieldChangedTheRestKept();
@@ -67,6 +69,19 @@ private slots:
     void plateTypedAfterNewAsks();
     void savesThatDoNotAsk();
 };
+
+void VehicleChangesTest::everyColumnHasItsControl()
+{
+    FormFixture fixture;
+    TFormPrincipal& form = fixture.open();
+    for (const VehicleColumnSpec& spec : vehicleColumns()) {
+        if (*spec.control)
+            QVERIFY2(VehicleControls::controlOf(form, spec.column), spec.control);
+    }
+    // Every control the load sets is one of them.
+    for (VehicleColumn column : VehicleControls::loadOrder())
+        QVERIFY2(VehicleControls::controlOf(form, column), columnSpec(column).name);
+}
 
 void VehicleChangesTest::unmatchedListValueIsShownGreyed()
 {

@@ -68,6 +68,7 @@ private slots:
     void rowChangedSinceTheLookUpIsNotWritten();
     void insertWhenNoRowIsStored();
     void removeSaysWhetherARowWent();
+    void expiryListsByMonth();
 };
 
 void VehicleRulesTest::lookUpLeavesNoTransactionOpen()
@@ -210,6 +211,24 @@ void VehicleRulesTest::removeSaysWhetherARowWent()
     QVERIFY(storedRow(db).isEmpty());
     QCOMPARE(VehicleRules::remove(session.transaction, session.query, kPlate), VehicleRules::RemoveOutcome::NotStored);
     QVERIFY(!session.transaction.active());
+}
+
+void VehicleRulesTest::expiryListsByMonth()
+{
+    TempDatabase db;
+    db.insertVehicle({{"PLACA", "AAA-0001"}, {"DESCRICAO", "GOL - 2010"}, {"MES_VENCIMENTO_DOCUMENTO", "MAIO"}});
+    db.insertVehicle({{"PLACA", "AAA-0002"}, {"MOTORISTA_RESPONSAVEL", "JOAO"}, {"MES_VENCIMENTO_DOCUMENTO", "JUNHO"}});
+    db.insertVehicle({{"PLACA", "AAA-0003"}, {"MES_VENCIMENTO_DOCUMENTO", "maio"}});
+    DbSession session(db.path(), db.user());
+    const VehicleRules::ExpiryLists lists = VehicleRules::expiryLists(session.transaction, session.query, QStringLiteral("JUNHO"), QStringLiteral("MAIO"));
+    QVERIFY(!session.transaction.active());
+    QCOMPARE(lists.nextMonth.size(), 1);
+    QCOMPARE(lists.nextMonth[0].plate, QStringLiteral("AAA-0002"));
+    QCOMPARE(lists.nextMonth[0].description, QString());
+    QCOMPARE(lists.nextMonth[0].driver, QStringLiteral("JOAO"));
+    // Exact names only: "maio" is not "MAIO".
+    QCOMPARE(lists.thisMonth.size(), 1);
+    QCOMPARE(lists.thisMonth[0].description, QStringLiteral("GOL - 2010"));
 }
 
 QTEST_GUILESS_MAIN(VehicleRulesTest)

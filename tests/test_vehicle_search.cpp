@@ -60,6 +60,7 @@ private slots:
     void findsByAnyField_data();
     void findsByAnyField();
     void platesBeginningWithTheTextComeFirst();
+    void narrowingFindsWhatAFreshSearchFinds();
     void showsAtMostTwoHundred_data();
     void showsAtMostTwoHundred();
     void onlyTheLatestSearchIsGiven();
@@ -162,6 +163,30 @@ void TestVehicleSearch::platesBeginningWithTheTextComeFirst()
     QCOMPARE(platesOf(searchOnce(search, "ABA0")), QStringList{"ABA-0003"});
 }
 
+void TestVehicleSearch::narrowingFindsWhatAFreshSearchFinds()
+{
+    TempDatabase database;
+    addVehicles(database);
+    database.insertNumberedVehicles(150);
+    database.insertVehicle({{"PLACA", "JOS-0001"}, {"PROPRIETARIO", "ZÉ"}});
+    VehicleSearch typing(database.path(), credentials(database), 1);
+    VehicleSearch fresh(database.path(), credentials(database), 1);
+
+    // Typed one key after the other, with a step back and a vehicle saved
+    // between two keys of a wider text.
+    int step = 0;
+    for (const char* text : {"z", "zz", "zz0", "zz01", "zz014", "j", "jo", "joa", "joao", "jo", "jos", "josé", "o", "S"}) {
+        if (++step == 10)
+            database.insertVehicle({{"PLACA", QStringLiteral("NEW-%1").arg(database.scalar("SELECT COUNT(*) FROM VEICULOS").toInt())}, {"MOTORISTA_RESPONSAVEL", "JOSUÉ"}});
+        const VehicleSearchResult typed = searchOnce(typing, QString::fromUtf8(text));
+        // A text no vehicle holds first: the fresh search looks at them all.
+        searchOnce(fresh, QStringLiteral("~~"));
+        const VehicleSearchResult expected = searchOnce(fresh, QString::fromUtf8(text));
+        QCOMPARE(typed.vehicles, expected.vehicles);
+        QCOMPARE(typed.more, expected.more);
+    }
+}
+
 void TestVehicleSearch::showsAtMostTwoHundred_data()
 {
     QTest::addColumn<int>("vehicles");
@@ -248,7 +273,7 @@ void TestVehicleSearch::cancelStopsARunningStatement()
         try {
             session.query.open();
         } catch (const EDatabaseError& error) {
-            cancelled = StatementCancel::wasCancelled(error);
+            cancelled = error.fault() == DatabaseFault::Cancelled;
         }
         finished = true;
     });
@@ -270,7 +295,7 @@ void TestVehicleSearch::cancelStopsARunningStatement()
             break;
         } catch (const EDatabaseError& error) {
             // The last cancel may have found nothing running, and stops this.
-            QVERIFY(StatementCancel::wasCancelled(error) && attempt == 0);
+            QVERIFY(error.fault() == DatabaseFault::Cancelled && attempt == 0);
         }
     }
     QCOMPARE(session.query.field(0).asInteger(), 0);

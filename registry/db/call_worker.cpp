@@ -9,12 +9,6 @@
 
 namespace fbdb {
 
-namespace {
-
-thread_local bool insideCall = false;
-
-} // namespace
-
 struct CallWorker::State {
     std::mutex mutex;
     std::condition_variable changed;
@@ -32,9 +26,7 @@ struct CallWorker::State {
                 return;
             std::function<void()> next = std::move(call);
             lock.unlock();
-            insideCall = true;
             next();
-            insideCall = false;
             lock.lock();
             pending = false;
             changed.notify_all();
@@ -49,7 +41,14 @@ CallWorker::CallWorker()
 
 CallWorker::~CallWorker()
 {
+    stop();
+}
+
+void CallWorker::stop()
+{
     stopThread(d_->mutex, d_->changed, d_->quit, d_->thread);
+    d_->thread = std::thread();
+    d_->quit = false;
 }
 
 void CallWorker::start(std::function<void()> call)
@@ -74,9 +73,11 @@ bool CallWorker::finished()
     return !d_->pending;
 }
 
-bool CallWorker::onWorker()
+bool CallWorker::onWorker() const
 {
-    return insideCall;
+    // No thread_local: this library is loaded with dlopen, and the leak
+    // checker's scan of such storage at exit is not reliable.
+    return d_->thread.joinable() && std::this_thread::get_id() == d_->thread.get_id();
 }
 
 } // namespace fbdb

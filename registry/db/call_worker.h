@@ -19,9 +19,12 @@ public:
     // Waits up to `milliseconds` for the call to end; true once it has.
     bool waitFor(int milliseconds);
     bool finished();
+    // Ends the thread (the next call starts another): nothing is left
+    // running once a connection is closed, the process's exit included.
+    void stop();
 
-    // True on a worker's thread, inside a call.
-    static bool onWorker();
+    // True on this worker's thread.
+    bool onWorker() const;
 
 private:
     struct State;

@@ -265,6 +265,8 @@ void Connection::close()
             firstFailure = std::current_exception();
     }
     lost_ = false;
+    if (worker_)
+        worker_->stop();
     if (!firstFailure)
         return;
     try {
@@ -322,7 +324,8 @@ void Connection::dropLostAttachment() noexcept
 
 void Connection::restoreIfLost()
 {
-    if (lost_ && !restoring_ && !closing_)
+    // Not from the events a wait keeps going; the call that waits deals with it.
+    if (lost_ && !restoring_ && !closing_ && !waiting_ && !onWorker())
         reattach();
 }
 
@@ -343,7 +346,10 @@ void Connection::reattach()
         }
         if (error.connectionLost() || !handle_->attached()) {
             dropLostAttachment();
-            watch_->takeFired();
+            // Attached, then cut at the bound while the queries opened again.
+            if (watch_->takeFired())
+                throw reported(error, QString::fromUtf8(kNoAnswer).arg(responseTimeout() / 1000),
+                               DatabaseFault::NotAnswering);
             throw reported(error, QString::fromUtf8(kNotRestored), attachFault(error));
         }
         throw;
@@ -436,7 +442,7 @@ void Connection::runWaited(const std::function<void()>& clientCall)
     });
     // A cancel cuts the attachment, which ends the call at once.
     if (!worker_->waitFor(kQuietMs))
-        waitShowing([this] { return worker_->finished(); }, std::chrono::steady_clock::time_point::max());
+        waitShowing([this] { return worker_->finished(); }, std::chrono::steady_clock::time_point::max(), false);
     if (failure)
         std::rethrow_exception(failure);
     if (cancelled_) {
@@ -449,7 +455,8 @@ void Connection::runWaited(const std::function<void()>& clientCall)
     }
 }
 
-bool Connection::waitShowing(const std::function<bool()>& finished, std::chrono::steady_clock::time_point deadline)
+bool Connection::waitShowing(const std::function<bool()>& finished, std::chrono::steady_clock::time_point deadline,
+                             bool endsOnCancel)
 {
     const ScopedFlag waiting(waiting_);
     const InputHold hold(*observer_);
@@ -460,7 +467,7 @@ bool Connection::waitShowing(const std::function<bool()>& finished, std::chrono:
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (finished() || cancelled_ || std::chrono::steady_clock::now() >= deadline) {
+        if (finished() || (endsOnCancel && cancelled_) || std::chrono::steady_clock::now() >= deadline) {
             loop.quit();
             return;
         }
@@ -501,6 +508,11 @@ void Connection::raiseCancelled(AfterLoss afterLoss, const EDatabaseError* cause
     error.setStatus(0, 0, {}, false);
     error.setFault(DatabaseFault::Cancelled);
     throw error;
+}
+
+void Connection::raiseBusy() const
+{
+    fbdb::raiseError(QStringLiteral("%1: outra operação aguarda o servidor").arg(objectName()));
 }
 
 void Connection::attachBounded()

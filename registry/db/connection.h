@@ -121,10 +121,13 @@ private:
     template <class Call>
     auto run(Call& clientCall) -> decltype(clientCall());
     void runWaited(const std::function<void()>& clientCall);
-    // Spins the caller's events until `finished` or the deadline; false at
-    // the deadline or on a cancel.
-    bool waitShowing(const std::function<bool()>& finished, std::chrono::steady_clock::time_point deadline);
+    // Spins the caller's events until `finished` or the deadline (or a
+    // cancel, when it `endsOnCancel`); false unless finished. A call on the
+    // worker is waited for to its end: a cancel cuts it, so it ends soon.
+    bool waitShowing(const std::function<bool()>& finished, std::chrono::steady_clock::time_point deadline,
+                     bool endsOnCancel = true);
     bool waitsOnWorker() const;
+    bool onWorker() const { return worker_ && worker_->onWorker(); }
     // The end of the bound that the current call keeps to.
     std::chrono::steady_clock::time_point deadline();
     void attachBounded();
@@ -132,6 +135,7 @@ private:
     // starts a user action and its bound.
     void beginAction();
     [[noreturn]] void raiseCancelled(AfterLoss afterLoss, const EDatabaseError* cause);
+    [[noreturn]] void raiseBusy() const;
 
     std::exception_ptr endTransactions() noexcept;
     // Forgets every handle of the lost attachment; the open queries are
@@ -184,8 +188,11 @@ template <class Call>
 auto Connection::call(AfterLoss afterLoss, Call&& clientCall) -> decltype(clientCall())
 {
     // A call inside a call the worker runs: the outer one deals with a loss.
-    if (waiting_ && fbdb::CallWorker::onWorker())
+    if (onWorker())
         return clientCall();
+    // One of the events a wait keeps going: the worker is busy.
+    if (waiting_)
+        raiseBusy();
     beginAction();
     if (actionCancelled_ && !closing_)
         raiseCancelled(afterLoss, nullptr);

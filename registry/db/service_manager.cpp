@@ -97,11 +97,11 @@ int systemErrorOf(const ISC_STATUS* vector)
 ServiceFault classify(const EDatabaseError& error, int systemError)
 {
     const auto has = [&](long code) { return error.hasCode(code); };
-    if (has(isc_login) || has(isc_login_error))
+    if (error.fault() == DatabaseFault::WrongLogin)
         return ServiceFault::WrongLogin;
-    if (has(isc_network_error) || has(isc_net_connect_err) || has(isc_net_lookup_err) || has(isc_connect_reject))
+    if (error.fault() == DatabaseFault::Unreachable)
         return ServiceFault::Unreachable;
-    if (has(isc_already_opened))
+    if (error.fault() == DatabaseFault::FileInUse)
         return ServiceFault::InUse;
     if (has(kDiskFullCode) || systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
         return ServiceFault::DiskFull;
@@ -125,7 +125,8 @@ ServiceFault classify(const EDatabaseError& error, int systemError)
     } catch (const EDatabaseError& error) {
         EServiceError typed(classify(error, systemErrorOf(vector)), error.message());
         typed.setStatus(error.errorCode(), error.sqlCode(), error.codes(), error.connectionLost());
-        typed.setFault(error.fault());
+        if (error.fault() != DatabaseFault::Other)
+            typed.setFault(error.fault());
         throw typed;
     }
 }
@@ -266,9 +267,12 @@ struct Counter {
     QRegularExpression count;
     QString current;
     Report report;
+    bool created = false; // a restore said it created its database
 
     void read(const QString& line)
     {
+        if (line.startsWith(QLatin1String("created database")))
+            created = true;
         if (const QRegularExpressionMatch m = table.match(line); m.hasMatch()) {
             current = m.captured(1);
             report.records[current] = 0;
@@ -384,6 +388,10 @@ bool onServer(const QString& database)
 Report backup(const Login& login, const QString& backupFile, const LineHandler& onLine, const std::atomic_bool* cancel)
 {
     const bool server = onServer(login.database);
+    // The service would write the copy over the very file it reads.
+    const QString source = server ? QString::fromUtf8(targetOf(login.database).path) : login.database.trimmed();
+    if (QDir::cleanPath(source) == QDir::cleanPath(backupFile.trimmed()))
+        throw EServiceError(ServiceFault::AlreadyExists, QStringLiteral("%1 is the database itself").arg(backupFile));
     if (server)
         checkMayBackUp(login);
     // A local copy is written beside its place and moved there once whole, so
@@ -453,10 +461,12 @@ Report restore(const Login& login, const QString& backupFile, const LineHandler&
                     QRegularExpression(QStringLiteral("^(\\d+) records restored")),
                     {},
                     {}};
-    // Whatever a failed restore made is ours: the database was not there.
+    // What a failed restore made goes. Locally that is the hidden file, ours
+    // alone; on a server only a database the service said it created, never
+    // one that was there before (a restore refused before it began).
     const auto removeMade = [&](ServiceFault fault, const QString& message) {
         service.detach();
-        if (fault == ServiceFault::AlreadyExists)
+        if (fault == ServiceFault::AlreadyExists || (server && !counter.created))
             throw EServiceError(fault, message);
         if (!server && !QFileInfo::exists(made.database))
             throw EServiceError(fault, message);

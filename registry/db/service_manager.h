@@ -29,9 +29,28 @@ enum class ServiceFault {
 class EServiceError : public EDatabaseError {
 public:
     EServiceError(ServiceFault fault, QString message)
-        : EDatabaseError(std::move(message)),
+        : EDatabaseError(std::move(message), databaseFault(fault)),
           fault_(fault) { }
     ServiceFault serviceFault() const noexcept { return fault_; }
+
+    // The fault as callers that know only EDatabaseError see it.
+    static DatabaseFault databaseFault(ServiceFault fault) noexcept
+    {
+        switch (fault) {
+        case ServiceFault::Cancelled: return DatabaseFault::Cancelled;
+        case ServiceFault::NoPermission: return DatabaseFault::NoPermission;
+        case ServiceFault::WrongLogin: return DatabaseFault::WrongLogin;
+        case ServiceFault::Unreachable: return DatabaseFault::Unreachable;
+        case ServiceFault::NoSuchFile: return DatabaseFault::NoSuchFile;
+        case ServiceFault::InUse: return DatabaseFault::FileInUse;
+        case ServiceFault::NotABackup:
+        case ServiceFault::Truncated:
+        case ServiceFault::DiskFull:
+        case ServiceFault::AlreadyExists:
+        case ServiceFault::Other: break;
+        }
+        return DatabaseFault::Other;
+    }
 
 private:
     ServiceFault fault_;

@@ -1,7 +1,6 @@
 #include "registry/db/statement_cancel.h"
 
 #include "registry/db/connection.h"
-#include "registry/db/database_error.h"
 #include "registry/db/handles.h"
 
 #include <ibase.h>
@@ -31,9 +30,4 @@ void StatementCancel::cancel()
     // The client library allows this call from any thread while another
     // waits on the attachment.
     fb_cancel_operation(status, &handle, fb_cancel_raise);
-}
-
-bool StatementCancel::wasCancelled(const EDatabaseError& error)
-{
-    return error.hasCode(isc_cancelled);
 }

@@ -19,6 +19,8 @@ void Status::clear()
 
 namespace {
 
+const char* const kNoPrivilege = "O usuário não tem permissão para esta operação no banco de dados.";
+
 QString messageOf(const ISC_STATUS* vector)
 {
     QStringList lines;
@@ -132,8 +134,12 @@ EDatabaseError errorOf(const ISC_STATUS* vector)
 {
     const long gdsCode = vector[0] == isc_arg_gds ? long(vector[1]) : 0;
     VectorCodes codes = codesIn(vector);
-    const QString message = messageOf(vector);
-    EDatabaseError error(message, faultIn(codes, message));
+    QString message = messageOf(vector);
+    const DatabaseFault fault = faultIn(codes, message);
+    // The user is told the cause in words of their own, the server's line after.
+    if (anyOf(codes.gds, {isc_no_priv}))
+        message = QString::fromUtf8(kNoPrivilege) + QLatin1Char('\r') + message;
+    EDatabaseError error(message, fault);
     const bool lost = connectionLostIn(codes.gds);
     error.setStatus(gdsCode, long(isc_sqlcode(vector)), std::move(codes.gds), lost);
     return error;

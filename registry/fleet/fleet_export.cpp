@@ -5,6 +5,7 @@
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/fleet/month_names.h"
+#include "registry/fleet/vehicle_columns.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,7 @@ enum class Kind { Text,
                   YesNo };
 
 struct ExportColumn {
-    const char* select; // a column of VEICULOS, or what to read in its place
+    VehicleColumn column;
     const char* header;
     Kind kind;
     double width; // in characters, in the xlsx file
@@ -35,33 +36,33 @@ struct ExportColumn {
 // The whole register: the form's fields in the form's order, then the
 // description, the notes and, instead of the photo, whether there is one.
 const ExportColumn kFleetColumns[] = {
-    {"PLACA", "Placa", Kind::Text, 10},
-    {"UF_PLACA", "UF", Kind::Text, 5},
-    {"RENAVAM", "Renavam", Kind::Text, 14},
-    {"PROPRIETARIO", "Proprietário", Kind::Text, 30},
-    {"CHASSI", "Chassi", Kind::Text, 20},
-    {"MARCA_MODELO", "Marca/Modelo", Kind::Text, 20},
-    {"ANO_FABRICACAO", "Ano Fabricação", Kind::Integer, 10},
-    {"ANO_MODELO", "Ano Modelo", Kind::Integer, 10},
-    {"COMBUSTIVEL", "Combustível", Kind::Text, 16},
-    {"TANQUE", "Cap. Tanque (L)", Kind::Integer, 10},
-    {"COR", "Cor", Kind::Text, 10},
-    {"MES_VENCIMENTO_DOCUMENTO", "Mês Vencimento do Documento", Kind::Text, 14},
-    {"DATA_COMPRA", "Data da Compra", Kind::Date, 12},
-    {"VALOR_COMPRA", "Valor de Compra", Kind::Money, 15},
-    {"VALOR_MERCADO", "Valor de Mercado", Kind::Money, 15},
-    {"MOTORISTA_RESPONSAVEL", "Motorista Responsável", Kind::Text, 30},
-    {"DESCRICAO", "Descrição", Kind::Text, 30},
-    {"OBSERVACAO", "Observações", Kind::Text, 40},
+    {VehicleColumn::Plate, "Placa", Kind::Text, 10},
+    {VehicleColumn::PlateState, "UF", Kind::Text, 5},
+    {VehicleColumn::Renavam, "Renavam", Kind::Text, 14},
+    {VehicleColumn::Owner, "Proprietário", Kind::Text, 30},
+    {VehicleColumn::Chassis, "Chassi", Kind::Text, 20},
+    {VehicleColumn::MakeModel, "Marca/Modelo", Kind::Text, 20},
+    {VehicleColumn::YearMade, "Ano Fabricação", Kind::Integer, 10},
+    {VehicleColumn::YearModel, "Ano Modelo", Kind::Integer, 10},
+    {VehicleColumn::Fuel, "Combustível", Kind::Text, 16},
+    {VehicleColumn::Tank, "Cap. Tanque (L)", Kind::Integer, 10},
+    {VehicleColumn::Colour, "Cor", Kind::Text, 10},
+    {VehicleColumn::DueMonth, "Mês Vencimento do Documento", Kind::Text, 14},
+    {VehicleColumn::PurchaseDate, "Data da Compra", Kind::Date, 12},
+    {VehicleColumn::PurchaseValue, "Valor de Compra", Kind::Money, 15},
+    {VehicleColumn::MarketValue, "Valor de Mercado", Kind::Money, 15},
+    {VehicleColumn::Driver, "Motorista Responsável", Kind::Text, 30},
+    {VehicleColumn::Description, "Descrição", Kind::Text, 30},
+    {VehicleColumn::Notes, "Observações", Kind::Text, 40},
     // The photo's bytes are not read, only their length.
-    {"CASE WHEN OCTET_LENGTH(FOTO) > 0 THEN 1 ELSE 0 END", "Foto", Kind::YesNo, 6},
+    {VehicleColumn::Photo, "Foto", Kind::YesNo, 6},
 };
 
 const ExportColumn kDueColumns[] = {
-    {"MES_VENCIMENTO_DOCUMENTO", "Mês", Kind::Text, 12},
-    {"PLACA", "Placa", Kind::Text, 10},
-    {"DESCRICAO", "Descrição", Kind::Text, 30},
-    {"MOTORISTA_RESPONSAVEL", "Motorista Responsável", Kind::Text, 30},
+    {VehicleColumn::DueMonth, "Mês", Kind::Text, 12},
+    {VehicleColumn::Plate, "Placa", Kind::Text, 10},
+    {VehicleColumn::Description, "Descrição", Kind::Text, 30},
+    {VehicleColumn::Driver, "Motorista Responsável", Kind::Text, 30},
 };
 
 // Rows are read this many at a time, by plate, so that memory stays the same
@@ -357,24 +358,56 @@ QList<const ExportColumn*> columnsOf(const ExportColumn* begin, const ExportColu
     return columns;
 }
 
+// Notes up to this length come in the row itself; longer ones are read as
+// blobs, one call each.
+constexpr int kInlineNotes = 4000;
+
+bool isBlob(const ExportColumn* column)
+{
+    return column->kind == Kind::Text && columnSpec(column->column).type == ColumnType::Blob;
+}
+
 QString selectList(const QList<const ExportColumn*>& columns)
 {
     QStringList names;
-    for (const ExportColumn* column : columns)
-        names.append(QString::fromUtf8(column->select));
+    for (const ExportColumn* column : columns) {
+        const QString name = columnName(column->column);
+        if (isBlob(column)) {
+            names.append(QStringLiteral("CASE WHEN OCTET_LENGTH(%1) <= %2 THEN CAST(%1 AS VARCHAR(%2) CHARACTER SET WIN1252) END")
+                             .arg(name)
+                             .arg(kInlineNotes));
+            names.append(QStringLiteral("CASE WHEN OCTET_LENGTH(%1) > %2 THEN %1 END").arg(name).arg(kInlineNotes));
+        } else if (column->kind == Kind::YesNo) {
+            names.append(QStringLiteral("CASE WHEN OCTET_LENGTH(%1) > 0 THEN 1 ELSE 0 END").arg(name));
+        } else {
+            names.append(name);
+        }
+    }
     return names.join(QStringLiteral(", "));
+}
+
+QString plateColumn()
+{
+    return columnName(VehicleColumn::Plate);
 }
 
 QList<Cell> cellsOf(const Query& query, const QList<const ExportColumn*>& columns)
 {
     QList<Cell> cells;
     cells.reserve(columns.size());
-    for (int i = 0; i < columns.size(); ++i) {
-        const Field field = query.field(i);
+    int index = 0;
+    for (const ExportColumn* column : columns) {
+        Field field = query.field(index++);
+        if (isBlob(column)) {
+            // The short text, else the long one.
+            const Field blob = query.field(index++);
+            if (field.isNull())
+                field = blob;
+        }
         Cell cell;
         cell.null = field.isNull();
         if (!cell.null) {
-            switch (columns[i]->kind) {
+            switch (column->kind) {
             case Kind::Text: cell.text = field.asString(); break;
             case Kind::Integer:
             case Kind::YesNo: cell.number = field.asInteger(); break;
@@ -413,10 +446,11 @@ ExportOutcome writeRows(Query& query, SheetWriter& writer, const QList<const Exp
                         const QString& where, const QStringList& values, int total, int& done,
                         const ExportProgress& progress)
 {
-    // The plate is in every list: the next batch begins after the last one.
-    int plateColumn = 0;
-    while (qstrcmp(columns[plateColumn]->select, "PLACA") != 0)
-        ++plateColumn;
+    // The plate is in every list, before the notes: the next batch begins
+    // after the last one.
+    int plate = 0;
+    while (columns[plate]->column != VehicleColumn::Plate)
+        ++plate;
     QString last;
     for (;;) {
         query.close();
@@ -424,9 +458,9 @@ ExportOutcome writeRows(Query& query, SheetWriter& writer, const QList<const Exp
         query.addSql(QStringLiteral("SELECT FIRST %1 %2 FROM VEICULOS").arg(kBatch).arg(selectList(columns)));
         QString condition = where;
         if (!last.isNull())
-            condition += (condition.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + QStringLiteral("PLACA > :xPLACA");
+            condition += (condition.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + plateColumn() + QStringLiteral(" > :xPLACA");
         query.addSql(condition.trimmed());
-        query.addSql(QStringLiteral("ORDER BY PLACA"));
+        query.addSql(QStringLiteral("ORDER BY ") + plateColumn());
         for (int i = 0; i < values.size(); ++i)
             query.setParamText(i, values[i]);
         if (!last.isNull())
@@ -435,7 +469,7 @@ ExportOutcome writeRows(Query& query, SheetWriter& writer, const QList<const Exp
         int read = 0;
         for (; !query.eof(); query.next(), ++read) {
             writer.row(cellsOf(query, columns));
-            last = query.field(plateColumn).asString();
+            last = query.field(plate).asString();
             ++done;
         }
         query.close();
@@ -507,7 +541,7 @@ ExportOutcome exportDueList(Connection& connection, const QString& path, ExportF
     const QList<const ExportColumn*> columns = columnsOf(std::begin(kDueColumns), std::end(kDueColumns));
     const int month = today.month();
     const QStringList months{monthName(month), monthName(month < 12 ? month + 1 : 1)};
-    const QString where = QStringLiteral(" WHERE MES_VENCIMENTO_DOCUMENTO = :xMES");
+    const QString where = QStringLiteral(" WHERE %1 = :xMES").arg(columnName(VehicleColumn::DueMonth));
     int total = 0;
     for (const QString& name : months)
         total += countOf(session.query, where, {name});

@@ -100,9 +100,7 @@ void Vehicle::change(VehicleColumn column, QVariant entered)
 
 VehicleVersion Vehicle::version() const
 {
-    const QString& photo = stored_[index(VehicleColumn::Photo)].isValid()
-                               ? *static_cast<const QString*>(stored_[index(VehicleColumn::Photo)].constData())
-                               : QString();
+    const QString photo = storedText(VehicleColumn::Photo);
     if (!readable())
         return {QByteArray(), photo};
     QCryptographicHash digest(QCryptographicHash::Sha256);

@@ -2,11 +2,19 @@
 
 #include "registry/fleet/vehicle.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
 class Query;
 class Transaction;
+
+// One vehicle of the expiry notice; a NULL column arrives as empty text.
+struct ExpiryNoticeRow {
+    QString plate;
+    QString description;
+    QString driver;
+};
 
 // The vehicle's rules on the general query and its transaction, without a
 // window: the window asks its questions between two of these calls, when no
@@ -61,5 +69,16 @@ enum class RemoveOutcome { Removed,
 // DELETE runs in; a concurrent change makes it look again, a bounded number
 // of times.
 RemoveOutcome remove(Transaction& transaction, Query& query, const QString& plate);
+
+struct ExpiryLists {
+    QList<ExpiryNoticeRow> nextMonth;
+    QList<ExpiryNoticeRow> thisMonth;
+};
+
+// The vehicles whose document falls due in each of two months (month
+// names), read one after the other on the general query, each list after a
+// restart of its transaction, which is committed once both are read: its
+// snapshot then holds back no garbage collection while the window stays open.
+ExpiryLists expiryLists(Transaction& transaction, Query& query, const QString& nextMonth, const QString& thisMonth);
 
 } // namespace VehicleRules

@@ -6,7 +6,9 @@
 #include "registry/db/query.h"
 #include "registry/db/statement_cancel.h"
 #include "registry/db/transaction.h"
+#include "registry/fleet/vehicle_columns.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QSet>
 #include <QThread>
@@ -18,22 +20,32 @@
 namespace {
 
 // The columns searched besides the plate, in the order that decides which
-// field a vehicle is found in, with their sizes in characters: a longer text
-// cannot be in them, and is not sent for them.
+// field a vehicle is found in. A text longer than a column cannot be in it,
+// and is not sent for it.
 struct SearchedColumn {
     FoundIn field;
-    const char* column;
-    int size;
+    VehicleColumn column;
 };
 constexpr SearchedColumn kSearched[] = {
-    {FoundIn::Owner, "PROPRIETARIO", 50},
-    {FoundIn::Driver, "MOTORISTA_RESPONSAVEL", 50},
-    {FoundIn::MakeModel, "MARCA_MODELO", 20},
-    {FoundIn::Chassis, "CHASSI", 30},
-    {FoundIn::Renavam, "RENAVAM", 20},
+    {FoundIn::Owner, VehicleColumn::Owner},
+    {FoundIn::Driver, VehicleColumn::Driver},
+    {FoundIn::MakeModel, VehicleColumn::MakeModel},
+    {FoundIn::Chassis, VehicleColumn::Chassis},
+    {FoundIn::Renavam, VehicleColumn::Renavam},
 };
-constexpr int kPlateSize = 8;
 constexpr int kLimit = VehicleSearchResult::kShown + 1;
+// How long a complete result may stand for the fleet while the user types on.
+constexpr qint64 kNarrowingMs = 1000;
+
+int plateSize()
+{
+    return columnSpec(VehicleColumn::Plate).size;
+}
+
+QString plateColumn()
+{
+    return columnName(VehicleColumn::Plate);
+}
 
 // The plate as compared: upper case, without hyphens.
 QString plateText(const QString& text)
@@ -64,16 +76,16 @@ Conditions conditionsFor(const QString& text)
 {
     Conditions conditions;
     const QString plate = plateText(text);
-    if (!plate.isEmpty() && plate.size() <= kPlateSize) {
-        conditions.sql.append(QStringLiteral("REPLACE(PLACA, '-', '') CONTAINING :xPLACA"));
+    if (!plate.isEmpty() && plate.size() <= plateSize()) {
+        conditions.sql.append(QStringLiteral("REPLACE(%1, '-', '') CONTAINING :xPLACA").arg(plateColumn()));
         conditions.fields.append(FoundIn::Plate);
         conditions.values.append(plate);
     }
     for (const SearchedColumn& searched : kSearched) {
-        if (text.size() > searched.size)
+        if (text.size() > columnSpec(searched.column).size)
             continue;
         // The collation ignores letter case and accents.
-        conditions.sql.append(QStringLiteral("%1 COLLATE WIN_PTBR CONTAINING :xTEXTO").arg(QLatin1String(searched.column)));
+        conditions.sql.append(QStringLiteral("%1 COLLATE WIN_PTBR CONTAINING :xTEXTO").arg(columnName(searched.column)));
         conditions.fields.append(searched.field);
         conditions.values.append(text);
     }
@@ -84,13 +96,26 @@ Conditions conditionsFor(const QString& text)
 void addRange(QStringList& where, QStringList& values, const PlateRange& range)
 {
     if (!range.from.isNull()) {
-        where.append(QStringLiteral("PLACA >= :xDE"));
+        where.append(plateColumn() + QStringLiteral(" >= :xDE"));
         values.append(range.from);
     }
     if (!range.to.isNull()) {
-        where.append(QStringLiteral("PLACA < :xATE"));
+        where.append(plateColumn() + QStringLiteral(" < :xATE"));
         values.append(range.to);
     }
+}
+
+// Keeps only these plates (none: all of them).
+void addAmong(QStringList& where, QStringList& values, const QStringList& plates)
+{
+    if (plates.isEmpty())
+        return;
+    QStringList markers;
+    for (const QString& plate : plates) {
+        markers.append(QStringLiteral(":xPLACA"));
+        values.append(plate);
+    }
+    where.append(QStringLiteral("%1 IN (%2)").arg(plateColumn(), markers.join(QStringLiteral(", "))));
 }
 
 void run(Query& query, const QStringList& lines, const QStringList& values)
@@ -123,7 +148,24 @@ QList<FoundVehicle> readFound(Query& query, const QList<FoundIn>& fields, bool w
     return found;
 }
 
-const QString kColumns = QStringLiteral("SELECT FIRST %1 PLACA, MARCA_MODELO, PROPRIETARIO, MOTORISTA_RESPONSAVEL").arg(kLimit);
+// What a found vehicle shows, in FoundVehicle's order.
+QString selectFound()
+{
+    QStringList names;
+    for (const VehicleColumn column : {VehicleColumn::Plate, VehicleColumn::MakeModel, VehicleColumn::Owner, VehicleColumn::Driver})
+        names.append(columnName(column));
+    return QStringLiteral("SELECT FIRST %1 %2").arg(kLimit).arg(names.join(QStringLiteral(", ")));
+}
+
+QString fromVehicles(const QStringList& where)
+{
+    return QStringLiteral("FROM VEICULOS WHERE ") + where.join(QStringLiteral(" AND "));
+}
+
+QString inPlateOrder()
+{
+    return QStringLiteral("ORDER BY ") + plateColumn();
+}
 
 } // namespace
 
@@ -150,7 +192,8 @@ QString searchedText(const QString& typed)
     return text;
 }
 
-SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting)
+SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting,
+                      const QStringList& among)
 {
     SearchPart part;
     // Nothing stored can hold a character that the database's texts cannot.
@@ -158,16 +201,18 @@ SearchPart searchPart(Query& query, const QString& text, const PlateRange& range
         return part;
 
     const QString prefix = platePrefix(text);
-    const bool prefixFits = !plateText(text).isEmpty() && prefix.size() <= kPlateSize;
+    const bool prefixFits = !plateText(text).isEmpty() && prefix.size() <= plateSize();
     if (withStarting && prefixFits) {
-        QStringList where{QStringLiteral("PLACA STARTING WITH :xINICIO")};
+        QStringList where{plateColumn() + QStringLiteral(" STARTING WITH :xINICIO")};
         QStringList values{prefix};
-        run(query, {kColumns, QStringLiteral("FROM VEICULOS"), QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")), QStringLiteral("ORDER BY PLACA")}, values);
+        addAmong(where, values, among);
+        run(query, {selectFound(), fromVehicles(where), inPlateOrder()}, values);
         part.starting = readFound(query, {}, false);
     }
 
     const Conditions conditions = conditionsFor(text);
-    if (!conditions.sql.isEmpty()) {
+    // A full list of plates that begin with the text leaves no room for others.
+    if (!conditions.sql.isEmpty() && part.starting.size() <= VehicleSearchResult::kShown) {
         QStringList where;
         QStringList values;
         QString which = QStringLiteral("CASE");
@@ -176,14 +221,15 @@ SearchPart searchPart(Query& query, const QString& text, const PlateRange& range
         which += QStringLiteral(" ELSE -1 END");
         values += conditions.values;
         addRange(where, values, range);
+        addAmong(where, values, among);
         if (prefixFits) {
             // Those are listed first, by the part that looks them up.
-            where.append(QStringLiteral("NOT (PLACA STARTING WITH :xINICIO)"));
+            where.append(QStringLiteral("NOT (%1 STARTING WITH :xINICIO)").arg(plateColumn()));
             values.append(prefix);
         }
         where.append(QLatin1Char('(') + conditions.sql.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
         values += conditions.values;
-        run(query, {kColumns + QStringLiteral(", ") + which, QStringLiteral("FROM VEICULOS"), QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")), QStringLiteral("ORDER BY PLACA")}, values);
+        run(query, {selectFound() + QStringLiteral(", ") + which, fromVehicles(where), inPlateOrder()}, values);
         part.others = readFound(query, conditions.fields, true);
     }
 
@@ -236,7 +282,7 @@ QList<PlateRange> plateRanges(Query& query, int parts)
     for (int i = 1; i < parts && count >= parts; ++i) {
         query.close();
         query.clearSql();
-        query.addSql(QStringLiteral("SELECT PLACA FROM VEICULOS ORDER BY PLACA ROWS :xLINHA TO :xLINHA"));
+        query.addSql(QStringLiteral("SELECT %1 FROM VEICULOS %2 ROWS :xLINHA TO :xLINHA").arg(plateColumn(), inPlateOrder()));
         const qint32 row = qint32(qint64(count) * i / parts) + 1;
         query.setParamInteger(0, row);
         query.setParamInteger(1, row);
@@ -278,13 +324,14 @@ struct VehicleSearch::Shared {
 // One attachment on a thread of its own, searching one part of the fleet.
 class VehicleSearch::Worker {
 public:
-    Worker(VehicleSearch* owner, int index, int parts, QString database, QStringList params)
+    Worker(VehicleSearch* owner, int index, int parts, QString database, QStringList params, int responseTimeout)
         : owner_(owner),
           shared_(owner->shared_),
           index_(index),
           parts_(parts),
           database_(std::move(database)),
           params_(std::move(params)),
+          responseTimeout_(responseTimeout),
           thread_([this] { run(); })
     {
     }
@@ -299,6 +346,7 @@ private:
         Connection connection;
         connection.setDatabaseName(database_);
         connection.params() = params_;
+        connection.setResponseTimeout(responseTimeout_);
         Transaction transaction(&connection);
         transaction.setParameters(Transaction::readOnlyReadCommitted());
         Query query(&connection, &transaction);
@@ -355,13 +403,29 @@ private:
             try {
                 if (!query.transaction()->active())
                     query.transaction()->start();
-                part = searchPart(query, text, range, index_ == 0);
+                // A longer text is found only among the vehicles that held
+                // the shorter one, when they were all listed a moment ago: a
+                // vehicle saved since then may be missed for that moment.
+                const bool narrower = complete_ && found_.isValid() && found_.elapsed() < kNarrowingMs
+                                      && text.toUpper().contains(lastText_.toUpper());
+                if (narrower && lastPlates_.isEmpty())
+                    part = {};
+                else
+                    part = searchPart(query, text, range, index_ == 0, narrower ? lastPlates_ : QStringList());
+                lastText_ = text;
+                complete_ = !part.more;
+                found_.start();
+                lastPlates_.clear();
+                for (const QList<FoundVehicle>* list : {&part.starting, &part.others})
+                    for (const FoundVehicle& vehicle : *list)
+                        lastPlates_.append(vehicle.plate);
                 return {};
             } catch (const EDatabaseError& error) {
                 query.close();
+                complete_ = false;
                 if (shared_->stale(sequence))
                     return {};
-                if (!StatementCancel::wasCancelled(error) || attempt > 0)
+                if (error.fault() != DatabaseFault::Cancelled || attempt > 0)
                     return error.message();
             } catch (const std::exception& error) {
                 return QString::fromUtf8(error.what());
@@ -408,12 +472,20 @@ private:
     int parts_;
     QString database_;
     QStringList params_;
+    int responseTimeout_;
+    // What the last search of this part found, when it found every vehicle
+    // that holds its text.
+    QString lastText_;
+    QStringList lastPlates_;
+    bool complete_ = false;
+    QElapsedTimer found_;
     StatementCancel cancel_;
     bool idle_ = false;
     std::thread thread_;
 };
 
-VehicleSearch::VehicleSearch(const QString& database, const QStringList& params, int parts, QObject* parent)
+VehicleSearch::VehicleSearch(const QString& database, const QStringList& params, int parts, int responseTimeout,
+                             QObject* parent)
     : QObject(parent),
       shared_(std::make_shared<Shared>())
 {
@@ -421,7 +493,7 @@ VehicleSearch::VehicleSearch(const QString& database, const QStringList& params,
     if (parts <= 0)
         parts = partsFor(database);
     for (int i = 0; i < parts; ++i)
-        workers_.push_back(std::make_unique<Worker>(this, i, parts, database, params));
+        workers_.push_back(std::make_unique<Worker>(this, i, parts, database, params, responseTimeout));
 }
 
 VehicleSearch::~VehicleSearch()
@@ -443,9 +515,11 @@ int VehicleSearch::parts() const
 
 int VehicleSearch::partsFor(const QString& database)
 {
-    if (Connection::namesServer(database))
-        return 1;
-    return std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+    // The embedded engine ran four parts no faster than one in the
+    // benchmark, and a server serves many users: one part, until a parallel
+    // read pays.
+    Q_UNUSED(database);
+    return 1;
 }
 
 void VehicleSearch::search(const QString& typed)

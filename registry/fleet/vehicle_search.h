@@ -71,8 +71,10 @@ VehicleSearchResult mergeSearchParts(const QString& text, const QList<SearchPart
 // One part's search through `query`, whose transaction is active. The text
 // (as searchedText() gives it) is sent as parameters only. The plates that
 // begin with it are looked up only when `withStarting` is set: one part
-// does it for all. Raises EDatabaseError.
-SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting);
+// does it for all. With `among`, only those plates are looked at. Raises
+// EDatabaseError.
+SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting,
+                      const QStringList& among = {});
 
 // Plates that cut the fleet into `parts` parts of about the same size, the
 // first part from the first plate and the last one past the last.
@@ -87,8 +89,11 @@ class VehicleSearch : public QObject {
 
 public:
     // `parts`: how many attachments search the fleet at once (0: as many as
-    // suit the database and the machine).
-    VehicleSearch(const QString& database, const QStringList& params, int parts = 0, QObject* parent = nullptr);
+    // suit the database and the machine). `responseTimeout` bounds each call
+    // on a server as Connection's does, so that a server that stops
+    // answering cannot keep the search from ending.
+    VehicleSearch(const QString& database, const QStringList& params, int parts = 0, int responseTimeout = 0,
+                  QObject* parent = nullptr);
     ~VehicleSearch() override;
 
     // Returns at once; found() or failed() follows, unless a later search
@@ -96,9 +101,7 @@ public:
     void search(const QString& typed);
     int parts() const;
 
-    // A server gets one attachment; the embedded engine one per spare core,
-    // up to four, since a search reads the whole fleet when few vehicles hold
-    // the text.
+    // How many parts suit the database (see the benchmark).
     static int partsFor(const QString& database);
 
 signals:

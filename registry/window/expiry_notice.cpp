@@ -5,7 +5,7 @@
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/fleet/month_names.h"
-#include "registry/fleet/vehicle_statements.h"
+#include "registry/fleet/vehicle_rules.h"
 #include "registry/window/form_principal.h"
 
 #include <QCoreApplication>
@@ -14,38 +14,6 @@
 #include <optional>
 
 namespace {
-
-// The vehicles whose document falls due in `month`. The transaction stays
-// open until both lists are read.
-QList<ExpiryNoticeRow> vehiclesDueIn(Transaction& transaction, Query& query, const QString& month)
-{
-    VehicleStatements::begin(transaction, query, VehicleStatements::expiryNotice());
-    query.setParamText(0, month);
-    query.open();
-    // The whole result is fetched before it is read.
-    query.last();
-
-    // Read cell by cell from the fetched rows, as the grid reads them: a
-    // sixth of a large fleet is tens of thousands of vehicles.
-    const auto column = [&query](const char* name) {
-        const QList<FieldDef> defs = query.fieldDefs();
-        for (int i = 0; i < defs.size(); ++i)
-            if (defs[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                return i;
-        query.fieldByName(QLatin1String(name)); // raises the missing field's error
-        return -1;
-    };
-    const int plate = column("PLACA");
-    const int description = column("DESCRICAO");
-    const int driver = column("MOTORISTA_RESPONSAVEL");
-    QList<ExpiryNoticeRow> rows;
-    rows.reserve(query.recordCount());
-    for (int row = 0; row < query.recordCount(); ++row)
-        rows.append({query.textAt(row, plate), query.textAt(row, description), query.textAt(row, driver)});
-    // Left past its last row, as a walk to the end leaves it.
-    query.next();
-    return rows;
-}
 
 // While it lives no click, key or close from the user reaches any window,
 // as while a modal box is open; paints, resizes and timers go on.
@@ -113,11 +81,9 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
         transaction.emplace(&*connection);
         Query query(&*connection, &*transaction);
         const int month = today.month();
-        result_.nextMonth = vehiclesDueIn(*transaction, query, monthName(month < 12 ? month + 1 : 1));
-        result_.thisMonth = vehiclesDueIn(*transaction, query, monthName(month));
-        // Both lists are read: ended now, the snapshot holds back no garbage
-        // collection.
-        transaction->commit();
+        VehicleRules::ExpiryLists lists = VehicleRules::expiryLists(*transaction, query, monthName(month < 12 ? month + 1 : 1), monthName(month));
+        result_.nextMonth = std::move(lists.nextMonth);
+        result_.thisMonth = std::move(lists.thisMonth);
     } catch (...) {
         result_.failure = std::current_exception();
     }

@@ -1,14 +1,9 @@
 #pragma once
 
+#include "registry/fleet/vehicle_rules.h"
+
 #include <QList>
 #include <QString>
-
-// One vehicle of the notice; a NULL column arrives as empty text.
-struct ExpiryNoticeRow {
-    QString plate;
-    QString description;
-    QString driver;
-};
 
 // "PLACA - DESCRICAO - MOTORISTA".
 QString ExpiryNoticeLine(const ExpiryNoticeRow& row);

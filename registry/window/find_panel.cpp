@@ -103,7 +103,8 @@ void FindPanel::open()
     if (!isVisible()) {
         returnFocus_ = focused && form_.isAncestorOf(focused) && !isAncestorOf(focused) ? focused : nullptr;
         if (!search_) {
-            search_ = std::make_unique<VehicleSearch>(form_.AIBDUV->databaseName(), form_.AIBDUV->params());
+            search_ = std::make_unique<VehicleSearch>(form_.AIBDUV->databaseName(), form_.AIBDUV->params(), 0,
+                                                      form_.AIBDUV->responseTimeout());
             connect(search_.get(), &VehicleSearch::found, this, &FindPanel::showResult);
             connect(search_.get(), &VehicleSearch::failed, this, &FindPanel::showFailure);
         }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QStringList>
-#include <QAnyStringView>
 #include <variant>
 
 class QKeyEvent;
@@ -9,8 +7,7 @@ class QObject;
 class QPainter;
 class TFormPrincipal;
 
-// The one table that turns a handler name of the window description into a
-// member of the window.
+// The kinds of member of the window that an event of the description calls.
 namespace FormBindings {
 
 using PlainHandler = void (TFormPrincipal::*)();
@@ -18,9 +15,5 @@ using PaintHandler = void (TFormPrincipal::*)(QPainter&);
 // True when the key was consumed.
 using KeyPressHandler = bool (TFormPrincipal::*)(QObject*, QKeyEvent*);
 using Handler = std::variant<PlainHandler, PaintHandler, KeyPressHandler>;
-
-// The member behind `name`; null for a name the table does not know.
-const Handler* find(QAnyStringView name);
-QStringList names();
 
 } // namespace FormBindings

@@ -22,7 +22,7 @@ Component label(const char* name, const char* caption, int left, int top)
 Component field(Kind kind, const char* name, Member member, QRect bounds, int tabOrder,
                 std::vector<const char*> items = {})
 {
-    return {.kind = kind, .name = name, .member = member, .parent = "GrupoCarro", .bounds = bounds, .tabOrder = tabOrder, .toolTipBase = true, .items = std::move(items), .events = {{Event::KeyPress, "CMotoristaKeyPress"}}};
+    return {.kind = kind, .name = name, .member = member, .parent = "GrupoCarro", .bounds = bounds, .tabOrder = tabOrder, .toolTipBase = true, .items = std::move(items), .events = {FORM_HANDLER(KeyPress, CMotoristaKeyPress)}};
 }
 
 const std::vector<const char*> fuels{"DIESEL", "GASOLINA", "ALCOOL", "GNV", "GASOLINA/ALCOOL", "GASOLINA/GAS"};
@@ -46,9 +46,9 @@ std::vector<GridColumn> vehicleGrid()
 }
 
 Component button(const char* name, MemberOf<QPushButton> member, const char* caption, int left, int width,
-                 int tabOrder, const char* handler)
+                 int tabOrder, EventBinding handler)
 {
-    return {.kind = Kind::Button, .name = name, .member = member, .parent = "TabCadastro", .bounds = {left, 3, width, 25}, .tabOrder = tabOrder, .caption = caption, .events = {{Event::Click, handler}}};
+    return {.kind = Kind::Button, .name = name, .member = member, .parent = "TabCadastro", .bounds = {left, 3, width, 25}, .tabOrder = tabOrder, .caption = caption, .events = {handler}};
 }
 
 std::vector<Component> describe()
@@ -67,9 +67,9 @@ std::vector<Component> describe()
         {.kind = Kind::OpenDialog, .name = "OpenDialog1", .member = &TFormPrincipal::OpenDialog1},
 
         // Title bar: later controls lie over the paint box.
-        {.kind = Kind::PaintBox, .name = "PaintBox1", .member = &TFormPrincipal::PaintBox1, .bounds = {0, 0, 822, 25}, .align = Align::Top, .events = {{Event::Paint, "PaintBox1Paint"}}},
-        {.kind = Kind::TitleButton, .name = "btFechar", .member = &TFormPrincipal::btFechar, .bounds = {664, 2, 26, 21}, .font = Font{.pixelSize = 19, .bold = true, .color = Qt::red}, .hint = "Fechar", .picture = Picture::Door, .events = {{Event::Click, "btFecharClick2"}}},
-        {.kind = Kind::TitleButton, .name = "btMinimizar", .member = &TFormPrincipal::btMinimizar, .bounds = {634, 2, 26, 21}, .font = Font{.pixelSize = 19, .bold = true, .color = Qt::blue}, .hint = "Minimizar", .picture = Picture::MinimizeBar, .events = {{Event::Click, "btMinimizarClick2"}}},
+        {.kind = Kind::PaintBox, .name = "PaintBox1", .member = &TFormPrincipal::PaintBox1, .bounds = {0, 0, 822, 25}, .align = Align::Top, .events = {FORM_HANDLER(Paint, PaintBox1Paint)}},
+        {.kind = Kind::TitleButton, .name = "btFechar", .member = &TFormPrincipal::btFechar, .bounds = {664, 2, 26, 21}, .font = Font{.pixelSize = 19, .bold = true, .color = Qt::red}, .hint = "Fechar", .picture = Picture::Door, .events = {FORM_HANDLER(Click, btFecharClick2)}},
+        {.kind = Kind::TitleButton, .name = "btMinimizar", .member = &TFormPrincipal::btMinimizar, .bounds = {634, 2, 26, 21}, .font = Font{.pixelSize = 19, .bold = true, .color = Qt::blue}, .hint = "Minimizar", .picture = Picture::MinimizeBar, .events = {FORM_HANDLER(Click, btMinimizarClick2)}},
         {.kind = Kind::Label, .name = "FCaption", .member = &TFormPrincipal::FCaption, .bounds = {8, 3, 0, 0}, .font = Font{.pixelSize = 16, .bold = true, .color = Qt::white}, .transparent = true, .autoSize = true, .caption = "FCaption"},
         {.kind = Kind::Label, .name = "LVersao", .member = &TFormPrincipal::LVersao, .bounds = {408, 5, 207, 16}, .font = Font{.pixelSize = 13, .bold = true, .color = Qt::white}, .transparent = true, .textAlignment = Qt::AlignRight | Qt::AlignTop, .caption = "LVersao"},
 
@@ -119,16 +119,16 @@ std::vector<Component> describe()
         {.kind = Kind::Page, .name = "TabObservacoes", .member = &TFormPrincipal::TabObservacoes, .parent = "PageControl1", .caption = "Observações"},
         {.kind = Kind::Memo, .name = "MObs", .member = &TFormPrincipal::MObs, .parent = "TabObservacoes", .align = Align::Client, .tabOrder = 0, .toolTipBase = true},
         {.kind = Kind::Page, .name = "TabFoto", .member = &TFormPrincipal::TabFoto, .parent = "PageControl1", .caption = "Foto"},
-        {.kind = Kind::Image, .name = "Img1", .member = &TFormPrincipal::Img1, .parent = "TabFoto", .bounds = {0, 0, 334, 324}, .align = Align::Client, .events = {{Event::ChoosePhoto, "Button1Click"}, {Event::ClearPhoto, "Button2Click"}}},
-        button("Button3", &TFormPrincipal::Button3, "Novo", 4, 75, 1, "Button3Click"),
-        button("Button4", &TFormPrincipal::Button4, "Excluir", 81, 75, 2, "Button4Click"),
-        button("Button5", &TFormPrincipal::Button5, "Salvar", 159, 75, 3, "Button5Click"),
-        button("BtPrimeiro", &TFormPrincipal::BtPrimeiro, "<<", 237, 23, 4, "BtPrimeiroClick"),
-        button("BtAnterior", &TFormPrincipal::BtAnterior, "<", 262, 23, 5, "BtAnteriorClick"),
-        button("BtProximo", &TFormPrincipal::BtProximo, ">", 287, 23, 6, "BtProximoClick"),
-        button("BtUltimo", &TFormPrincipal::BtUltimo, ">>", 312, 23, 7, "BtUltimoClick"),
+        {.kind = Kind::Image, .name = "Img1", .member = &TFormPrincipal::Img1, .parent = "TabFoto", .bounds = {0, 0, 334, 324}, .align = Align::Client, .events = {FORM_HANDLER(ChoosePhoto, Button1Click), FORM_HANDLER(ClearPhoto, Button2Click)}},
+        button("Button3", &TFormPrincipal::Button3, "Novo", 4, 75, 1, FORM_HANDLER(Click, Button3Click)),
+        button("Button4", &TFormPrincipal::Button4, "Excluir", 81, 75, 2, FORM_HANDLER(Click, Button4Click)),
+        button("Button5", &TFormPrincipal::Button5, "Salvar", 159, 75, 3, FORM_HANDLER(Click, Button5Click)),
+        button("BtPrimeiro", &TFormPrincipal::BtPrimeiro, "<<", 237, 23, 4, FORM_HANDLER(Click, BtPrimeiroClick)),
+        button("BtAnterior", &TFormPrincipal::BtAnterior, "<", 262, 23, 5, FORM_HANDLER(Click, BtAnteriorClick)),
+        button("BtProximo", &TFormPrincipal::BtProximo, ">", 287, 23, 6, FORM_HANDLER(Click, BtProximoClick)),
+        button("BtUltimo", &TFormPrincipal::BtUltimo, ">>", 312, 23, 7, FORM_HANDLER(Click, BtUltimoClick)),
         {.kind = Kind::Page, .name = "TabConsulta", .member = &TFormPrincipal::TabConsulta, .parent = "PageControl2", .caption = "Consulta"},
-        {.kind = Kind::Grid, .name = "DBGrid1", .member = &TFormPrincipal::DBGrid1, .parent = "TabConsulta", .bounds = {0, 0, 722, 413}, .align = Align::Client, .tabOrder = 0, .font = Font{}, .titleFont = Font{.bold = true}, .link = "DS_Veiculos", .events = {{Event::DblClick, "DBGrid1DblClick"}}},
+        {.kind = Kind::Grid, .name = "DBGrid1", .member = &TFormPrincipal::DBGrid1, .parent = "TabConsulta", .bounds = {0, 0, 722, 413}, .align = Align::Client, .tabOrder = 0, .font = Font{}, .titleFont = Font{.bold = true}, .link = "DS_Veiculos", .events = {FORM_HANDLER(DblClick, DBGrid1DblClick)}},
     };
 
     return c;
@@ -142,7 +142,7 @@ const Window& window()
         .caption = "Formulário Padrão",
         .clientSize = {822, 519},
         .font = Font{},
-        .events = {{Event::Create, "FormCreate"}, {Event::Resize, "FormResize"}, {Event::Close, "FormClose"}},
+        .events = {FORM_HANDLER(Create, FormCreate), FORM_HANDLER(Resize, FormResize), FORM_HANDLER(Close, FormClose)},
     };
     return description;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registry/window/form_bindings.h"
+
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -33,7 +35,7 @@ class QueryGridModel;
 
 // The window as it is created, before start-up changes anything: every
 // component with its kind, name, parent, place, look and settings, and the
-// handler of each of its events by name (resolved through FormBindings).
+// handler of each of its events, a member of the window named in the description.
 // Places are design pixels, before scaling.
 namespace FormDescription {
 
@@ -73,10 +75,21 @@ enum class Event {
     ClearPhoto, // the image's menu and double click
 };
 
+// An event and the window's member that handles it, bound when the window
+// is compiled; the name is the member's own (see FORM_HANDLER).
 struct EventBinding {
     Event event;
     const char* handler;
+    FormBindings::Handler member;
 };
+
+// The binding of an event to the window's member of that name: a name the
+// window has no member for does not build.
+#define FORM_HANDLER(event, name)                                     \
+    ::FormDescription::EventBinding                                   \
+    {                                                                 \
+        ::FormDescription::Event::event, #name, &TFormPrincipal::name \
+    }
 
 // Top: the parent's full width at the top; Client: fills the parent.
 enum class Align { None,

@@ -109,12 +109,7 @@ void TFormPrincipal::buildFromDescription()
 void TFormPrincipal::bindEvents(const Component& c, QObject* object)
 {
     for (const EventBinding& binding : c.events) {
-        const FormBindings::Handler* handler = FormBindings::find(QLatin1StringView(binding.handler));
-        if (!handler) {
-            qWarning("%s: no handler named %s", c.name, binding.handler);
-            Q_ASSERT_X(false, "bindEvents", binding.handler);
-            continue;
-        }
+        const FormBindings::Handler* handler = &binding.member;
         const auto* plain = std::get_if<FormBindings::PlainHandler>(handler);
         switch (binding.event) {
         case Event::Click:

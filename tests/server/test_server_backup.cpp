@@ -200,6 +200,13 @@ void ServerBackupTest::truncatedCopyLeavesNothing()
         QCOMPARE(int(error.serviceFault()), int(ServiceFault::Truncated));
     }
     QVERIFY(!QFile::exists(onServer("cortada.fdb")));
+
+    // Refused before it began (here a foreign file given for an existing
+    // database): what was there stays.
+    const QStringList rows = fleetRows(server_->databaseUrl(), server_->user(), server_->password());
+    QVERIFY_THROWS_EXCEPTION(EServiceError, BackupJob::restore(server_->databaseFile(), owner(server_->databaseUrl())));
+    QVERIFY_THROWS_EXCEPTION(EServiceError, BackupJob::restore(onServer("cortada.fbk"), owner(server_->databaseUrl())));
+    QCOMPARE(fleetRows(server_->databaseUrl(), server_->user(), server_->password()), rows);
 }
 
 void ServerBackupTest::cancelOnTheServer()
@@ -240,6 +247,14 @@ void ServerBackupTest::otherUserIsRefused()
                      .arg(server_->databaseUrl()));
     }
     QVERIFY(!QFile::exists(onServer("outro.fbk")));
+
+    // Not even the owner writes a copy over the database itself.
+    const QStringList rows = fleetRows(server_->databaseUrl(), server_->user(), server_->password());
+    const HostRun over = frota({"--backup", server_->databaseUrl(), server_->databaseFile()}, server_->user(),
+                               server_->password());
+    QVERIFY(over.exitCode != 0);
+    QVERIFY2(over.output.contains("A cópia não pode ser gravada sobre o próprio banco de dados."), qPrintable(over.output));
+    QCOMPARE(fleetRows(server_->databaseUrl(), server_->user(), server_->password()), rows);
 
     BackupJob::backup(owner(server_->databaseUrl()), onServer("para-outro.fbk"));
     const DatabaseLogin target{url("do-outro.fdb"), other_, otherPassword_};

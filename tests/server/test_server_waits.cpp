@@ -159,6 +159,11 @@ void ServerWaitsTest::frozenWhileReattaching()
         QVERIFY2(frozen.boxes[0].contains(QStringLiteral("não respondeu")), qPrintable(frozen.boxes[0]));
     }
     server_->thaw();
+    // The server works off what piled up while frozen: the next save has the
+    // usual bound.
+    QVERIFY(succeeded(driver_->command({QStringLiteral("property"), QStringLiteral("AIBDUV"),
+                                        QStringLiteral("responseTimeout"), QStringLiteral("30000")}),
+                      "responseTimeout"));
     const DriverClient::Reply saved = save(QStringLiteral("Congelado"));
     QVERIFY2(saved.ok && saved.boxes.isEmpty(), qPrintable(saved.value + saved.boxes.join(QLatin1Char('\n'))));
     QCOMPARE(storedMake(), QStringLiteral("Congelado"));
