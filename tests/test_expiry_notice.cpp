@@ -60,7 +60,7 @@ struct HeldNotice {
                                           {"MES_VENCIMENTO_DOCUMENTO", form.MonthName(QDate::currentDate().month())}});
         return *form.AIBDUV;
     }
-    void whileWaiting(std::function<void()> whileHeld)
+    void whileWaiting(const std::function<void()>& whileHeld)
     {
         QTimer::singleShot(0, [this, whileHeld] {
             whileHeld();
