@@ -288,6 +288,15 @@ void FirebirdServer::restart()
     start();
 }
 
+void FirebirdServer::crashAndRestart()
+{
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(5000);
+    }
+    start();
+}
+
 void FirebirdServer::freeze()
 {
     if (running())

@@ -29,6 +29,9 @@ public:
     void changeSecurity(const QString& statements);
     // Stops and starts again on the same port, as an administrator's restart.
     void restart();
+    // Killed outright and started again, as a crash: a polite stop may first
+    // wait out what the server is doing.
+    void crashAndRestart();
     // SIGSTOP and SIGCONT: a server that takes connections and never answers.
     void freeze();
     void thaw();

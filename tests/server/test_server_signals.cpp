@@ -59,10 +59,15 @@ void ServerSignalsTest::sigtermWithTheModuleOpen()
     QVERIFY(host.waitForStarted());
     const QString attachments = QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = %1")
                                     .arg(host.processId());
+    // The host's login check attaches and lets go before the module
+    // attaches: the module is in once an attachment stays for a second.
     const QDeadlineTimer opening(60000);
-    while (server->scalar(attachments).toInt() == 0 && !opening.hasExpired())
-        QTest::qWait(100);
-    QVERIFY2(server->scalar(attachments).toInt() > 0, "the module did not attach");
+    int attachedPolls = 0;
+    while (attachedPolls < 5 && !opening.hasExpired()) {
+        attachedPolls = server->scalar(attachments).toInt() > 0 ? attachedPolls + 1 : 0;
+        QTest::qWait(200);
+    }
+    QVERIFY2(attachedPolls >= 5, "the module did not attach");
 
     QFile environ(QStringLiteral("/proc/%1/environ").arg(host.processId()));
     QVERIFY(environ.open(QIODevice::ReadOnly));

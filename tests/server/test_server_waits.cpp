@@ -267,8 +267,9 @@ void ServerWaitsTest::connectionLostInTheSave()
     QVERIFY(driver_->command({QStringLiteral("set"), QStringLiteral("EMarca"), QStringLiteral("Perdido")}).ok);
     driver_->send(clickSave());
     QVERIFY2(!driver_->replied(1500), "the save did not wait inside the server");
-    // Killed with the other's transaction still holding the row.
-    server_->restart();
+    // Killed with the other's transaction still holding the row, long before
+    // the lock timeout could end the wait.
+    server_->crashAndRestart();
     other.reset();
     const DriverClient::Reply lost = driver_->collect();
     QVERIFY2(lost.ok, qPrintable(lost.value));
