@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace bench {
 
@@ -32,28 +33,31 @@ QList<LinkPacket> readCapture(const QString& path, quint16 serverPort)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read the capture " + path.toStdString());
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() < 24)
+    // A std::string: GCC takes QByteArray's shared empty buffer for the data
+    // and warns of reads past it.
+    const std::string bytes = file.readAll().toStdString();
+    const qsizetype size = qsizetype(bytes.size());
+    if (size < 24)
         throw std::runtime_error("the capture has no header");
     quint32 magic, linkType;
-    std::memcpy(&magic, bytes.constData(), 4);
-    std::memcpy(&linkType, bytes.constData() + 20, 4);
+    std::memcpy(&magic, bytes.data(), 4);
+    std::memcpy(&linkType, bytes.data() + 20, 4);
     // tcpdump writes in the machine's own byte order.
     if ((magic != kMagicMicro && magic != kMagicNano) || linkType != kEthernet)
         throw std::runtime_error("the capture is not a pcap of Ethernet frames");
     const qint64 fractionPerUs = magic == kMagicNano ? 1000 : 1;
     QList<LinkPacket> packets;
     qsizetype at = 24;
-    while (at + 16 <= bytes.size()) {
+    while (at + 16 <= size) {
         quint32 seconds, fraction, captured, original;
-        std::memcpy(&seconds, bytes.constData() + at, 4);
-        std::memcpy(&fraction, bytes.constData() + at + 4, 4);
-        std::memcpy(&captured, bytes.constData() + at + 8, 4);
-        std::memcpy(&original, bytes.constData() + at + 12, 4);
+        std::memcpy(&seconds, bytes.data() + at, 4);
+        std::memcpy(&fraction, bytes.data() + at + 4, 4);
+        std::memcpy(&captured, bytes.data() + at + 8, 4);
+        std::memcpy(&original, bytes.data() + at + 12, 4);
         at += 16;
-        if (at + qsizetype(captured) > bytes.size())
+        if (at + qsizetype(captured) > size)
             break; // the last packet, cut by a capture still running
-        const auto* frame = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+        const auto* frame = reinterpret_cast<const unsigned char*>(bytes.data() + at);
         at += captured;
         // Ethernet, IPv4, TCP: enough of the headers to find the payload.
         if (captured < 14 + 20 || big16(frame + 12) != 0x0800)
