@@ -410,6 +410,8 @@ void Connection::beginAction()
         return;
     inAction_ = true;
     actionEnd_->start(0);
+    // A cut the watch made in an earlier action is that action's cause.
+    watch_->takeFired();
     actionDeadline_ = responseTimeout_ > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(responseTimeout_)
                                            : std::chrono::steady_clock::time_point::max();
 }

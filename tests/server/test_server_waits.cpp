@@ -159,8 +159,17 @@ void ServerWaitsTest::frozenWhileReattaching()
         QVERIFY2(frozen.boxes[0].contains(QStringLiteral("não respondeu")), qPrintable(frozen.boxes[0]));
     }
     server_->thaw();
-    // The server works off what piled up while frozen: the next save has the
-    // usual bound.
+    // The server works off what piled up while frozen (it answers a new
+    // session first): the next save has the usual bound.
+    const QDeadlineTimer awake(30000);
+    while (!awake.hasExpired()) {
+        try {
+            ServerSession probe(*server_);
+            break;
+        } catch (const std::exception&) {
+            QTest::qWait(200);
+        }
+    }
     QVERIFY(succeeded(driver_->command({QStringLiteral("property"), QStringLiteral("AIBDUV"),
                                         QStringLiteral("responseTimeout"), QStringLiteral("30000")}),
                       "responseTimeout"));
