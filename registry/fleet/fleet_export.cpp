@@ -14,7 +14,6 @@
 #include <QtMath>
 #include <cmath>
 #include <cstdio>
-#include <ibase.h>
 #include <memory>
 #include <xlsxwriter.h>
 
@@ -420,13 +419,6 @@ QList<Cell> cellsOf(const Query& query, const QList<const ExportColumn*>& column
     return cells;
 }
 
-// A read-only transaction that sees the fleet as it was when it began.
-QByteArray readOnlySnapshot()
-{
-    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
-    return QByteArray(tpb, sizeof tpb);
-}
-
 int countOf(Query& query, const QString& where, const QStringList& values)
 {
     query.close();
@@ -485,7 +477,8 @@ struct ExportSession {
         : transaction(&connection),
           query(&connection, &transaction)
     {
-        transaction.setParameters(readOnlySnapshot());
+        // Sees the fleet as it was when it began.
+        transaction.setParameters(Transaction::readOnlySnapshot());
         transaction.start();
     }
     ~ExportSession()
