@@ -205,14 +205,14 @@ int memoryProbe(const QString& contender, const QString& path)
             // attachment: it fills the engine's page cache as theirs do, so
             // that the growth below is the window's rows, not that cache.
             auto empty = [&] {
-                Transaction transaction(window.form->AIBDUV);
+                Transaction transaction(window.form->AIBDUV());
                 transaction.restart();
-                Query probe(window.form->AIBDUV, &transaction);
+                Query probe(window.form->AIBDUV(), &transaction);
                 probe.addSql(QStringLiteral("SELECT * FROM VEICULOS WHERE 1 = 0"));
                 probe.open();
             };
             auto last = [&] {
-                window.form->BtUltimo->click();
+                window.form->BtUltimo()->click();
                 QCoreApplication::processEvents();
             };
             measure(last, empty);

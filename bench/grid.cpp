@@ -60,9 +60,9 @@ struct Scroll {
 Scroll scrollOnce(const QString& database, int vehicles)
 {
     OpenWindow window(database);
-    window.form->PageControl2->setCurrentWidget(window.form->TabConsulta);
+    window.form->PageControl2()->setCurrentWidget(window.form->TabConsulta());
     QCoreApplication::processEvents();
-    QTableView& grid = *window.form->DBGrid1;
+    QTableView& grid = *window.form->DBGrid1();
     QAbstractItemModel& model = *grid.model();
     QScrollBar& bar = *grid.verticalScrollBar();
 

@@ -19,14 +19,14 @@ OpenWindow::OpenWindow(const QString& path)
     form = new TFormPrincipal(parent.get());
     form->setGeometry(parent->rect());
     parent->show();
-    form->AIBDUV->setDatabaseName(path);
-    form->AIBDUV->params() = QStringList{QStringLiteral("user_name=") + benchUser(), QStringLiteral("password=")};
-    form->AIBDUV->open();
-    form->Tr_Veiculos->restart();
-    form->Qry_Veiculos->close();
-    form->Qry_Veiculos->open();
-    form->Qry_Veiculos->first();
-    form->PageControl2->setVisible(true);
+    form->AIBDUV()->setDatabaseName(path);
+    form->AIBDUV()->params() = QStringList{QStringLiteral("user_name=") + benchUser(), QStringLiteral("password=")};
+    form->AIBDUV()->open();
+    form->Tr_Veiculos()->restart();
+    form->Qry_Veiculos()->close();
+    form->Qry_Veiculos()->open();
+    form->Qry_Veiculos()->first();
+    form->PageControl2()->setVisible(true);
     QCoreApplication::processEvents();
 }
 

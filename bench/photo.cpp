@@ -223,11 +223,11 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
         createFleet(photoFleet, FleetSpec{3, 1, jpeg, 8, false});
     OpenWindow window(photoFleet);
     TFormPrincipal& form = *window.form;
-    form.PageControl1->setCurrentIndex(1);
+    form.PageControl1()->setCurrentIndex(1);
     QCoreApplication::processEvents();
     auto click = [&form] {
-        (form.Qry_Veiculos->recNo() == 0 ? form.BtProximo : form.BtAnterior)->click();
-        if (!form.Img1->hasPicture())
+        (form.Qry_Veiculos()->recNo() == 0 ? form.BtProximo() : form.BtAnterior())->click();
+        if (!form.Img1()->hasPicture())
             throw std::runtime_error("the window showed no photo");
     };
     // Each run is a round trip, `>` then `<`, so the two contenders do not
@@ -238,9 +238,9 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
              [&] { click(); click(); }}, // both shown once, untimed
             {QStringLiteral("window, > or < with the image's cache cleared (a first display)"),
              [&] {
-                 form.Img1->shownPhotos().clear();
+                 form.Img1()->shownPhotos().clear();
                  click();
-                 form.Img1->shownPhotos().clear();
+                 form.Img1()->shownPhotos().clear();
                  click();
              }},
         },

@@ -91,10 +91,10 @@ struct WindowSave {
         : window(path)
     {
         TFormPrincipal& form = *window.form;
-        if (!form.Qry_Veiculos->locate(QStringLiteral("PLACA"), plate))
+        if (!form.Qry_Veiculos()->locate(QStringLiteral("PLACA"), plate))
             throw std::runtime_error("the last plate was not found");
         form.LoadVehicleControls();
-        VehicleStatements::refreshBrowse(*form.Tr_Veiculos, *form.Qry_Veiculos);
+        VehicleStatements::refreshBrowse(*form.Tr_Veiculos(), *form.Qry_Veiculos());
     }
 
     void save()
@@ -103,9 +103,9 @@ struct WindowSave {
         form.Button5Click();
         // A save that left the browse query where locate put it gets the
         // refresh here, so both contenders do the same work.
-        refreshedBySave = form.Qry_Veiculos->recordCount() <= 1;
+        refreshedBySave = form.Qry_Veiculos()->recordCount() <= 1;
         if (!refreshedBySave)
-            VehicleStatements::refreshBrowse(*form.Tr_Veiculos, *form.Qry_Veiculos);
+            VehicleStatements::refreshBrowse(*form.Tr_Veiculos(), *form.Qry_Veiculos());
     }
 
     OpenWindow window;

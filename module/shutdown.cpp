@@ -50,10 +50,10 @@ void closeConnections() noexcept
 {
     const QList<QPointer<TFormPrincipal>> open = windows();
     for (const QPointer<TFormPrincipal>& window : open) {
-        if (!window || !window->AIBDUV)
+        if (!window || !window->AIBDUV())
             continue;
         try {
-            window->AIBDUV->close();
+            window->AIBDUV()->close();
         } catch (...) {
             // Whatever the server says, the attachment is gone afterwards.
         }

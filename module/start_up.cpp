@@ -32,20 +32,20 @@ void fill(TFormPrincipal& form, const OpeningArguments& args)
     HostCalls::SetLibOpen();
 
     form.setWindowTitle(args.caption);
-    form.FCaption->setText(args.caption);
-    form.FCaption->adjustSize();
+    form.FCaption()->setText(args.caption);
+    form.FCaption()->adjustSize();
 
     StartUp::connect(form, args.databasePath, args.userName, args.password);
     // Read meanwhile on an attachment of its own; shown before the first vehicle.
-    PendingExpiryNotice notice(*form.AIBDUV, QDate::currentDate());
+    PendingExpiryNotice notice(*form.AIBDUV(), QDate::currentDate());
 
-    form.LVersao->setText(QStringLiteral("Versão: ") + ReadFileVersion(args.versionFile));
+    form.LVersao()->setText(QStringLiteral("Versão: ") + ReadFileVersion(args.versionFile));
 
-    StartUp::openFixedQuery(*form.Tr_Motorista, *form.Qry_Motorista);
-    StartUp::openFixedQuery(*form.Tr_Veiculos, *form.Qry_Veiculos);
+    StartUp::openFixedQuery(*form.Tr_Motorista(), *form.Qry_Motorista());
+    StartUp::openFixedQuery(*form.Tr_Veiculos(), *form.Qry_Veiculos());
     StartUp::fillDriverList(form);
 
-    form.CoreRes1->ScaleToScreen();
+    form.CoreRes1()->ScaleToScreen();
     StartUp::centreContent(form);
 
     if (!notice.show(form))
@@ -60,7 +60,7 @@ namespace StartUp {
 
 void connect(TFormPrincipal& form, const QString& databasePath, const QString& userName, const QString& password)
 {
-    Connection& db = *form.AIBDUV;
+    Connection& db = *form.AIBDUV();
     db.close();
     db.setDatabaseName(databasePath);
     db.params().clear();
@@ -84,8 +84,8 @@ void openFixedQuery(Transaction& transaction, Query& query)
 
 void fillDriverList(TFormPrincipal& form)
 {
-    Query& drivers = *form.Qry_Motorista;
-    DropDownList& list = *form.CMotorista;
+    Query& drivers = *form.Qry_Motorista();
+    DropDownList& list = *form.CMotorista();
     list.clear();
     while (!drivers.eof()) {
         list.addItem(drivers.fieldByName(QStringLiteral("NOME")).asString());
@@ -97,7 +97,7 @@ void fillDriverList(TFormPrincipal& form)
 
 void centreContent(TFormPrincipal& form)
 {
-    QTabWidget& content = *form.PageControl2;
+    QTabWidget& content = *form.PageControl2();
     content.move(form.width() / 2 - content.width() / 2, content.y());
     content.setVisible(true);
 }

@@ -97,7 +97,7 @@ void TestComponentValues::valuesThroughTheMetaObject()
     const QByteArray name = property.toLatin1();
 
     QCOMPARE(control->property(name), loaded);
-    form.Button3->click();
+    form.Button3()->click();
     QCOMPARE(control->property(name), cleared);
 }
 
@@ -111,7 +111,7 @@ void TestComponentValues::purchaseDateTimeKeepsThePickersTimeOfDay()
 
     const QDateTime shown = picker->property("dateTime").toDateTime();
     QCOMPARE(shown.date(), QDate(2011, 7, 19));
-    QCOMPARE(shown, DateTime::toQDateTime(form.DCompra->dateTime()));
+    QCOMPARE(shown, DateTime::toQDateTime(form.DCompra()->dateTime()));
 }
 
 QTEST_MAIN(TestComponentValues)

@@ -58,7 +58,7 @@ struct HeldNotice {
         fixture.database().insertVehicle({{"PLACA", "AAA-0001"},
                                           {"DESCRICAO", "VW GOL - 2010"},
                                           {"MES_VENCIMENTO_DOCUMENTO", form.MonthName(QDate::currentDate().month())}});
-        return *form.AIBDUV;
+        return *form.AIBDUV();
     }
     void whileWaiting(const std::function<void()>& whileHeld)
     {
@@ -220,20 +220,20 @@ void TestExpiryNotice::noInputReachesTheWindowWhileTheStatementsRun()
     ModalBoxes boxes;
     HeldNotice held(fixture, form);
     bool newClicked = false;
-    QObject::connect(form.Button3, &QPushButton::clicked, [&newClicked] { newClicked = true; });
-    const QString plate = form.EPlaca->text();
+    QObject::connect(form.Button3(), &QPushButton::clicked, [&newClicked] { newClicked = true; });
+    const QString plate = form.EPlaca()->text();
     held.whileWaiting([&] {
-        QTest::keyClicks(form.EPlaca, QStringLiteral("XYZ"));
+        QTest::keyClicks(form.EPlaca(), QStringLiteral("XYZ"));
         QTest::keyClick(&form, Qt::Key_F5);
-        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QTest::mouseClick(form.Button3(), Qt::LeftButton);
         QCOMPARE(boxes.count(), 0);
     });
     QVERIFY(held.notice.show(form));
-    QCOMPARE(form.EPlaca->text(), plate);
+    QCOMPARE(form.EPlaca()->text(), plate);
     QVERIFY(!newClicked);
     QCOMPARE(boxes.count(), 1);
     // Once the notice is closed, the window takes input again.
-    QTest::mouseClick(form.Button3, Qt::LeftButton);
+    QTest::mouseClick(form.Button3(), Qt::LeftButton);
     QVERIFY(newClicked);
 }
 
@@ -243,7 +243,7 @@ void TestExpiryNotice::readingFailureIsRaised()
     TFormPrincipal& form = fixture.open();
     Connection elsewhere;
     elsewhere.setDatabaseName(fixture.database().path() + QStringLiteral(".missing"));
-    elsewhere.params() = form.AIBDUV->params();
+    elsewhere.params() = form.AIBDUV()->params();
     ModalBoxes boxes;
     PendingExpiryNotice notice(elsewhere, QDate::currentDate());
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, notice.show(form));

@@ -114,9 +114,9 @@ void FaultsFilesTest::readOnlyDatabaseRefusesTheSaveAndKeepsTheRow()
     QCOMPARE(boxes.texts(), QStringList{});
     // A read-only database used to open on an empty fleet: the engine gave the
     // browse transaction an empty snapshot while the driver list's was open.
-    QCOMPARE(form->EPlaca->text(), kPlate);
-    form->ECor->setText(QStringLiteral("PRETA"));
-    form->Button5->click();
+    QCOMPARE(form->EPlaca()->text(), kPlate);
+    form->ECor()->setText(QStringLiteral("PRETA"));
+    form->Button5()->click();
     QCOMPARE(boxes.count(), 1);
     QVERIFY2(boxes.texts().constFirst().contains(QLatin1String("read-only")), qPrintable(boxes.texts().join('\n')));
     QCOMPARE(db.scalar(QStringLiteral("SELECT COR FROM VEICULOS")).toString(), QStringLiteral("BRANCA"));
@@ -154,7 +154,7 @@ void FaultsFilesTest::databaseFileGoneUnderTheWindow()
         QCOMPARE(::rename(QFile::encodeName(other.path()).constData(), path.constData()), 0);
     }
     TFormPrincipal& form = fixture.open();
-    QCOMPARE(form.EPlaca->text(), kPlate);
+    QCOMPARE(form.EPlaca()->text(), kPlate);
     const QString logPath = errorLogPath();
     QFile::remove(logPath);
 
@@ -177,8 +177,8 @@ void FaultsFilesTest::databaseFileGoneUnderTheWindow()
                                 .arg(db.path());
     for (const QString& colour : {QStringLiteral("PRETA"), QStringLiteral("AZUL")}) {
         boxes.clear();
-        form.ECor->setText(colour);
-        form.Button5->click();
+        form.ECor()->setText(colour);
+        form.Button5()->click();
         if (!noticed) {
             QCOMPARE(boxes.texts(), QStringList());
             continue;
@@ -224,8 +224,8 @@ void FaultsFilesTest::unwritableErrorLogStillShowsTheError()
     fixture.database().insertVehicle(storedVehicle());
     TFormPrincipal& form = fixture.open();
     ModalBoxes boxes;
-    form.ETanque->setText(QStringLiteral("muito"));
-    form.Button5->click();
+    form.ETanque()->setText(QStringLiteral("muito"));
+    form.Button5()->click();
 
     QCOMPARE(boxes.count(), 1);
     QVERIFY(boxes.texts().constFirst().startsWith(QStringLiteral("'muito' is not a valid integer value")));
@@ -266,19 +266,19 @@ void FaultsFilesTest::photoDeletedBeforeTheSave()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
     if (!stored)
-        form.Button3->click();
-    form.EPlaca->setText(kPlate);
-    form.EAnoFab->setText(QStringLiteral("2015"));
-    form.EAnoMod->setText(QStringLiteral("2016"));
-    form.ETanque->setText(QStringLiteral("48"));
-    form.ECor->setText(QStringLiteral("AZUL"));
+        form.Button3()->click();
+    form.EPlaca()->setText(kPlate);
+    form.EAnoFab()->setText(QStringLiteral("2015"));
+    form.EAnoMod()->setText(QStringLiteral("2016"));
+    form.ETanque()->setText(QStringLiteral("48"));
+    form.ECor()->setText(QStringLiteral("AZUL"));
     // Chosen while the file was there...
     PendingPhoto::set(photo);
     // ...gone by the time the user saves.
     QVERIFY(QFile::remove(photo));
     if (replacedByFolder)
         QVERIFY(QDir().mkdir(photo));
-    form.Button5->click();
+    form.Button5()->click();
 
     if (stored) {
         QCOMPARE(fixture.errorClasses(), QStringList{QStringLiteral("EFOpenError")});

@@ -82,16 +82,16 @@ void TestFindPanel::shortcutAndMenusOpenIt()
     fixture.recordErrors();
     form.window()->activateWindow();
 
-    QVERIFY(actionNames(form.DBGrid1).contains("MnLocalizar"));
-    QVERIFY(actionNames(form.GrupoCarro).contains("MnLocalizar"));
-    QCOMPARE(form.DBGrid1->contextMenuPolicy(), Qt::ActionsContextMenu);
-    QCOMPARE(form.GrupoCarro->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QVERIFY(actionNames(form.DBGrid1()).contains("MnLocalizar"));
+    QVERIFY(actionNames(form.GrupoCarro()).contains("MnLocalizar"));
+    QCOMPARE(form.DBGrid1()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(form.GrupoCarro()->contextMenuPolicy(), Qt::ActionsContextMenu);
     auto* find = form.findChild<QAction*>("MnLocalizar");
     QCOMPARE(find->text(), QStringLiteral("Localizar…"));
 
-    form.ECor->setFocus();
-    QTRY_VERIFY(form.ECor->hasFocus());
-    QTest::keyClick(form.ECor, Qt::Key_F, Qt::ControlModifier);
+    form.ECor()->setFocus();
+    QTRY_VERIFY(form.ECor()->hasFocus());
+    QTest::keyClick(form.ECor(), Qt::Key_F, Qt::ControlModifier);
     auto* edit = form.findChild<QLineEdit*>("ELocalizar");
     auto* list = form.findChild<QAbstractItemView*>("GLocalizar");
     QVERIFY(edit && list);
@@ -100,16 +100,16 @@ void TestFindPanel::shortcutAndMenusOpenIt()
 
     QTest::keyClick(edit, Qt::Key_Escape);
     QVERIFY(!edit->isVisible());
-    QTRY_VERIFY(form.ECor->hasFocus());
+    QTRY_VERIFY(form.ECor()->hasFocus());
 
     // From the grid's menu action, and back to the grid.
-    form.PageControl2->setCurrentIndex(1);
-    form.DBGrid1->setFocus();
-    QTRY_VERIFY(form.DBGrid1->hasFocus());
+    form.PageControl2()->setCurrentIndex(1);
+    form.DBGrid1()->setFocus();
+    QTRY_VERIFY(form.DBGrid1()->hasFocus());
     find->trigger();
     QTRY_VERIFY(edit->hasFocus());
     QTest::keyClick(list, Qt::Key_Escape);
-    QTRY_VERIFY(form.DBGrid1->hasFocus());
+    QTRY_VERIFY(form.DBGrid1()->hasFocus());
     QCOMPARE(fixture.errors(), QStringList{});
 }
 
@@ -119,7 +119,7 @@ void TestFindPanel::chosenVehicleGoesToTheForm()
     addFleet(fixture);
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
-    form.PageControl2->setCurrentIndex(1);
+    form.PageControl2()->setCurrentIndex(1);
     form.findChild<QAction*>("MnLocalizar")->trigger();
     auto* edit = form.findChild<QLineEdit*>("ELocalizar");
     auto* list = form.findChild<QAbstractItemView*>("GLocalizar");
@@ -131,11 +131,11 @@ void TestFindPanel::chosenVehicleGoesToTheForm()
     QCOMPARE(list->model()->index(0, 4).data().toString(), QStringLiteral("Proprietário"));
 
     QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("KLM-5678"));
-    QCOMPARE(form.EProprietario->text(), QStringLiteral("JOÃO DA SILVA"));
-    QCOMPARE(form.PageControl2->currentIndex(), 0);
-    QCOMPARE(form.Qry_Veiculos->fieldByName("PLACA").asString(), QStringLiteral("KLM-5678"));
-    QCOMPARE(form.DBGrid1->currentIndex().row(), 1);
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("KLM-5678"));
+    QCOMPARE(form.EProprietario()->text(), QStringLiteral("JOÃO DA SILVA"));
+    QCOMPARE(form.PageControl2()->currentIndex(), 0);
+    QCOMPARE(form.Qry_Veiculos()->fieldByName("PLACA").asString(), QStringLiteral("KLM-5678"));
+    QCOMPARE(form.DBGrid1()->currentIndex().row(), 1);
     QVERIFY(edit->isVisible());
 
     // The next search, and a double click on its row; a vehicle saved by
@@ -150,9 +150,9 @@ void TestFindPanel::chosenVehicleGoesToTheForm()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QCOMPARE(doubleClicked.size(), 1);
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("JOA-0002"));
-    QCOMPARE(form.Qry_Veiculos->fieldByName("PLACA").asString(), QStringLiteral("JOA-0002"));
-    QCOMPARE(form.DBGrid1->currentIndex().row(), form.Qry_Veiculos->recNo());
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("JOA-0002"));
+    QCOMPARE(form.Qry_Veiculos()->fieldByName("PLACA").asString(), QStringLiteral("JOA-0002"));
+    QCOMPARE(form.DBGrid1()->currentIndex().row(), form.Qry_Veiculos()->recNo());
     QCOMPARE(fixture.errors(), QStringList{});
 }
 
@@ -170,13 +170,13 @@ void TestFindPanel::exportWritesTheChosenFile()
     QCOMPARE(fleet->text(), QStringLiteral("Exportar para planilha…"));
     QCOMPARE(fleet->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
     QCOMPARE(due->text(), QStringLiteral("Exportar vencimentos…"));
-    QVERIFY(actionNames(form.DBGrid1).contains("MnExportar"));
-    QVERIFY(actionNames(form.DBGrid1).contains("MnExportarVencimentos"));
+    QVERIFY(actionNames(form.DBGrid1()).contains("MnExportar"));
+    QVERIFY(actionNames(form.DBGrid1()).contains("MnExportarVencimentos"));
 
     // The filter chosen gives the type when the name has no extension.
     answerFileDialog(folder.filePath("frota"), "CSV separado por ponto e vírgula (*.csv)");
-    form.DBGrid1->setFocus();
-    QTest::keyClick(form.DBGrid1, Qt::Key_E, Qt::ControlModifier);
+    form.DBGrid1()->setFocus();
+    QTest::keyClick(form.DBGrid1(), Qt::Key_E, Qt::ControlModifier);
     QFile csv(folder.filePath("frota.csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = csv.readAll().split('\n');

@@ -32,20 +32,20 @@ namespace {
 // Every edit empty, no list item, the NULL date, both amounts 0.
 void verifyEmptyVehicle(TFormPrincipal& form, const QString& plate)
 {
-    QCOMPARE(form.EPlaca->text(), plate);
-    for (QLineEdit* edit : {form.EUF, form.ERenavam, form.EProprietario, form.EChassi, form.EMarca,
-                            form.EAnoFab, form.EAnoMod, form.ETanque, form.ECor})
+    QCOMPARE(form.EPlaca()->text(), plate);
+    for (QLineEdit* edit : {form.EUF(), form.ERenavam(), form.EProprietario(), form.EChassi(), form.EMarca(),
+                            form.EAnoFab(), form.EAnoMod(), form.ETanque(), form.ECor()})
         QVERIFY2(edit->text().isEmpty(), qPrintable(edit->objectName()));
-    for (DropDownList* list : {form.CMotorista, form.CCombustivel})
+    for (DropDownList* list : {form.CMotorista(), form.CCombustivel()})
         QVERIFY2(list->currentIndex() == -1, qPrintable(list->objectName()));
     // A NULL month reads as empty text, which is the list's empty item.
-    QCOMPARE(form.CMesDoc->currentIndex(), 12);
-    QCOMPARE(form.CMesDoc->text(), QString());
-    QCOMPARE(form.DCompra->date(), QDate(1899, 12, 30));
-    QCOMPARE(form.ECompra->value(), 0);
-    QCOMPARE(form.EMercado->value(), 0);
-    QCOMPARE(form.MObs->text(), QString());
-    QVERIFY(!form.Img1->hasPicture());
+    QCOMPARE(form.CMesDoc()->currentIndex(), 12);
+    QCOMPARE(form.CMesDoc()->text(), QString());
+    QCOMPARE(form.DCompra()->date(), QDate(1899, 12, 30));
+    QCOMPARE(form.ECompra()->value(), 0);
+    QCOMPARE(form.EMercado()->value(), 0);
+    QCOMPARE(form.MObs()->text(), QString());
+    QVERIFY(!form.Img1()->hasPicture());
 }
 
 QString jpegText(Qt::GlobalColor colour = Qt::darkGreen)
@@ -119,25 +119,25 @@ void FormBindingTest::loadsEveryColumn()
                                       {"OBSERVACAO", "revisado"}});
     TFormPrincipal& form = fixture.open();
 
-    QCOMPARE(form.CMotorista->count(), 3);
-    QCOMPARE(form.CMotorista->itemText(0), QString(24, u'-'));
-    QCOMPARE(form.CMotorista->text(), QStringLiteral("JOÃO DA SILVA"));
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("ABC-1234"));
-    QCOMPARE(form.EUF->text(), QStringLiteral("SP"));
-    QCOMPARE(form.ERenavam->text(), QStringLiteral("00123456789"));
-    QCOMPARE(form.EProprietario->text(), QStringLiteral("Transportes Ção"));
-    QCOMPARE(form.EChassi->text(), QStringLiteral("9BWZZZ377VT004251"));
-    QCOMPARE(form.EMarca->text(), QStringLiteral("VW/GOL"));
-    QCOMPARE(form.EAnoFab->text(), QStringLiteral("2009"));
-    QCOMPARE(form.EAnoMod->text(), QStringLiteral("-2010"));
-    QCOMPARE(form.CCombustivel->text(), QStringLiteral("DIESEL"));
-    QCOMPARE(form.ETanque->text(), QStringLiteral("55"));
-    QCOMPARE(form.ECor->text(), QStringLiteral("PRATA"));
-    QCOMPARE(form.CMesDoc->text(), QStringLiteral("MARÇO"));
-    QCOMPARE(form.DCompra->date(), QDate(2011, 7, 19));
-    QCOMPARE(form.ECompra->value(), 259999000);
-    QCOMPARE(form.EMercado->value(), 180000000);
-    QCOMPARE(form.MObs->text(), QStringLiteral("revisado"));
+    QCOMPARE(form.CMotorista()->count(), 3);
+    QCOMPARE(form.CMotorista()->itemText(0), QString(24, u'-'));
+    QCOMPARE(form.CMotorista()->text(), QStringLiteral("JOÃO DA SILVA"));
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("ABC-1234"));
+    QCOMPARE(form.EUF()->text(), QStringLiteral("SP"));
+    QCOMPARE(form.ERenavam()->text(), QStringLiteral("00123456789"));
+    QCOMPARE(form.EProprietario()->text(), QStringLiteral("Transportes Ção"));
+    QCOMPARE(form.EChassi()->text(), QStringLiteral("9BWZZZ377VT004251"));
+    QCOMPARE(form.EMarca()->text(), QStringLiteral("VW/GOL"));
+    QCOMPARE(form.EAnoFab()->text(), QStringLiteral("2009"));
+    QCOMPARE(form.EAnoMod()->text(), QStringLiteral("-2010"));
+    QCOMPARE(form.CCombustivel()->text(), QStringLiteral("DIESEL"));
+    QCOMPARE(form.ETanque()->text(), QStringLiteral("55"));
+    QCOMPARE(form.ECor()->text(), QStringLiteral("PRATA"));
+    QCOMPARE(form.CMesDoc()->text(), QStringLiteral("MARÇO"));
+    QCOMPARE(form.DCompra()->date(), QDate(2011, 7, 19));
+    QCOMPARE(form.ECompra()->value(), 259999000);
+    QCOMPARE(form.EMercado()->value(), 180000000);
+    QCOMPARE(form.MObs()->text(), QStringLiteral("revisado"));
 }
 
 void FormBindingTest::nullsLoadAsEmpty()
@@ -152,11 +152,11 @@ void FormBindingTest::emptyTableLoadsAsEmpty()
 {
     FormFixture fixture;
     TFormPrincipal& form = fixture.open();
-    form.EUF->setText(QStringLiteral("RJ"));
-    form.CMesDoc->setCurrentIndex(3);
+    form.EUF()->setText(QStringLiteral("RJ"));
+    form.CMesDoc()->setCurrentIndex(3);
     form.LoadVehicleControls();
     verifyEmptyVehicle(form, QStringLiteral("   -    "));
-    QCOMPARE(form.DS_Veiculos->rowCount(), 0);
+    QCOMPARE(form.DS_Veiculos()->rowCount(), 0);
 }
 
 void FormBindingTest::moneyRoundsHalvesToEven_data()
@@ -183,8 +183,8 @@ void FormBindingTest::moneyRoundsHalvesToEven()
     FormFixture fixture;
     fixture.database().insertVehicle({{"PLACA", "VAL-0001"}, {"VALOR_COMPRA", stored}, {"VALOR_MERCADO", stored}});
     TFormPrincipal& form = fixture.open();
-    QCOMPARE(form.ECompra->value(), value);
-    QCOMPARE(form.EMercado->value(), value);
+    QCOMPARE(form.ECompra()->value(), value);
+    QCOMPARE(form.EMercado()->value(), value);
 }
 
 void FormBindingTest::notesLineEnds_data()
@@ -210,7 +210,7 @@ void FormBindingTest::notesLineEnds()
     FormFixture fixture;
     fixture.database().insertVehicle({{"PLACA", "OBS-0001"}, {"OBSERVACAO", stored}});
     TFormPrincipal& form = fixture.open();
-    QCOMPARE(form.MObs->text(), shown);
+    QCOMPARE(form.MObs()->text(), shown);
 }
 
 void FormBindingTest::listsSelectByStoredText_data()
@@ -255,9 +255,9 @@ void FormBindingTest::listsSelectByStoredText()
                                       {"MES_VENCIMENTO_DOCUMENTO", month}});
     TFormPrincipal& form = fixture.open();
     // Ordered by name, after the separator.
-    QCOMPARE(form.CMotorista->itemText(1), QStringLiteral("Carlos"));
+    QCOMPARE(form.CMotorista()->itemText(1), QStringLiteral("Carlos"));
 
-    const QList<DropDownList*> lists{form.CMotorista, form.CCombustivel, form.CMesDoc};
+    const QList<DropDownList*> lists{form.CMotorista(), form.CCombustivel(), form.CMesDoc()};
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(lists[i]->currentIndex(), indexes[i]);
         QCOMPARE(lists[i]->text(), texts[i]);
@@ -279,28 +279,28 @@ void FormBindingTest::clearEmptiesControlsOnly()
                                       {"OBSERVACAO", "x"},
                                       {"FOTO", jpegText()}});
     TFormPrincipal& form = fixture.open();
-    form.BtProximo->click();
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("BBB-0002"));
-    QVERIFY(form.Img1->hasPicture());
-    const double timeOfDay = form.DCompra->dateTime() - DateTime::fromQDate(form.DCompra->date());
+    form.BtProximo()->click();
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("BBB-0002"));
+    QVERIFY(form.Img1()->hasPicture());
+    const double timeOfDay = form.DCompra()->dateTime() - DateTime::fromQDate(form.DCompra()->date());
     PendingPhoto::set(QStringLiteral("/tmp/escolhida.jpg"));
 
-    form.Button3->click();
+    form.Button3()->click();
 
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("   -    "));
-    QVERIFY(form.EUF->text().isEmpty());
-    QCOMPARE(form.CMotorista->currentIndex(), -1);
-    QCOMPARE(form.CCombustivel->currentIndex(), -1);
-    QCOMPARE(form.CMesDoc->currentIndex(), -1);
-    QCOMPARE(form.DCompra->date(), QDate::currentDate());
-    QVERIFY(qAbs(form.DCompra->dateTime() - DateTime::fromQDate(QDate::currentDate()) - timeOfDay) < 1e-9);
-    QCOMPARE(form.ECompra->value(), 0);
-    QVERIFY(form.MObs->text().isEmpty());
-    QVERIFY(!form.Img1->hasPicture());
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("   -    "));
+    QVERIFY(form.EUF()->text().isEmpty());
+    QCOMPARE(form.CMotorista()->currentIndex(), -1);
+    QCOMPARE(form.CCombustivel()->currentIndex(), -1);
+    QCOMPARE(form.CMesDoc()->currentIndex(), -1);
+    QCOMPARE(form.DCompra()->date(), QDate::currentDate());
+    QVERIFY(qAbs(form.DCompra()->dateTime() - DateTime::fromQDate(QDate::currentDate()) - timeOfDay) < 1e-9);
+    QCOMPARE(form.ECompra()->value(), 0);
+    QVERIFY(form.MObs()->text().isEmpty());
+    QVERIFY(!form.Img1()->hasPicture());
     QVERIFY(PendingPhoto::isBlank());
     // The browse query and the grid stay where they were.
-    QCOMPARE(form.Qry_Veiculos->recNo(), 1);
-    QCOMPARE(form.DBGrid1->currentIndex().row(), 1);
+    QCOMPARE(form.Qry_Veiculos()->recNo(), 1);
+    QCOMPARE(form.DBGrid1()->currentIndex().row(), 1);
 }
 
 void FormBindingTest::navigationAtBothEnds()
@@ -309,29 +309,29 @@ void FormBindingTest::navigationAtBothEnds()
     for (const char* plate : {"AAA-0001", "BBB-0002", "CCC-0003"})
         fixture.database().insertVehicle({{"PLACA", plate}, {"UF_PLACA", "MG"}});
     TFormPrincipal& form = fixture.open();
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
 
     struct Step {
         QPushButton* button;
         const char* plate;
     };
     const QList<Step> steps{
-        {form.BtAnterior, "AAA-0001"}, // already first: the same vehicle again
-        {form.BtPrimeiro, "AAA-0001"},
-        {form.BtProximo, "BBB-0002"},
-        {form.BtUltimo, "CCC-0003"},
-        {form.BtProximo, "CCC-0003"},
-        {form.BtUltimo, "CCC-0003"},
-        {form.BtAnterior, "BBB-0002"},
-        {form.BtPrimeiro, "AAA-0001"},
+        {form.BtAnterior(), "AAA-0001"}, // already first: the same vehicle again
+        {form.BtPrimeiro(), "AAA-0001"},
+        {form.BtProximo(), "BBB-0002"},
+        {form.BtUltimo(), "CCC-0003"},
+        {form.BtProximo(), "CCC-0003"},
+        {form.BtUltimo(), "CCC-0003"},
+        {form.BtAnterior(), "BBB-0002"},
+        {form.BtPrimeiro(), "AAA-0001"},
     };
     for (const Step& step : steps) {
         // An unsaved change is lost on every move, also one that stays put.
-        form.EUF->setText(QStringLiteral("XX"));
-        form.EPlaca->setText(QStringLiteral("ZZZ-9999"));
+        form.EUF()->setText(QStringLiteral("XX"));
+        form.EPlaca()->setText(QStringLiteral("ZZZ-9999"));
         step.button->click();
-        QCOMPARE(form.EPlaca->text(), QString::fromLatin1(step.plate));
-        QCOMPARE(form.EUF->text(), QStringLiteral("MG"));
+        QCOMPARE(form.EPlaca()->text(), QString::fromLatin1(step.plate));
+        QCOMPARE(form.EUF()->text(), QStringLiteral("MG"));
     }
 }
 
@@ -342,32 +342,32 @@ void FormBindingTest::gridAndQueryShareCursor()
         fixture.database().insertVehicle({{"PLACA", plate}});
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
-    QTableView& grid = *form.DBGrid1;
-    form.PageControl2->setCurrentWidget(form.TabConsulta);
+    QTableView& grid = *form.DBGrid1();
+    form.PageControl2()->setCurrentWidget(form.TabConsulta());
     // Shown, the grid fetches what it shows.
     QTRY_COMPARE(grid.model()->rowCount(), 4);
     QCOMPARE(grid.currentIndex().row(), 0);
 
     // Grid to query: the controls do not follow until asked to.
     grid.setCurrentIndex(grid.model()->index(2, 3));
-    QCOMPARE(form.Qry_Veiculos->recNo(), 2);
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.Qry_Veiculos()->recNo(), 2);
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
     QTest::keyClick(&grid, Qt::Key_Down);
-    QCOMPARE(form.Qry_Veiculos->recNo(), 3);
+    QCOMPARE(form.Qry_Veiculos()->recNo(), 3);
 
     // Query to grid, in the column the user was in.
-    form.BtPrimeiro->click();
+    form.BtPrimeiro()->click();
     QCOMPARE(grid.currentIndex().row(), 0);
     QCOMPARE(grid.currentIndex().column(), 3);
-    form.BtUltimo->click();
+    form.BtUltimo()->click();
     QCOMPARE(grid.currentIndex().row(), 3);
-    form.BtAnterior->click();
+    form.BtAnterior()->click();
     QCOMPARE(grid.currentIndex().row(), 2);
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("CCC-0003"));
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("CCC-0003"));
 
     // A reopened query stands on its first row, and so does the grid.
-    form.Qry_Veiculos->close();
-    form.Qry_Veiculos->open();
+    form.Qry_Veiculos()->close();
+    form.Qry_Veiculos()->open();
     QCOMPARE(grid.currentIndex().row(), 0);
 }
 
@@ -389,8 +389,8 @@ void FormBindingTest::doubleClickLoadsAndShowsCadastro()
         fixture.database().insertVehicle({{"PLACA", plate}});
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
-    QTableView& grid = *form.DBGrid1;
-    form.PageControl2->setCurrentWidget(form.TabConsulta);
+    QTableView& grid = *form.DBGrid1();
+    form.PageControl2()->setCurrentWidget(form.TabConsulta());
     QTRY_COMPARE(grid.model()->rowCount(), 3);
 
     const QRect cell = grid.visualRect(grid.model()->index(1, 0));
@@ -414,8 +414,8 @@ void FormBindingTest::doubleClickLoadsAndShowsCadastro()
         }
     }
 
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("BBB-0002"));
-    QCOMPARE(form.PageControl2->currentWidget(), form.TabCadastro);
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("BBB-0002"));
+    QCOMPARE(form.PageControl2()->currentWidget(), form.TabCadastro());
     QVERIFY(fixture.errors().isEmpty());
 }
 
@@ -424,15 +424,15 @@ void FormBindingTest::largeTableFetchesAsNeeded()
     FormFixture fixture;
     fixture.database().insertNumberedVehicles(3000);
     TFormPrincipal& form = fixture.open();
-    form.PageControl2->setCurrentWidget(form.TabConsulta);
-    QVERIFY(QTest::qWaitForWindowExposed(form.DBGrid1));
+    form.PageControl2()->setCurrentWidget(form.TabConsulta());
+    QVERIFY(QTest::qWaitForWindowExposed(form.DBGrid1()));
 
     // Showing the grid reads no more than it shows.
-    QVERIFY(form.DS_Veiculos->rowCount() < 3000);
-    form.BtUltimo->click();
-    QCOMPARE(form.DS_Veiculos->rowCount(), 3000);
-    QCOMPARE(form.DBGrid1->currentIndex().row(), 2999);
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("ZZZ-2999"));
+    QVERIFY(form.DS_Veiculos()->rowCount() < 3000);
+    form.BtUltimo()->click();
+    QCOMPARE(form.DS_Veiculos()->rowCount(), 3000);
+    QCOMPARE(form.DBGrid1()->currentIndex().row(), 2999);
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("ZZZ-2999"));
 }
 
 void FormBindingTest::photoStep_data()
@@ -459,13 +459,13 @@ void FormBindingTest::photoStep()
     fixture.database().insertVehicle({{"PLACA", "FOT-0002"}, {"FOTO", jpegText()}});
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
-    form.BtProximo->click();
-    QVERIFY(form.Img1->hasPicture());
+    form.BtProximo()->click();
+    QVERIFY(form.Img1()->hasPicture());
     PendingPhoto::set(QStringLiteral("/tmp/escolhida.jpg"));
 
-    form.BtPrimeiro->click();
-    QCOMPARE(form.Img1->hasPicture(), shown);
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("FOT-0001"));
+    form.BtPrimeiro()->click();
+    QCOMPARE(form.Img1()->hasPicture(), shown);
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("FOT-0001"));
     QVERIFY(fixture.errors().isEmpty());
     // The chosen file belonged to the vehicle shown before.
     QVERIFY(PendingPhoto::isBlank());
@@ -477,25 +477,25 @@ void FormBindingTest::photoShownAgainIsTheSamePicture()
     fixture.database().insertVehicle({{"PLACA", "AAA-0001"}, {"FOTO", jpegText(Qt::darkGreen)}});
     fixture.database().insertVehicle({{"PLACA", "BBB-0002"}, {"FOTO", jpegText(Qt::blue)}});
     TFormPrincipal& form = fixture.open();
-    const QImage green = form.Img1->picture();
-    form.BtProximo->click();
-    const QImage blue = form.Img1->picture();
+    const QImage green = form.Img1()->picture();
+    form.BtProximo()->click();
+    const QImage blue = form.Img1()->picture();
     QVERIFY(!blue.isNull());
     QVERIFY(blue != green);
 
-    form.BtAnterior->click();
-    QCOMPARE(form.Img1->picture(), green);
-    form.BtProximo->click();
-    QCOMPARE(form.Img1->picture(), blue);
+    form.BtAnterior()->click();
+    QCOMPARE(form.Img1()->picture(), green);
+    form.BtProximo()->click();
+    QCOMPARE(form.Img1()->picture(), blue);
 
     // A photo changed since it was shown is a new picture, not the one kept.
     fixture.database().execute(QStringLiteral("UPDATE VEICULOS SET FOTO = '%1' WHERE PLACA = 'BBB-0002'")
                                    .arg(jpegText(Qt::red)));
-    VehicleStatements::refreshBrowse(*form.Tr_Veiculos, *form.Qry_Veiculos);
-    form.BtProximo->click();
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("BBB-0002"));
-    QVERIFY(form.Img1->picture() != blue);
-    QVERIFY(qRed(form.Img1->picture().pixel(2, 2)) > 200);
+    VehicleStatements::refreshBrowse(*form.Tr_Veiculos(), *form.Qry_Veiculos());
+    form.BtProximo()->click();
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("BBB-0002"));
+    QVERIFY(form.Img1()->picture() != blue);
+    QVERIFY(qRed(form.Img1()->picture().pixel(2, 2)) > 200);
 }
 
 void FormBindingTest::f5ReadsTheListAgain_data()
@@ -521,25 +521,25 @@ void FormBindingTest::f5ReadsTheListAgain()
         db.insertVehicle({{"PLACA", plate}, {"COR", "PRATA"}});
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
-    form.BtProximo->click();
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("BBB-0002"));
+    form.BtProximo()->click();
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("BBB-0002"));
 
     // Another user's work since the list was read.
     db.insertVehicle({{"PLACA", "DDD-0004"}});
     db.execute(QStringLiteral("UPDATE VEICULOS SET COR = 'AZUL'"));
     if (!otherDeletes.isEmpty())
         db.execute(QStringLiteral("DELETE FROM VEICULOS WHERE PLACA = '%1'").arg(otherDeletes));
-    form.ECor->setText(QStringLiteral("TYPED"));
-    form.ECor->setFocus();
-    QTest::keyClick(form.ECor, Qt::Key_F5);
+    form.ECor()->setText(QStringLiteral("TYPED"));
+    form.ECor()->setFocus();
+    QTest::keyClick(form.ECor(), Qt::Key_F5);
 
     QCOMPARE(fixture.errors(), QStringList());
-    QCOMPARE(form.Qry_Veiculos->fieldByName(QStringLiteral("PLACA")).asString(), currentAfter);
-    QCOMPARE(form.Qry_Veiculos->fieldByName(QStringLiteral("COR")).asString(), QStringLiteral("AZUL"));
+    QCOMPARE(form.Qry_Veiculos()->fieldByName(QStringLiteral("PLACA")).asString(), currentAfter);
+    QCOMPARE(form.Qry_Veiculos()->fieldByName(QStringLiteral("COR")).asString(), QStringLiteral("AZUL"));
     // The controls keep what the user typed, as after a save.
-    QCOMPARE(form.ECor->text(), QStringLiteral("TYPED"));
-    form.BtUltimo->click();
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("DDD-0004"));
+    QCOMPARE(form.ECor()->text(), QStringLiteral("TYPED"));
+    form.BtUltimo()->click();
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("DDD-0004"));
 }
 
 QTEST_MAIN(FormBindingTest)

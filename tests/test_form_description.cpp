@@ -139,25 +139,25 @@ void FormDescriptionTest::designState()
     TFormPrincipal form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Formulário Padrão"));
     QCOMPARE(form.size(), QSize(822, 519));
-    QVERIFY(form.PageControl2->isHidden());
-    QCOMPARE(form.PageControl2->geometry(), QRect(6, 29, 730, 442));
-    QCOMPARE(form.PageControl2->currentWidget(), form.TabCadastro);
-    QCOMPARE(form.PageControl2->tabText(1), QStringLiteral("Consulta"));
-    QCOMPARE(form.PageControl1->currentWidget(), form.TabObservacoes);
-    QCOMPARE(form.PageControl1->tabText(1), QStringLiteral("Foto"));
-    QCOMPARE(form.LVersao->text(), QStringLiteral("LVersao"));
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("   -    "));
-    QCOMPARE(form.EPlaca->geometry(), QRect(13, 78, 89, 22));
-    QCOMPARE(form.CMotorista->currentIndex(), -1);
-    QCOMPARE(form.CCombustivel->count(), 6);
-    QCOMPARE(form.CMesDoc->count(), 13);
-    QCOMPARE(form.CMesDoc->itemText(2), QStringLiteral("MARÇO"));
-    QCOMPARE(form.CMesDoc->itemText(12), QString());
-    QCOMPARE(form.BtUltimo->text(), QStringLiteral(">>"));
-    QCOMPARE(form.EUF->palette().color(QPalette::Base), form.palette().color(QPalette::ToolTipBase));
+    QVERIFY(form.PageControl2()->isHidden());
+    QCOMPARE(form.PageControl2()->geometry(), QRect(6, 29, 730, 442));
+    QCOMPARE(form.PageControl2()->currentWidget(), form.TabCadastro());
+    QCOMPARE(form.PageControl2()->tabText(1), QStringLiteral("Consulta"));
+    QCOMPARE(form.PageControl1()->currentWidget(), form.TabObservacoes());
+    QCOMPARE(form.PageControl1()->tabText(1), QStringLiteral("Foto"));
+    QCOMPARE(form.LVersao()->text(), QStringLiteral("LVersao"));
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("   -    "));
+    QCOMPARE(form.EPlaca()->geometry(), QRect(13, 78, 89, 22));
+    QCOMPARE(form.CMotorista()->currentIndex(), -1);
+    QCOMPARE(form.CCombustivel()->count(), 6);
+    QCOMPARE(form.CMesDoc()->count(), 13);
+    QCOMPARE(form.CMesDoc()->itemText(2), QStringLiteral("MARÇO"));
+    QCOMPARE(form.CMesDoc()->itemText(12), QString());
+    QCOMPARE(form.BtUltimo()->text(), QStringLiteral(">>"));
+    QCOMPARE(form.EUF()->palette().color(QPalette::Base), form.palette().color(QPalette::ToolTipBase));
 
     QStringList captions;
-    for (QLabel* label : form.GrupoCarro->findChildren<QLabel*>())
+    for (QLabel* label : form.GrupoCarro()->findChildren<QLabel*>())
         captions << label->text();
     QCOMPARE(captions.size(), 16);
     QVERIFY(captions.contains(QStringLiteral("Proprieatário:")));
@@ -167,9 +167,9 @@ void FormDescriptionTest::designState()
 void FormDescriptionTest::gridColumnsAndSettings()
 {
     TFormPrincipal form;
-    QTableView& grid = *form.DBGrid1;
-    QCOMPARE(grid.model(), form.DS_Veiculos);
-    QCOMPARE(form.DS_Veiculos->query(), form.Qry_Veiculos);
+    QTableView& grid = *form.DBGrid1();
+    QCOMPARE(grid.model(), form.DS_Veiculos());
+    QCOMPARE(form.DS_Veiculos()->query(), form.Qry_Veiculos());
 
     const QStringList titles{"Placa", "UF", "Marca/Modelo", "Ano Fabricação", "Ano Modelo",
                              "Cor", "Mês Vencto Doc", "Motorista Resp."};
@@ -215,13 +215,13 @@ void FormDescriptionTest::enterMovesToNextControl()
     auto* control = qobject_cast<QWidget*>(componentNamed(form, from));
     control->setFocus(Qt::OtherFocusReason);
     QCOMPARE(focusedComponent(form), from);
-    const QString uf = form.EUF->text();
+    const QString uf = form.EUF()->text();
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(focusedComponent(form), to);
     QVERIFY(fixture.errors().isEmpty());
     // The key went no further: nothing was typed or chosen.
-    QCOMPARE(form.EUF->text(), uf);
+    QCOMPARE(form.EUF()->text(), uf);
 
     control->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
@@ -233,20 +233,20 @@ void FormDescriptionTest::enterSkipsWhatCannotTakeFocusAndWraps()
     FormFixture fixture;
     TFormPrincipal& form = fixture.open();
 
-    form.EUF->setEnabled(false);
-    form.ERenavam->hide();
-    form.EPlaca->setFocus();
-    QTest::keyClick(form.EPlaca, Qt::Key_Return);
+    form.EUF()->setEnabled(false);
+    form.ERenavam()->hide();
+    form.EPlaca()->setFocus();
+    QTest::keyClick(form.EPlaca(), Qt::Key_Return);
     QCOMPARE(focusedComponent(form), QStringLiteral("EProprietario"));
 
     // Everything after the date picker out of reach (the grid lies on the
     // hidden page): Enter wraps round to the first control, the page control.
-    for (QWidget* w : std::initializer_list<QWidget*>{form.ECompra, form.EMercado, form.PageControl1,
-                                                      form.Button3, form.Button4, form.Button5, form.BtPrimeiro,
-                                                      form.BtAnterior, form.BtProximo, form.BtUltimo})
+    for (QWidget* w : std::initializer_list<QWidget*>{form.ECompra(), form.EMercado(), form.PageControl1(),
+                                                      form.Button3(), form.Button4(), form.Button5(), form.BtPrimeiro(),
+                                                      form.BtAnterior(), form.BtProximo(), form.BtUltimo()})
         w->setEnabled(false);
-    form.DCompra->setFocus();
-    QTest::keyClick(form.DCompra, Qt::Key_Return);
+    form.DCompra()->setFocus();
+    QTest::keyClick(form.DCompra(), Qt::Key_Return);
     QCOMPARE(focusedComponent(form), QStringLiteral("PageControl2"));
 }
 
@@ -254,15 +254,15 @@ void FormDescriptionTest::otherKeysPass()
 {
     FormFixture fixture;
     TFormPrincipal& form = fixture.open();
-    form.EUF->setFocus();
-    QTest::keyClicks(form.EUF, QStringLiteral("mg"));
-    QCOMPARE(form.EUF->text(), QStringLiteral("mg"));
+    form.EUF()->setFocus();
+    QTest::keyClicks(form.EUF(), QStringLiteral("mg"));
+    QCOMPARE(form.EUF()->text(), QStringLiteral("mg"));
     QCOMPARE(focusedComponent(form), QStringLiteral("EUF"));
 
     // The memo has no Enter handler: Enter starts a new line.
-    form.MObs->setFocus();
-    QTest::keyClicks(form.MObs, QStringLiteral("a"));
-    QTest::keyClick(form.MObs, Qt::Key_Return);
+    form.MObs()->setFocus();
+    QTest::keyClicks(form.MObs(), QStringLiteral("a"));
+    QTest::keyClick(form.MObs(), Qt::Key_Return);
     QCOMPARE(focusedComponent(form), QStringLiteral("MObs"));
 }
 
@@ -273,19 +273,19 @@ void FormDescriptionTest::plateLeftIncompleteKeepsFocus()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.EPlaca->setFocus();
-    form.EPlaca->setCursorPosition(0);
-    QTest::keyClick(form.EPlaca, Qt::Key_Delete);
+    form.EPlaca()->setFocus();
+    form.EPlaca()->setCursorPosition(0);
+    QTest::keyClick(form.EPlaca(), Qt::Key_Delete);
     // Enter moves on, and leaving the incomplete plate brings the focus back.
-    QTest::keyClick(form.EPlaca, Qt::Key_Return);
+    QTest::keyClick(form.EPlaca(), Qt::Key_Return);
     QCOMPARE(fixture.errors(), QStringList{QStringLiteral(
                                    "Valor de entrada inválido. Use a tecla Esc para abandonar as alterações")});
     QCOMPARE(fixture.errorClasses(), QStringList{QStringLiteral("EDBEditError")});
     QCOMPARE(focusedComponent(form), QStringLiteral("EPlaca"));
 
-    QTest::keyClick(form.EPlaca, Qt::Key_Escape);
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("ABC-1234"));
-    QTest::keyClick(form.EPlaca, Qt::Key_Return);
+    QTest::keyClick(form.EPlaca(), Qt::Key_Escape);
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("ABC-1234"));
+    QTest::keyClick(form.EPlaca(), Qt::Key_Return);
     QCOMPARE(focusedComponent(form), QStringLiteral("EUF"));
     QCOMPARE(fixture.errors().size(), 1);
 }

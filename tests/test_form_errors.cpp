@@ -66,15 +66,15 @@ void TestFormErrors::errorInAnyOpenWindowIsShownAndLogged()
 
     std::unique_ptr<FormFixture> older = openWindow(QStringLiteral("Veículos 1"));
     std::unique_ptr<FormFixture> newer = openWindow(QStringLiteral("Veículos 2"));
-    newer->form()->Button3->setFocus();
+    newer->form()->Button3()->setFocus();
     if (newerClosed)
         newer.reset();
 
     TFormPrincipal& form = *older->form();
-    form.ETanque->setFocus();
-    form.ETanque->setText(QStringLiteral("12a"));
+    form.ETanque()->setFocus();
+    form.ETanque()->setText(QStringLiteral("12a"));
     ModalBoxes boxes;
-    form.Button5->click();
+    form.Button5()->click();
 
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.titles().value(0), QStringLiteral("Informação"));

@@ -80,14 +80,14 @@ void TestGridView::cellsClipTheirText()
     fixture.database().insertVehicle({{"PLACA", "AAA-0001"}});
     fixture.database().insertVehicle({{"PLACA", "BBB-0002"}, {column, value}});
     TFormPrincipal& form = fixture.open();
-    QTableView& grid = *form.DBGrid1;
-    form.PageControl2->setCurrentWidget(form.TabConsulta);
+    QTableView& grid = *form.DBGrid1();
+    form.PageControl2()->setCurrentWidget(form.TabConsulta());
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
     QTRY_COMPARE(grid.model()->rowCount(), 2);
 
     int section = -1;
-    for (int i = 0; i < form.DS_Veiculos->columns().size(); ++i)
-        if (form.DS_Veiculos->columns()[i].name == column)
+    for (int i = 0; i < form.DS_Veiculos()->columns().size(); ++i)
+        if (form.DS_Veiculos()->columns()[i].name == column)
             section = i;
     QVERIFY(section >= 0);
     // The second row: neither current nor selected.
@@ -114,20 +114,20 @@ void TestGridView::ctrlEndReachesTheLastVehicle()
     fixture.database().insertNumberedVehicles(3000);
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
-    QTableView& grid = *form.DBGrid1;
-    form.PageControl2->setCurrentWidget(form.TabConsulta);
+    QTableView& grid = *form.DBGrid1();
+    form.PageControl2()->setCurrentWidget(form.TabConsulta());
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    QVERIFY(form.DS_Veiculos->rowCount() < 3000);
+    QVERIFY(form.DS_Veiculos()->rowCount() < 3000);
     grid.setFocus();
 
     QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(grid.currentIndex().row(), 2999);
-    QCOMPARE(form.Qry_Veiculos->recNo(), 2999);
+    QCOMPARE(form.Qry_Veiculos()->recNo(), 2999);
 
     // And back to the first in one press, as before.
     QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(grid.currentIndex().row(), 0);
-    QCOMPARE(form.Qry_Veiculos->recNo(), 0);
+    QCOMPARE(form.Qry_Veiculos()->recNo(), 0);
     QVERIFY(fixture.errors().isEmpty());
 }
 

@@ -19,7 +19,7 @@ const QString kBystander = QStringLiteral("ZZZ-9999");
 void setControl(TFormPrincipal& form, const QString& control, const QString& text)
 {
     if (control == QLatin1String("MObs"))
-        form.MObs->setText(text);
+        form.MObs()->setText(text);
     else
         form.findChild<QLineEdit*>(control)->setText(text);
 }
@@ -85,19 +85,19 @@ void HostileInputTest::storedVerbatimOnInsertAndUpdate()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.Button3->click(); // "Novo": the INSERT path
-    form.EPlaca->setText(kPlate);
-    form.EAnoFab->setText(QStringLiteral("2015"));
-    form.EAnoMod->setText(QStringLiteral("2015"));
-    form.ETanque->setText(QStringLiteral("50"));
+    form.Button3()->click(); // "Novo": the INSERT path
+    form.EPlaca()->setText(kPlate);
+    form.EAnoFab()->setText(QStringLiteral("2015"));
+    form.EAnoMod()->setText(QStringLiteral("2015"));
+    form.ETanque()->setText(QStringLiteral("50"));
     setControl(form, control, text);
-    form.Button5->click();
+    form.Button5()->click();
     QCOMPARE(fixture.errors(), QStringList());
     QCOMPARE(stored(db, column), expectedFor(text));
 
     // The same plate again: the UPDATE path, with the key as a parameter too.
     setControl(form, control, text + QStringLiteral("'"));
-    form.Button5->click();
+    form.Button5()->click();
     QCOMPARE(fixture.errors(), QStringList());
     QCOMPARE(stored(db, column), expectedFor(text + QStringLiteral("'")));
 

@@ -166,19 +166,19 @@ int vehicleCount(const TempDatabase& db)
 QMap<QString, QString> shownControls(TFormPrincipal& form)
 {
     QMap<QString, QString> shown;
-    shown.insert("EPlaca", form.EPlaca->text());
-    for (QLineEdit* edit : {form.EUF, form.ERenavam, form.EProprietario, form.EChassi, form.EMarca, form.EAnoFab,
-                            form.EAnoMod, form.ETanque, form.ECor})
+    shown.insert("EPlaca", form.EPlaca()->text());
+    for (QLineEdit* edit : {form.EUF(), form.ERenavam(), form.EProprietario(), form.EChassi(), form.EMarca(), form.EAnoFab(),
+                            form.EAnoMod(), form.ETanque(), form.ECor()})
         shown.insert(edit->objectName(), edit->text());
-    for (DropDownList* list : {form.CMotorista, form.CCombustivel, form.CMesDoc})
+    for (DropDownList* list : {form.CMotorista(), form.CCombustivel(), form.CMesDoc()})
         shown.insert(list->objectName(), list->text());
-    shown.insert("DCompra", DateTime::toQDate(form.DCompra->dateTime()).toString(Qt::ISODate));
-    shown.insert("ECompra", QString::number(form.ECompra->value()));
-    shown.insert("EMercado", QString::number(form.EMercado->value()));
-    shown.insert("MObs", form.MObs->text());
-    const QSize picture = form.Img1->picture().size();
-    shown.insert("Img1", form.Img1->hasPicture() ? QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())
-                                                 : QString());
+    shown.insert("DCompra", DateTime::toQDate(form.DCompra()->dateTime()).toString(Qt::ISODate));
+    shown.insert("ECompra", QString::number(form.ECompra()->value()));
+    shown.insert("EMercado", QString::number(form.EMercado()->value()));
+    shown.insert("MObs", form.MObs()->text());
+    const QSize picture = form.Img1()->picture().size();
+    shown.insert("Img1", form.Img1()->hasPicture() ? QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())
+                                                   : QString());
     return shown;
 }
 
@@ -522,11 +522,11 @@ void HostileRowsTest::loadedAndSavedFaithfully()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
     ModalBoxes boxes;
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("ANT-0001"));
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("ANT-0001"));
     const QMap<QString, QString> beforeShown = shownControls(form);
 
     Faults faults;
-    form.BtProximo->click();
+    form.BtProximo()->click();
     const QMap<QString, QString> hostileShown = shownControls(form);
     checkReports(faults, QStringLiteral("the load"), reported(fixture, boxes), loadReport);
     for (auto it = hostileShown.begin(); it != hostileShown.end(); ++it)
@@ -538,7 +538,7 @@ void HostileRowsTest::loadedAndSavedFaithfully()
                          .arg(control, shortened(hostileShown.value(control)), shortened(shown)));
 
     const qsizetype reportsBeforeSave = reported(fixture, boxes).size();
-    form.Button5->click();
+    form.Button5()->click();
     checkReports(faults, QStringLiteral("the save"), reported(fixture, boxes).mid(reportsBeforeSave), saveReport);
 
     faults.check(vehicleCount(db) == 2, QStringLiteral("the save left %1 vehicles, not 2").arg(vehicleCount(db)));
@@ -607,7 +607,7 @@ void HostileRowsTest::firstVehicleCannotBeShown()
     faults.check(!boxes.texts().contains(QString::fromUtf8(StartUp::limitedResourcesMessage)),
                  QStringLiteral("the opening ended with limited resources"));
     checkReports(faults, QStringLiteral("the opening"), boxes.texts(), QStringLiteral("Valor fora do intervalo"));
-    form->BtProximo->click();
+    form->BtProximo()->click();
     const QMap<QString, QString> shown = shownControls(*form);
     faults.check(shown.value("EPlaca") == QLatin1String("ANT-0001"), "\">\" shows " + shown.value("EPlaca"));
     faults.check(shown.value("EProprietario") == QLatin1String("ANTERIOR LTDA"), "the owner is " + shown.value("EProprietario"));

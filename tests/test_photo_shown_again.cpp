@@ -108,25 +108,25 @@ void PhotoShownAgainTest::otherUsersChanges()
     db.insertVehicle({{"PLACA", "BBB-0002"}, {"FOTO", storedPhoto(qRgb(0, 0, 220))}});
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
-    const QImage first = form.Img1->picture();
+    const QImage first = form.Img1()->picture();
     QVERIFY(looksLike(first, kGreen));
 
-    form.BtProximo->click();
+    form.BtProximo()->click();
     for (const QString& change : changes)
         db.execute(change);
     if (listReadAgain)
         form.RefreshList();
-    form.BtAnterior->click();
+    form.BtAnterior()->click();
 
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("AAA-0001"));
-    QVERIFY(looksLike(form.Img1->picture(), shownColour));
-    QCOMPARE(form.Img1->picture().cacheKey() == first.cacheKey(), firstPicture);
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
+    QVERIFY(looksLike(form.Img1()->picture(), shownColour));
+    QCOMPARE(form.Img1()->picture().cacheKey() == first.cacheKey(), firstPicture);
 
     // The save writes back the photo the form shows, byte for byte.
     const QString expectedPhoto = storedPhoto(storedColour);
-    form.ECor->setText(QStringLiteral("PRETA"));
+    form.ECor()->setText(QStringLiteral("PRETA"));
     ModalBoxes boxes(QStringLiteral("ButtonNo"));
-    form.Button5->click();
+    form.Button5()->click();
     QCOMPARE(fixture.errors(), QStringList());
     QCOMPARE(boxes.texts(), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(db.scalar(QStringLiteral("SELECT FOTO FROM VEICULOS WHERE PLACA = 'AAA-0001'")).toString(), expectedPhoto);
@@ -145,7 +145,7 @@ void PhotoShownAgainTest::blobIdGivenToALaterPhoto()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
     const auto blobId = [&] {
-        const ISC_QUAD id = form.Qry_Veiculos->fieldByName(QStringLiteral("FOTO")).storedValue().blob;
+        const ISC_QUAD id = form.Qry_Veiculos()->fieldByName(QStringLiteral("FOTO")).storedValue().blob;
         return (quint64(quint32(id.gds_quad_high)) << 32) | id.gds_quad_low;
     };
     // Another user's change, after which a read lets the server collect the
@@ -157,17 +157,17 @@ void PhotoShownAgainTest::blobIdGivenToALaterPhoto()
 
     otherStores(kRed);
     form.RefreshList();
-    form.BtPrimeiro->click();
-    QVERIFY(looksLike(form.Img1->picture(), kRed));
+    form.BtPrimeiro()->click();
+    QVERIFY(looksLike(form.Img1()->picture(), kRed));
     const quint64 redId = blobId();
 
-    form.BtProximo->click();
+    form.BtProximo()->click();
     otherStores(qRgb(0, 0, 220));
     otherStores(kGreen);
     form.RefreshList();
-    form.BtPrimeiro->click();
+    form.BtPrimeiro()->click();
     QCOMPARE(blobId(), redId); // what the case is about
-    QVERIFY(looksLike(form.Img1->picture(), kGreen));
+    QVERIFY(looksLike(form.Img1()->picture(), kGreen));
     QCOMPARE(fixture.errors(), QStringList());
 }
 

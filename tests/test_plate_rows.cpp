@@ -54,8 +54,8 @@ void TestPlateRows::storedPlateIsShownAndSavedAsStored()
     const QObject* shown = form.findChild<QObject*>(QStringLiteral("EPlaca"));
     QCOMPARE(shown->property("text").toString(), plate);
 
-    form.ECor->setText(QStringLiteral("VERDE"));
-    form.Button5->click();
+    form.ECor()->setText(QStringLiteral("VERDE"));
+    form.Button5()->click();
     QCOMPARE(fixture.errors(), QStringList{});
 
     TempDatabase& db = fixture.database();
@@ -82,7 +82,7 @@ void TestPlateRows::storedPlateIsDeletedAsStored()
 
     // Used to delete nothing: the cut plate named no row.
     ModalBoxes boxes(QStringLiteral("ButtonYes"));
-    form.Button4->click();
+    form.Button4()->click();
     QCOMPARE(fixture.errors(), QStringList{});
     QCOMPARE(fixture.database().scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 0);
 }

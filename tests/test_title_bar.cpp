@@ -308,16 +308,16 @@ void TestTitleBar::resizeLaysOutTheWindow()
 
     FormFixture fixture;
     TFormPrincipal& form = fixture.open();
-    form.PageControl2->resize(contentWidth, form.PageControl2->height());
+    form.PageControl2()->resize(contentWidth, form.PageControl2()->height());
     fixture.parent().resize(windowWidth, 600);
     form.resize(windowWidth, 600);
     QCOMPARE(form.width(), windowWidth);
 
-    QCOMPARE(form.PaintBox1->geometry(), QRect(0, 0, windowWidth, 25));
-    QCOMPARE(form.btFechar->pos(), QPoint(windowWidth - 26, 2));
-    QCOMPARE(form.btMinimizar->pos(), QPoint(windowWidth - 52, 2));
-    QCOMPARE(form.LVersao->geometry(), QRect(windowWidth - 270, 5, 207, 16));
-    QCOMPARE(form.PageControl2->geometry(), QRect(contentLeft, 29, contentWidth, 442));
+    QCOMPARE(form.PaintBox1()->geometry(), QRect(0, 0, windowWidth, 25));
+    QCOMPARE(form.btFechar()->pos(), QPoint(windowWidth - 26, 2));
+    QCOMPARE(form.btMinimizar()->pos(), QPoint(windowWidth - 52, 2));
+    QCOMPARE(form.LVersao()->geometry(), QRect(windowWidth - 270, 5, 207, 16));
+    QCOMPARE(form.PageControl2()->geometry(), QRect(contentLeft, 29, contentWidth, 442));
 }
 
 QTEST_MAIN(TestTitleBar)

@@ -88,17 +88,17 @@ void VehicleChangesTest::unmatchedListValueIsShownGreyed()
     FormFixture fixture;
     fixture.database().insertVehicle(awkwardRow());
     TFormPrincipal& form = fixture.open();
-    QCOMPARE(form.CCombustivel->currentIndex(), -1);
-    QCOMPARE(form.CCombustivel->text(), QString());
-    QCOMPARE(form.CCombustivel->placeholderText(), QStringLiteral("FLEX"));
-    QCOMPARE(form.CCombustivel->toolTip(), QStringLiteral("FLEX"));
-    QCOMPARE(form.CMotorista->placeholderText(), QStringLiteral("Ex-motorista demitido"));
+    QCOMPARE(form.CCombustivel()->currentIndex(), -1);
+    QCOMPARE(form.CCombustivel()->text(), QString());
+    QCOMPARE(form.CCombustivel()->placeholderText(), QStringLiteral("FLEX"));
+    QCOMPARE(form.CCombustivel()->toolTip(), QStringLiteral("FLEX"));
+    QCOMPARE(form.CMotorista()->placeholderText(), QStringLiteral("Ex-motorista demitido"));
     // "Marco" is no month: only "MARÇO" is.
-    QCOMPARE(form.CMesDoc->placeholderText(), QStringLiteral("Marco"));
+    QCOMPARE(form.CMesDoc()->placeholderText(), QStringLiteral("Marco"));
     // "Novo" shows nothing kept.
-    form.Button3->click();
-    QCOMPARE(form.CCombustivel->placeholderText(), QString());
-    QCOMPARE(form.CCombustivel->toolTip(), QString());
+    form.Button3()->click();
+    QCOMPARE(form.CCombustivel()->placeholderText(), QString());
+    QCOMPARE(form.CCombustivel()->toolTip(), QString());
 }
 
 void VehicleChangesTest::oneFieldChangedTheRestKept_data()
@@ -165,7 +165,7 @@ void VehicleChangesTest::oneFieldChangedTheRestKept()
         memo->setText(value);
     else
         qobject_cast<QLineEdit*>(widget)->setText(value);
-    form.Button5->click();
+    form.Button5()->click();
     QCOMPARE(fixture.errors(), QStringList());
     QCOMPARE(boxes.texts(), QStringList());
 
@@ -187,7 +187,7 @@ void VehicleChangesTest::oneFieldChangedTheRestKept()
     }
 
     // Saved once more without a change: the row stays as just written.
-    form.Button5->click();
+    form.Button5()->click();
     QCOMPARE(storedColumns(db), after);
 }
 
@@ -212,14 +212,14 @@ void VehicleChangesTest::plateTypedAfterNewAsks()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.Button3->click();
-    form.EPlaca->setText(kPlate);
-    form.EMarca->setText(QStringLiteral("GOL"));
-    form.EAnoFab->setText(QStringLiteral("2020"));
-    form.EAnoMod->setText(QStringLiteral("2021"));
-    form.ETanque->setText(QStringLiteral("50"));
+    form.Button3()->click();
+    form.EPlaca()->setText(kPlate);
+    form.EMarca()->setText(QStringLiteral("GOL"));
+    form.EAnoFab()->setText(QStringLiteral("2020"));
+    form.EAnoMod()->setText(QStringLiteral("2021"));
+    form.ETanque()->setText(QStringLiteral("50"));
     ModalBoxes boxes(answer);
-    form.Button5->click();
+    form.Button5()->click();
 
     QCOMPARE(fixture.errors(), QStringList());
     QCOMPARE(boxes.texts(), QStringList{kReplaceBox});
@@ -228,8 +228,8 @@ void VehicleChangesTest::plateTypedAfterNewAsks()
     QCOMPARE(db.scalar(QStringLiteral("SELECT MARCA_MODELO FROM VEICULOS")).toString(),
              replaced ? QStringLiteral("GOL") : QStringLiteral("FIAT UNO"));
     // The form keeps what the user typed.
-    QCOMPARE(form.EMarca->text(), QStringLiteral("GOL"));
-    QCOMPARE(form.ETanque->text(), QStringLiteral("50"));
+    QCOMPARE(form.EMarca()->text(), QStringLiteral("GOL"));
+    QCOMPARE(form.ETanque()->text(), QStringLiteral("50"));
 }
 
 void VehicleChangesTest::savesThatDoNotAsk()
@@ -242,19 +242,19 @@ void VehicleChangesTest::savesThatDoNotAsk()
     ModalBoxes boxes(QStringLiteral("ButtonNo"));
 
     // A vehicle loaded from the list, saved again.
-    form.ECor->setText(QStringLiteral("PRATA"));
-    form.Button5->click();
+    form.ECor()->setText(QStringLiteral("PRATA"));
+    form.Button5()->click();
     QCOMPARE(db.scalar(QStringLiteral("SELECT COR FROM VEICULOS")).toString(), QStringLiteral("PRATA"));
 
     // A new vehicle, then the same once more: this window stored it.
-    form.Button3->click();
-    form.EPlaca->setText(QStringLiteral("NEW-0001"));
-    form.EAnoFab->setText(QStringLiteral("2020"));
-    form.EAnoMod->setText(QStringLiteral("2020"));
-    form.ETanque->setText(QStringLiteral("40"));
-    form.Button5->click();
-    form.ECor->setText(QStringLiteral("AZUL"));
-    form.Button5->click();
+    form.Button3()->click();
+    form.EPlaca()->setText(QStringLiteral("NEW-0001"));
+    form.EAnoFab()->setText(QStringLiteral("2020"));
+    form.EAnoMod()->setText(QStringLiteral("2020"));
+    form.ETanque()->setText(QStringLiteral("40"));
+    form.Button5()->click();
+    form.ECor()->setText(QStringLiteral("AZUL"));
+    form.Button5()->click();
 
     QCOMPARE(fixture.errors(), QStringList());
     QCOMPARE(boxes.texts(), QStringList());

@@ -87,21 +87,21 @@ void TestVehicleDelete::deleteThePlateInTheForm()
         db.insertVehicle({{"PLACA", stored}, {"COR", QStringLiteral("COR %1").arg(n++)}});
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
-    form.BtUltimo->click();
+    form.BtUltimo()->click();
 
-    form.EPlaca->setText(plate);
-    form.ECor->setText(QStringLiteral("TYPED"));
+    form.EPlaca()->setText(plate);
+    form.ECor()->setText(QStringLiteral("TYPED"));
     ModalBoxes boxes(answer);
-    form.Button4->click();
+    form.Button4()->click();
 
     QCOMPARE(fixture.errors(), QStringList());
     QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Confirmação")});
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Deseja realmente exlcuir esse veículo?")});
     QCOMPARE(storedPlates(db), remaining);
-    QCOMPARE(form.EPlaca->text(), shownPlate);
-    QCOMPARE(form.ECor->text(), shownColour);
+    QCOMPARE(form.EPlaca()->text(), shownPlate);
+    QCOMPARE(form.ECor()->text(), shownColour);
     if (answer == "ButtonYes")
-        QCOMPARE(form.Qry_Veiculos->recNo(), 0);
+        QCOMPARE(form.Qry_Veiculos()->recNo(), 0);
 }
 
 void TestVehicleDelete::deletingTheLastVehicleEmptiesTheForm()
@@ -112,14 +112,14 @@ void TestVehicleDelete::deletingTheLastVehicleEmptiesTheForm()
     fixture.recordErrors();
 
     ModalBoxes boxes(QStringLiteral("ButtonYes"));
-    form.Button4->click();
+    form.Button4()->click();
 
     QCOMPARE(fixture.errors(), QStringList());
     QCOMPARE(fixture.database().scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 0);
-    QVERIFY(form.Qry_Veiculos->eof());
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("   -    "));
-    QCOMPARE(form.ECor->text(), QString());
-    QCOMPARE(form.EAnoFab->text(), QString());
+    QVERIFY(form.Qry_Veiculos()->eof());
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("   -    "));
+    QCOMPARE(form.ECor()->text(), QString());
+    QCOMPARE(form.EAnoFab()->text(), QString());
 }
 
 void TestVehicleDelete::serverRefusalReachesTheHandler()
@@ -134,7 +134,7 @@ void TestVehicleDelete::serverRefusalReachesTheHandler()
     fixture.recordErrors();
 
     ModalBoxes boxes(QStringLiteral("ButtonYes"));
-    form.Button4->click();
+    form.Button4()->click();
 
     QCOMPARE(fixture.errorClasses(), QStringList{"EDatabaseError"});
     QVERIFY2(fixture.errors().constFirst().contains("violation of FOREIGN KEY constraint"),
@@ -142,7 +142,7 @@ void TestVehicleDelete::serverRefusalReachesTheHandler()
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 1);
     // The next delete starts on a fresh transaction and goes through.
     db.execute(QStringLiteral("DELETE FROM MULTA"));
-    form.Button4->click();
+    form.Button4()->click();
     QCOMPARE(fixture.errors().size(), 1);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 0);
 }
@@ -168,16 +168,16 @@ void TestVehicleDelete::vehicleAlreadyDeleted()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
     // The list has read both vehicles.
-    form.BtUltimo->click();
+    form.BtUltimo()->click();
     if (shown != "loaded") {
-        form.Button3->click();
-        form.EPlaca->setText(shown == "typed" ? QStringLiteral("BBB-0002") : QStringLiteral("ZZZ-9999"));
+        form.Button3()->click();
+        form.EPlaca()->setText(shown == "typed" ? QStringLiteral("BBB-0002") : QStringLiteral("ZZZ-9999"));
     }
     // Another user deletes it meanwhile.
     db.execute(QStringLiteral("DELETE FROM VEICULOS WHERE PLACA = 'BBB-0002'"));
 
     ModalBoxes boxes(QStringLiteral("ButtonYes"));
-    form.Button4->click();
+    form.Button4()->click();
 
     QCOMPARE(fixture.errors(), QStringList());
     QStringList texts{QStringLiteral("Deseja realmente exlcuir esse veículo?")};
@@ -188,8 +188,8 @@ void TestVehicleDelete::vehicleAlreadyDeleted()
         QCOMPARE(boxes.titles().constLast(), QStringLiteral("Informação"));
     QCOMPARE(storedPlates(db), QStringList{"AAA-0001"});
     // As after any delete: the list read again, its first vehicle shown.
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("AAA-0001"));
-    QCOMPARE(form.Qry_Veiculos->recordCount(), 1);
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.Qry_Veiculos()->recordCount(), 1);
 }
 
 QTEST_MAIN(TestVehicleDelete)

@@ -50,9 +50,9 @@ int rowCount(TempDatabase& db, const QString& where = QStringLiteral("1 = 1"))
 // Years and tank that convert, so that only the case at hand can fail.
 void typeValidNumbers(TFormPrincipal& form)
 {
-    form.EAnoFab->setText(QStringLiteral("2015"));
-    form.EAnoMod->setText(QStringLiteral("2016"));
-    form.ETanque->setText(QStringLiteral("48"));
+    form.EAnoFab()->setText(QStringLiteral("2015"));
+    form.EAnoMod()->setText(QStringLiteral("2016"));
+    form.ETanque()->setText(QStringLiteral("48"));
 }
 
 QString randomBase64(int bytes)
@@ -154,25 +154,25 @@ void TestVehicleSave::insertStoresTheControls()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.Button3->click(); // "Novo"
-    form.CMotorista->selectByText(QStringLiteral("JOSÉ DA SILVA"));
-    form.EPlaca->setText(kPlate);
-    form.EUF->setText(QStringLiteral("SP"));
-    form.ERenavam->setText(QStringLiteral("00123456789"));
-    form.EProprietario->setText(QStringLiteral("TRANSPORTES SÃO JOÃO"));
-    form.EChassi->setText(QStringLiteral("9BWZZZ377VT004251"));
-    form.EMarca->setText(QStringLiteral("VW GOL 1.0"));
-    form.EAnoFab->setText(QStringLiteral("2010"));
-    form.EAnoMod->setText(QStringLiteral("-$10"));
-    form.CCombustivel->selectByText(QStringLiteral("GASOLINA/ALCOOL"));
-    form.ETanque->setText(QStringLiteral("  55"));
-    form.ECor->setText(QStringLiteral("PRATA"));
-    form.CMesDoc->selectByText(QStringLiteral("MARÇO"));
-    form.DCompra->setDate(QDate(2020, 5, 17));
-    form.ECompra->setValue(12345);
-    form.EMercado->setValue(-987654321);
-    form.MObs->setText(QStringLiteral("revisão em dia\r\npneus novos"));
-    form.Button5->click();
+    form.Button3()->click(); // "Novo"
+    form.CMotorista()->selectByText(QStringLiteral("JOSÉ DA SILVA"));
+    form.EPlaca()->setText(kPlate);
+    form.EUF()->setText(QStringLiteral("SP"));
+    form.ERenavam()->setText(QStringLiteral("00123456789"));
+    form.EProprietario()->setText(QStringLiteral("TRANSPORTES SÃO JOÃO"));
+    form.EChassi()->setText(QStringLiteral("9BWZZZ377VT004251"));
+    form.EMarca()->setText(QStringLiteral("VW GOL 1.0"));
+    form.EAnoFab()->setText(QStringLiteral("2010"));
+    form.EAnoMod()->setText(QStringLiteral("-$10"));
+    form.CCombustivel()->selectByText(QStringLiteral("GASOLINA/ALCOOL"));
+    form.ETanque()->setText(QStringLiteral("  55"));
+    form.ECor()->setText(QStringLiteral("PRATA"));
+    form.CMesDoc()->selectByText(QStringLiteral("MARÇO"));
+    form.DCompra()->setDate(QDate(2020, 5, 17));
+    form.ECompra()->setValue(12345);
+    form.EMercado()->setValue(-987654321);
+    form.MObs()->setText(QStringLiteral("revisão em dia\r\npneus novos"));
+    form.Button5()->click();
 
     QCOMPARE(fixture.errors(), QStringList());
     QCOMPARE(rowCount(fixture.database()), 1);
@@ -200,7 +200,7 @@ void TestVehicleSave::insertStoresTheControls()
     // No photo chosen: empty text, not NULL.
     QCOMPARE(rowCount(db, "FOTO IS NOT NULL AND CHAR_LENGTH(FOTO) = 0"), 1);
     // The controls keep what was typed.
-    QCOMPARE(form.EAnoMod->text(), QStringLiteral("-$10"));
+    QCOMPARE(form.EAnoMod()->text(), QStringLiteral("-$10"));
 }
 
 void TestVehicleSave::insertWithEmptyYearsStoresZeros()
@@ -209,10 +209,10 @@ void TestVehicleSave::insertWithEmptyYearsStoresZeros()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.Button3->click();
-    form.EPlaca->setText(kPlate);
-    form.EMarca->setText(QStringLiteral("GOL"));
-    form.Button5->click();
+    form.Button3()->click();
+    form.EPlaca()->setText(kPlate);
+    form.EMarca()->setText(QStringLiteral("GOL"));
+    form.Button5()->click();
 
     QCOMPARE(fixture.errors(), QStringList());
     TempDatabase& db = fixture.database();
@@ -221,9 +221,9 @@ void TestVehicleSave::insertWithEmptyYearsStoresZeros()
     QCOMPARE(column(db, "ANO_FABRICACAO"), QStringLiteral("0"));
     QCOMPARE(column(db, "ANO_MODELO"), QStringLiteral("0"));
     QCOMPARE(column(db, "TANQUE"), QStringLiteral("0"));
-    QCOMPARE(form.EAnoFab->text(), QStringLiteral("0"));
-    QCOMPARE(form.EAnoMod->text(), QStringLiteral("0"));
-    QCOMPARE(form.ETanque->text(), QStringLiteral("0"));
+    QCOMPARE(form.EAnoFab()->text(), QStringLiteral("0"));
+    QCOMPARE(form.EAnoMod()->text(), QStringLiteral("0"));
+    QCOMPARE(form.ETanque()->text(), QStringLiteral("0"));
     // Lists without a selection store empty text.
     QCOMPARE(rowCount(db, "MOTORISTA_RESPONSAVEL = '' AND COMBUSTIVEL = '' AND MES_VENCIMENTO_DOCUMENTO = ''"), 1);
 }
@@ -237,10 +237,10 @@ void TestVehicleSave::updateFindsTheExactPlate()
     fixture.recordErrors();
 
     // The vehicle shown is the first one; the plate typed says which row changes.
-    form.EPlaca->setText(kPlate);
-    form.ECor->setText(QStringLiteral("VERMELHA"));
-    form.EAnoFab->setText(QStringLiteral("99999"));
-    form.Button5->click();
+    form.EPlaca()->setText(kPlate);
+    form.ECor()->setText(QStringLiteral("VERMELHA"));
+    form.EAnoFab()->setText(QStringLiteral("99999"));
+    form.Button5()->click();
 
     QCOMPARE(fixture.errors(), QStringList());
     TempDatabase& db = fixture.database();
@@ -258,9 +258,9 @@ void TestVehicleSave::plateDifferingInCaseIsAnotherVehicle()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.EPlaca->setText(QStringLiteral("abc-1234"));
-    form.ECor->setText(QStringLiteral("AZUL"));
-    form.Button5->click();
+    form.EPlaca()->setText(QStringLiteral("abc-1234"));
+    form.ECor()->setText(QStringLiteral("AZUL"));
+    form.Button5()->click();
 
     QCOMPARE(fixture.errors(), QStringList());
     TempDatabase& db = fixture.database();
@@ -278,18 +278,18 @@ void TestVehicleSave::afterSaveTheFirstVehicleIsCurrent()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.BtUltimo->click();
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("CCC-0003"));
-    form.ECor->setText(QStringLiteral("PRETA"));
-    form.Button5->click();
+    form.BtUltimo()->click();
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("CCC-0003"));
+    form.ECor()->setText(QStringLiteral("PRETA"));
+    form.Button5()->click();
 
     QCOMPARE(fixture.errors(), QStringList());
-    QCOMPARE(form.Qry_Veiculos->recNo(), 0);
-    QCOMPARE(form.Qry_Veiculos->fieldByName("PLACA").asString(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.Qry_Veiculos()->recNo(), 0);
+    QCOMPARE(form.Qry_Veiculos()->fieldByName("PLACA").asString(), QStringLiteral("AAA-0001"));
     // The browse query shows the committed change; the controls are left alone.
-    form.Qry_Veiculos->last();
-    QCOMPARE(form.Qry_Veiculos->fieldByName("COR").asString(), QStringLiteral("PRETA"));
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("CCC-0003"));
+    form.Qry_Veiculos()->last();
+    QCOMPARE(form.Qry_Veiculos()->fieldByName("COR").asString(), QStringLiteral("PRETA"));
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("CCC-0003"));
 }
 
 void TestVehicleSave::conversionFailureWritesNothing_data()
@@ -327,12 +327,12 @@ void TestVehicleSave::conversionFailureWritesNothing()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.EPlaca->setText(kPlate);
-    form.ECor->setText(QStringLiteral("VERDE"));
+    form.EPlaca()->setText(kPlate);
+    form.ECor()->setText(QStringLiteral("VERDE"));
     auto* edit = form.findChild<QLineEdit*>(control);
     QVERIFY(edit);
     edit->setText(text);
-    form.Button5->click();
+    form.Button5()->click();
 
     QCOMPARE(fixture.errorClasses(), QStringList{"EConvertError"});
     QCOMPARE(fixture.errors(), QStringList{QStringLiteral("'%1' is not a valid integer value").arg(text)});
@@ -345,7 +345,7 @@ void TestVehicleSave::conversionFailureWritesNothing()
     // The transaction left open by the failure does not stand in the way of
     // the next save.
     typeValidNumbers(form);
-    form.Button5->click();
+    form.Button5()->click();
     QCOMPARE(fixture.errors().size(), 1);
     QCOMPARE(column(db, "COR"), QStringLiteral("VERDE"));
 }
@@ -374,11 +374,11 @@ void TestVehicleSave::serverRefusalWritesNothing()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.EPlaca->setText(kPlate);
+    form.EPlaca()->setText(kPlate);
     typeValidNumbers(form);
-    form.ECor->setText(QStringLiteral("AMARELA"));
-    form.EUF->setText(refusal == "too long" ? QStringLiteral("SPX") : QStringLiteral("SP"));
-    form.Button5->click();
+    form.ECor()->setText(QStringLiteral("AMARELA"));
+    form.EUF()->setText(refusal == "too long" ? QStringLiteral("SPX") : QStringLiteral("SP"));
+    form.Button5()->click();
 
     QCOMPARE(fixture.errorClasses(), QStringList{"EDatabaseError"});
     QVERIFY2(fixture.errors().constFirst().contains(serverText), qPrintable(fixture.errors().constFirst()));
@@ -391,10 +391,10 @@ void TestVehicleSave::emptyRequiredColumnAsTheUserSeesIt()
     fixture.database().execute(QStringLiteral("ALTER TABLE VEICULOS ADD CODIGO INTEGER NOT NULL"));
     TFormPrincipal& form = fixture.open();
 
-    form.EPlaca->setText(kPlate);
+    form.EPlaca()->setText(kPlate);
     typeValidNumbers(form);
     ModalBoxes boxes;
-    form.Button5->click();
+    form.Button5()->click();
 
     QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Erro")});
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("O campo \"VEICULOS\".\"CODIGO\" não pode ficar nulo.")});
@@ -449,12 +449,12 @@ void TestVehicleSave::photo()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.EPlaca->setText(kPlate);
+    form.EPlaca()->setText(kPlate);
     typeValidNumbers(form);
-    form.ECor->setText(QStringLiteral("CINZA"));
+    form.ECor()->setText(QStringLiteral("CINZA"));
     if (pending != "none")
         PendingPhoto::set(filePath);
-    form.Button5->click();
+    form.Button5()->click();
 
     QCOMPARE(fixture.errorClasses(), error.isEmpty() ? QStringList() : QStringList{error});
     if (!error.isEmpty()) {
@@ -562,9 +562,9 @@ void TestVehicleSave::anotherUsersChange()
     if (!change.isEmpty())
         db.execute(change);
 
-    form.EProprietario->setText(QStringLiteral("MARIA"));
+    form.EProprietario()->setText(QStringLiteral("MARIA"));
     ModalBoxes boxes(answer);
-    form.Button5->click();
+    form.Button5()->click();
 
     QCOMPARE(fixture.errors(), QStringList());
     QCOMPARE(boxes.texts(), box.isEmpty() ? QStringList() : QStringList{box});
@@ -573,14 +573,14 @@ void TestVehicleSave::anotherUsersChange()
     QCOMPARE(rowCount(db), rows);
     QCOMPARE(column(db, "PROPRIETARIO"), storedOwner);
     QCOMPARE(column(db, "COR"), storedColour);
-    QCOMPARE(form.ECor->text(), shownColour);
+    QCOMPARE(form.ECor()->text(), shownColour);
     if (rows == 0)
         return;
 
     // The window now holds the stored version: the next save asks nothing.
     boxes.clear();
-    form.ERenavam->setText(QStringLiteral("123"));
-    form.Button5->click();
+    form.ERenavam()->setText(QStringLiteral("123"));
+    form.Button5()->click();
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(column(db, "RENAVAM"), QStringLiteral("123"));
     QCOMPARE(rowCount(db), 1);
@@ -612,12 +612,12 @@ void TestVehicleSave::vehicleStoredByAnotherAfterTheListWasRead()
     // Another user stores the plate after this window read its list.
     db.insertVehicle(storedVehicle());
 
-    form.Button3->click();
-    form.EPlaca->setText(kPlate);
+    form.Button3()->click();
+    form.EPlaca()->setText(kPlate);
     typeValidNumbers(form);
-    form.ECor->setText(QStringLiteral("PRETA"));
+    form.ECor()->setText(QStringLiteral("PRETA"));
     ModalBoxes boxes(answer);
-    form.Button5->click();
+    form.Button5()->click();
 
     // Decided on the stored rows, not on the list: no duplicate-key refusal,
     // and a plate typed after "Novo" asks before it replaces a vehicle.
@@ -625,7 +625,7 @@ void TestVehicleSave::vehicleStoredByAnotherAfterTheListWasRead()
     QCOMPARE(boxes.texts(), QStringList{kReplaceBox});
     QCOMPARE(rowCount(db), 1);
     QCOMPARE(column(db, "COR"), storedColour);
-    QCOMPARE(form.ECor->text(), shownColour);
+    QCOMPARE(form.ECor()->text(), shownColour);
 }
 
 void TestVehicleSave::amountThatCannotBeShown_data()
@@ -658,23 +658,23 @@ void TestVehicleSave::amountThatCannotBeShown()
     db.insertVehicle(hostile);
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
 
-    form.BtProximo->click();
+    form.BtProximo()->click();
     QCOMPARE(fixture.errors().size(), 1);
     QVERIFY2(fixture.errors().constFirst().contains(QLatin1String("Valor fora do intervalo")),
              qPrintable(fixture.errors().constFirst()));
     // Every control shows this vehicle, or nothing.
-    QCOMPARE(form.EPlaca->text(), kPlate);
-    QCOMPARE(form.MObs->text(), QStringLiteral("notas do segundo"));
-    TEditCurrencyXP* failed = column == "VALOR_COMPRA" ? form.ECompra : form.EMercado;
-    TEditCurrencyXP* shown = column == "VALOR_COMPRA" ? form.EMercado : form.ECompra;
+    QCOMPARE(form.EPlaca()->text(), kPlate);
+    QCOMPARE(form.MObs()->text(), QStringLiteral("notas do segundo"));
+    TEditCurrencyXP* failed = column == "VALOR_COMPRA" ? form.ECompra() : form.EMercado();
+    TEditCurrencyXP* shown = column == "VALOR_COMPRA" ? form.EMercado() : form.ECompra();
     QCOMPARE(failed->value(), 0);
     QCOMPARE(shown->value(), column == "VALOR_COMPRA" ? 60000 : 50000);
 
     // A save writes nothing the user did not see: the amount stays stored.
-    form.ECor->setText(QStringLiteral("VERDE"));
-    form.Button5->click();
+    form.ECor()->setText(QStringLiteral("VERDE"));
+    form.Button5()->click();
     QCOMPARE(fixture.errors().size(), 1);
     QCOMPARE(db.scalar(QStringLiteral("SELECT %1 FROM VEICULOS WHERE PLACA = '%2'").arg(column, kPlate)).toDouble(),
              amount);
@@ -684,7 +684,7 @@ void TestVehicleSave::amountThatCannotBeShown()
 
     // An amount typed by the user is stored as typed.
     failed->setValue(70000);
-    form.Button5->click();
+    form.Button5()->click();
     QCOMPARE(db.scalar(QStringLiteral("SELECT %1 FROM VEICULOS WHERE PLACA = '%2'").arg(column, kPlate)).toDouble(),
              7.0);
 }
@@ -702,13 +702,13 @@ void TestVehicleSave::firstVehicleWithAnAmountThatCannotBeShown()
     QCOMPARE(boxes.count(), 1);
     QVERIFY2(boxes.texts().constFirst().contains(QLatin1String("Valor fora do intervalo")),
              qPrintable(boxes.texts().constFirst()));
-    QCOMPARE(form.EPlaca->text(), kPlate);
+    QCOMPARE(form.EPlaca()->text(), kPlate);
 
     fixture.recordErrors();
-    form.BtProximo->click();
-    QCOMPARE(form.EPlaca->text(), QStringLiteral("BBB-0002"));
-    form.ECor->setText(QStringLiteral("ROXA"));
-    form.Button5->click();
+    form.BtProximo()->click();
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("BBB-0002"));
+    form.ECor()->setText(QStringLiteral("ROXA"));
+    form.Button5()->click();
     QCOMPARE(fixture.errors(), QStringList());
     QCOMPARE(column(db, "COR", QStringLiteral("BBB-0002")), QStringLiteral("ROXA"));
 }
@@ -746,10 +746,10 @@ void TestVehicleSave::dateBeforeThePickersFirstDay()
     fixture.recordErrors();
 
     if (!typed.isEmpty())
-        form.DCompra->setDate(QDate::fromString(typed, Qt::ISODate));
-    form.ECor->setText(QStringLiteral("CINZA"));
+        form.DCompra()->setDate(QDate::fromString(typed, Qt::ISODate));
+    form.ECor()->setText(QStringLiteral("CINZA"));
     for (int save = 0; save < 2; ++save)
-        form.Button5->click();
+        form.Button5()->click();
 
     QCOMPARE(fixture.errors(), QStringList());
     QCOMPARE(rowCount(db, QStringLiteral("DATA_COMPRA = DATE '%1'").arg(expected)), 1);

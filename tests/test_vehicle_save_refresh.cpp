@@ -35,18 +35,18 @@ void TestVehicleSaveRefresh::storedButListNotReadAgain()
 
     // The list's next opening asks for a column the table lacks, so the
     // refresh after the commit fails and nothing else does.
-    QList<FieldDef> defs = form.Qry_Veiculos->fieldDefs();
+    QList<FieldDef> defs = form.Qry_Veiculos()->fieldDefs();
     FieldDef missing;
     missing.name = QStringLiteral("COLUNA_QUE_FALTA");
     defs << missing;
-    form.Qry_Veiculos->setFieldDefs(defs);
+    form.Qry_Veiculos()->setFieldDefs(defs);
 
-    form.EPlaca->setText(plate);
-    form.EMarca->setText(QStringLiteral("GRAVADO"));
-    form.EAnoFab->setText(QStringLiteral("2015"));
-    form.EAnoMod->setText(QStringLiteral("2016"));
-    form.ETanque->setText(QStringLiteral("48"));
-    form.Button5->click();
+    form.EPlaca()->setText(plate);
+    form.EMarca()->setText(QStringLiteral("GRAVADO"));
+    form.EAnoFab()->setText(QStringLiteral("2015"));
+    form.EAnoMod()->setText(QStringLiteral("2016"));
+    form.ETanque()->setText(QStringLiteral("48"));
+    form.Button5()->click();
 
     QCOMPARE(fixture.database()
                  .scalar(QStringLiteral("SELECT MARCA_MODELO FROM VEICULOS WHERE PLACA = '%1'").arg(plate))

@@ -138,7 +138,7 @@ void TFormPrincipal::ShowExpiryNotice()
 
 void TFormPrincipal::ShowExpiryNotice(const QDate& today)
 {
-    PendingExpiryNotice notice(*AIBDUV, today);
+    PendingExpiryNotice notice(*AIBDUV_, today);
     notice.show(*this);
 }
 

@@ -23,8 +23,8 @@ QAction* addAction(TFormPrincipal& form, const char* name, const QString& text, 
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     bindGuarded(action, &QAction::triggered, &form, [&form, what](bool) { ExportActions::run(form, what); });
     form.addAction(action);
-    form.DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    form.DBGrid1->addAction(action);
+    form.DBGrid1()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    form.DBGrid1()->addAction(action);
     return action;
 }
 
@@ -68,9 +68,9 @@ void write(TFormPrincipal& form, Export what, const QString& path, ExportFormat 
     };
     try {
         if (fleet)
-            exportFleet(*form.AIBDUV, path, format, step);
+            exportFleet(*form.AIBDUV(), path, format, step);
         else
-            exportDueList(*form.AIBDUV, path, format, today, step);
+            exportDueList(*form.AIBDUV(), path, format, today, step);
     } catch (const EExportError& error) {
         progress.close();
         MessageBox::error(&form, error.message());

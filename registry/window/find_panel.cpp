@@ -103,8 +103,8 @@ void FindPanel::open()
     if (!isVisible()) {
         returnFocus_ = focused && form_.isAncestorOf(focused) && !isAncestorOf(focused) ? focused : nullptr;
         if (!search_) {
-            search_ = std::make_unique<VehicleSearch>(form_.AIBDUV->databaseName(), form_.AIBDUV->params(), 0,
-                                                      form_.AIBDUV->responseTimeout());
+            search_ = std::make_unique<VehicleSearch>(form_.AIBDUV()->databaseName(), form_.AIBDUV()->params(), 0,
+                                                      form_.AIBDUV()->responseTimeout());
             connect(search_.get(), &VehicleSearch::found, this, &FindPanel::showResult);
             connect(search_.get(), &VehicleSearch::failed, this, &FindPanel::showFailure);
         }
@@ -163,7 +163,7 @@ bool FindPanel::eventFilter(QObject* watched, QEvent* event)
 void FindPanel::place()
 {
     // Over the right of the content area, below the title bar.
-    const QRect area = form_.PageControl2 && form_.PageControl2->isVisible() ? form_.PageControl2->geometry() : form_.rect();
+    const QRect area = form_.PageControl2() && form_.PageControl2()->isVisible() ? form_.PageControl2()->geometry() : form_.rect();
     const int width = std::min(600, std::max(area.width(), 200));
     const int height = std::min(340, std::max(area.height(), 150));
     setGeometry(std::max(area.right() - width + 1, 0), area.top(), width, height);
@@ -203,7 +203,7 @@ void FindPanel::choose(const QModelIndex& index)
     if (!index.isValid())
         return;
     const QString plate = model_->item(index.row(), 0)->text();
-    Query& list = *form_.Qry_Veiculos;
+    Query& list = *form_.Qry_Veiculos();
     bool found = list.isOpen() && list.locate(QStringLiteral("PLACA"), plate);
     if (!found) {
         // Saved by someone else since the list was read.
@@ -231,7 +231,7 @@ void installFindPanel(TFormPrincipal& form)
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     bindGuarded(action, &QAction::triggered, panel, [panel](bool) { panel->open(); });
     form.addAction(action);
-    for (QWidget* menuOwner : {static_cast<QWidget*>(form.DBGrid1), static_cast<QWidget*>(form.GrupoCarro)}) {
+    for (QWidget* menuOwner : {static_cast<QWidget*>(form.DBGrid1()), static_cast<QWidget*>(form.GrupoCarro())}) {
         menuOwner->setContextMenuPolicy(Qt::ActionsContextMenu);
         menuOwner->addAction(action);
     }

@@ -52,7 +52,7 @@ void TFormPrincipal::btFecharClick2()
 
 void TFormPrincipal::FormClose()
 {
-    AIBDUV->close();
+    AIBDUV_->close();
     chrome_->hostLink().resetLibOpen();
 }
 

@@ -176,5 +176,7 @@ struct Window {
 const Window& window();
 // Every component in creation order, a parent before its children.
 const std::vector<Component>& components();
+// Builds that list; components() keeps the one it built.
+std::vector<Component> describe();
 
 } // namespace FormDescription

@@ -47,11 +47,11 @@ TFormPrincipal::TFormPrincipal(QWidget* parent)
     // The list and the drivers are only read, and may stay open all day: a
     // read-committed transaction pins no old row versions meanwhile. The
     // save compares against the stored row itself, not the list.
-    Tr_Veiculos->setParameters(Transaction::readOnlyReadCommitted());
-    Tr_Motorista->setParameters(Transaction::readOnlyReadCommitted());
-    Tr_Geral->setParameters(Transaction::snapshotWaitingAtMost(ConcurrentChange::kHeldRowWaitSeconds));
-    Tr_Geral->setHeldRowMessage(QString::fromUtf8(ConcurrentChange::kHeldRowMessage));
-    WaitPanel::install(*this, *AIBDUV);
+    Tr_Veiculos_->setParameters(Transaction::readOnlyReadCommitted());
+    Tr_Motorista_->setParameters(Transaction::readOnlyReadCommitted());
+    Tr_Geral_->setParameters(Transaction::snapshotWaitingAtMost(ConcurrentChange::kHeldRowWaitSeconds));
+    Tr_Geral_->setHeldRowMessage(QString::fromUtf8(ConcurrentChange::kHeldRowMessage));
+    WaitPanel::install(*this, *AIBDUV_);
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     bindGuarded(refresh, &QShortcut::activated, this, [this] { RefreshList(); });
@@ -102,8 +102,8 @@ void TFormPrincipal::buildFromDescription()
         bindEvents(c, object);
     }
     orderTabs(byName);
-    chrome_->setTitleBar({PaintBox1, btFechar, btMinimizar, LVersao});
-    chrome_->setContent(PageControl2);
+    chrome_->setTitleBar({PaintBox1_, btFechar_, btMinimizar_, LVersao_});
+    chrome_->setContent(PageControl2_);
 }
 
 void TFormPrincipal::bindEvents(const Component& c, QObject* object)

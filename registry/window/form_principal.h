@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <memory>
+#include <vector>
 
 class QCloseEvent;
 class QGroupBox;
@@ -43,14 +44,17 @@ class QueryGridModel;
 
 namespace FormDescription {
 struct Component;
-}
+std::vector<Component> describe();
+} // namespace FormDescription
 
 // The module's window: one per opening. It owns every component of the
-// opening; the members are named after the components they hold. The window
+// opening; each is reached through the accessor of its name. The window
 // is built from its description in the constructor, which also runs
 // FormCreate.
 class TFormPrincipal : public QWidget, public ComponentOwner {
     Q_OBJECT
+    // The description names the members that hold the components.
+    friend std::vector<FormDescription::Component> FormDescription::describe();
 
 public:
     explicit TFormPrincipal(QWidget* parent = nullptr);
@@ -59,59 +63,60 @@ public:
     // Every component in description order, visual or not.
     QList<QObject*> components() const override;
 
+    // The components, by their names (each is also its objectName).
     // Database (not visual).
-    Connection* AIBDUV = nullptr;
-    Transaction* Tr_Motorista = nullptr;
-    Transaction* Tr_Veiculos = nullptr;
-    Transaction* Tr_Geral = nullptr;
-    Query* Qry_Motorista = nullptr;
-    Query* Qry_Veiculos = nullptr;
-    Query* Qry_Geral = nullptr;
-    QueryGridModel* DS_Veiculos = nullptr;
-    TCoreRes* CoreRes1 = nullptr;
-    PictureOpenDialog* OpenDialog1 = nullptr;
+    Connection* AIBDUV() const { return AIBDUV_; }
+    Transaction* Tr_Motorista() const { return Tr_Motorista_; }
+    Transaction* Tr_Veiculos() const { return Tr_Veiculos_; }
+    Transaction* Tr_Geral() const { return Tr_Geral_; }
+    Query* Qry_Motorista() const { return Qry_Motorista_; }
+    Query* Qry_Veiculos() const { return Qry_Veiculos_; }
+    Query* Qry_Geral() const { return Qry_Geral_; }
+    QueryGridModel* DS_Veiculos() const { return DS_Veiculos_; }
+    TCoreRes* CoreRes1() const { return CoreRes1_; }
+    PictureOpenDialog* OpenDialog1() const { return OpenDialog1_; }
 
     // Title bar.
-    PaintBox* PaintBox1 = nullptr;
-    TitleButton* btFechar = nullptr;
-    TitleButton* btMinimizar = nullptr;
-    QLabel* FCaption = nullptr;
-    QLabel* LVersao = nullptr;
+    PaintBox* PaintBox1() const { return PaintBox1_; }
+    TitleButton* btFechar() const { return btFechar_; }
+    TitleButton* btMinimizar() const { return btMinimizar_; }
+    QLabel* FCaption() const { return FCaption_; }
+    QLabel* LVersao() const { return LVersao_; }
 
     // Content area.
-    QTabWidget* PageControl2 = nullptr;
-    QWidget* TabCadastro = nullptr;
-    QWidget* TabConsulta = nullptr;
-    QGroupBox* GrupoCarro = nullptr;
-    DropDownList* CMotorista = nullptr;
-    PlateEdit* EPlaca = nullptr;
-    QLineEdit* EUF = nullptr;
-    QLineEdit* ERenavam = nullptr;
-    QLineEdit* EProprietario = nullptr;
-    QLineEdit* EChassi = nullptr;
-    QLineEdit* EMarca = nullptr;
-    QLineEdit* EAnoFab = nullptr;
-    QLineEdit* EAnoMod = nullptr;
-    DropDownList* CCombustivel = nullptr;
-    QLineEdit* ETanque = nullptr;
-    QLineEdit* ECor = nullptr;
-    DropDownList* CMesDoc = nullptr;
-    DatePicker* DCompra = nullptr;
-    TEditCurrencyXP* ECompra = nullptr;
-    TEditCurrencyXP* EMercado = nullptr;
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* TabObservacoes = nullptr;
-    QWidget* TabFoto = nullptr;
-    NotesMemo* MObs = nullptr;
-    PhotoImage* Img1 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QPushButton* Button4 = nullptr;
-    QPushButton* Button5 = nullptr;
-    QPushButton* BtPrimeiro = nullptr;
-    QPushButton* BtAnterior = nullptr;
-    QPushButton* BtProximo = nullptr;
-    QPushButton* BtUltimo = nullptr;
-    QTableView* DBGrid1 = nullptr;
+    QTabWidget* PageControl2() const { return PageControl2_; }
+    QWidget* TabCadastro() const { return TabCadastro_; }
+    QWidget* TabConsulta() const { return TabConsulta_; }
+    QGroupBox* GrupoCarro() const { return GrupoCarro_; }
+    DropDownList* CMotorista() const { return CMotorista_; }
+    PlateEdit* EPlaca() const { return EPlaca_; }
+    QLineEdit* EUF() const { return EUF_; }
+    QLineEdit* ERenavam() const { return ERenavam_; }
+    QLineEdit* EProprietario() const { return EProprietario_; }
+    QLineEdit* EChassi() const { return EChassi_; }
+    QLineEdit* EMarca() const { return EMarca_; }
+    QLineEdit* EAnoFab() const { return EAnoFab_; }
+    QLineEdit* EAnoMod() const { return EAnoMod_; }
+    DropDownList* CCombustivel() const { return CCombustivel_; }
+    QLineEdit* ETanque() const { return ETanque_; }
+    QLineEdit* ECor() const { return ECor_; }
+    DropDownList* CMesDoc() const { return CMesDoc_; }
+    DatePicker* DCompra() const { return DCompra_; }
+    TEditCurrencyXP* ECompra() const { return ECompra_; }
+    TEditCurrencyXP* EMercado() const { return EMercado_; }
+    QTabWidget* PageControl1() const { return PageControl1_; }
+    QWidget* TabObservacoes() const { return TabObservacoes_; }
+    QWidget* TabFoto() const { return TabFoto_; }
+    NotesMemo* MObs() const { return MObs_; }
+    PhotoImage* Img1() const { return Img1_; }
+    QPushButton* Button3() const { return Button3_; }
+    QPushButton* Button4() const { return Button4_; }
+    QPushButton* Button5() const { return Button5_; }
+    QPushButton* BtPrimeiro() const { return BtPrimeiro_; }
+    QPushButton* BtAnterior() const { return BtAnterior_; }
+    QPushButton* BtProximo() const { return BtProximo_; }
+    QPushButton* BtUltimo() const { return BtUltimo_; }
+    QTableView* DBGrid1() const { return DBGrid1_; }
 
     // Errors (registry/window/form_errors.cpp).
     void FormCreate();
@@ -169,6 +174,61 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The components, set by buildFromDescription() in description order.
+    // Database (not visual).
+    Connection* AIBDUV_ = nullptr;
+    Transaction* Tr_Motorista_ = nullptr;
+    Transaction* Tr_Veiculos_ = nullptr;
+    Transaction* Tr_Geral_ = nullptr;
+    Query* Qry_Motorista_ = nullptr;
+    Query* Qry_Veiculos_ = nullptr;
+    Query* Qry_Geral_ = nullptr;
+    QueryGridModel* DS_Veiculos_ = nullptr;
+    TCoreRes* CoreRes1_ = nullptr;
+    PictureOpenDialog* OpenDialog1_ = nullptr;
+
+    // Title bar.
+    PaintBox* PaintBox1_ = nullptr;
+    TitleButton* btFechar_ = nullptr;
+    TitleButton* btMinimizar_ = nullptr;
+    QLabel* FCaption_ = nullptr;
+    QLabel* LVersao_ = nullptr;
+
+    // Content area.
+    QTabWidget* PageControl2_ = nullptr;
+    QWidget* TabCadastro_ = nullptr;
+    QWidget* TabConsulta_ = nullptr;
+    QGroupBox* GrupoCarro_ = nullptr;
+    DropDownList* CMotorista_ = nullptr;
+    PlateEdit* EPlaca_ = nullptr;
+    QLineEdit* EUF_ = nullptr;
+    QLineEdit* ERenavam_ = nullptr;
+    QLineEdit* EProprietario_ = nullptr;
+    QLineEdit* EChassi_ = nullptr;
+    QLineEdit* EMarca_ = nullptr;
+    QLineEdit* EAnoFab_ = nullptr;
+    QLineEdit* EAnoMod_ = nullptr;
+    DropDownList* CCombustivel_ = nullptr;
+    QLineEdit* ETanque_ = nullptr;
+    QLineEdit* ECor_ = nullptr;
+    DropDownList* CMesDoc_ = nullptr;
+    DatePicker* DCompra_ = nullptr;
+    TEditCurrencyXP* ECompra_ = nullptr;
+    TEditCurrencyXP* EMercado_ = nullptr;
+    QTabWidget* PageControl1_ = nullptr;
+    QWidget* TabObservacoes_ = nullptr;
+    QWidget* TabFoto_ = nullptr;
+    NotesMemo* MObs_ = nullptr;
+    PhotoImage* Img1_ = nullptr;
+    QPushButton* Button3_ = nullptr;
+    QPushButton* Button4_ = nullptr;
+    QPushButton* Button5_ = nullptr;
+    QPushButton* BtPrimeiro_ = nullptr;
+    QPushButton* BtAnterior_ = nullptr;
+    QPushButton* BtProximo_ = nullptr;
+    QPushButton* BtUltimo_ = nullptr;
+    QTableView* DBGrid1_ = nullptr;
+
     // Fills the controls from the current row of `row` (the browse query, or
     // the general query's read of one vehicle). A value that cannot be shown
     // leaves its control empty and is reported once all the others are set.

@@ -105,18 +105,18 @@ void showVehiclePhoto(PhotoImage& image, const Connection* connection, const Pho
 
 void TFormPrincipal::LoadVehicleControls()
 {
-    loadVehicle(*Qry_Veiculos);
+    loadVehicle(*Qry_Veiculos_);
 }
 
 bool TFormPrincipal::loadStoredVehicle(const QString& plate)
 {
-    VehicleStatements::begin(*Tr_Geral, *Qry_Geral, VehicleStatements::selectByPlate());
-    Qry_Geral->setParamText(0, plate);
-    Qry_Geral->open();
-    const bool stored = Qry_Geral->recordCount() > 0;
+    VehicleStatements::begin(*Tr_Geral_, *Qry_Geral_, VehicleStatements::selectByPlate());
+    Qry_Geral_->setParamText(0, plate);
+    Qry_Geral_->open();
+    const bool stored = Qry_Geral_->recordCount() > 0;
     if (stored)
-        loadVehicle(*Qry_Geral);
-    Tr_Geral->commit();
+        loadVehicle(*Qry_Geral_);
+    Tr_Geral_->commit();
     return stored;
 }
 
@@ -140,11 +140,11 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
             plate = vehicle.fieldByName(plateColumn).asString();
         } catch (...) {
         }
-        photo = rowPhoto(*Img1, vehicle, plate);
+        photo = rowPhoto(*Img1_, vehicle, plate);
         blobs.photo = photo.text;
     } catch (const EDatabaseError&) {
         blobFailure = std::current_exception();
-        if (&vehicle == Qry_Veiculos && loadStoredVehicle(vehicle.fieldByName(plateColumn).asString()))
+        if (&vehicle == Qry_Veiculos_ && loadStoredVehicle(vehicle.fieldByName(plateColumn).asString()))
             return;
     }
 
@@ -162,7 +162,7 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
     fillControls(stored, failure, shown, [&] {
         if (!stored.stored(VehicleColumn::Photo).isValid() || !stored.readable(VehicleColumn::Photo))
             return;
-        showVehiclePhoto(*Img1, connection, photo);
+        showVehiclePhoto(*Img1_, connection, photo);
     });
 }
 
@@ -172,7 +172,7 @@ void TFormPrincipal::showStoredVehicle(const Vehicle& stored)
     fillControls(stored, {}, true, [&] {
         const QVariant& text = stored.stored(VehicleColumn::Photo);
         if (text.isValid())
-            showVehiclePhoto(*Img1, nullptr, PhotoToShow{text.toString(), QImage(), {}, 0});
+            showVehiclePhoto(*Img1_, nullptr, PhotoToShow{text.toString(), QImage(), {}, 0});
     });
 }
 
@@ -195,7 +195,7 @@ void TFormPrincipal::fillControls(const Vehicle& stored, std::exception_ptr fail
             VehicleControls::clear(control);
         }
     }
-    Img1->clearPicture();
+    Img1_->clearPicture();
     // A photo that cannot be shown leaves the image empty, without a word.
     try {
         showPhoto();
@@ -228,7 +228,7 @@ void TFormPrincipal::ClearVehicleControls()
     loaded_ = LoadedVehicle();
     for (VehicleColumn column : VehicleControls::loadOrder())
         VehicleControls::clear(VehicleControls::controlOf(*this, column));
-    Img1->clearPicture();
+    Img1_->clearPicture();
 }
 
 void TFormPrincipal::Button3Click()
@@ -238,42 +238,42 @@ void TFormPrincipal::Button3Click()
 
 void TFormPrincipal::BtPrimeiroClick()
 {
-    Qry_Veiculos->first();
+    Qry_Veiculos_->first();
     LoadVehicleControls();
 }
 
 void TFormPrincipal::BtAnteriorClick()
 {
-    Qry_Veiculos->prior();
+    Qry_Veiculos_->prior();
     LoadVehicleControls();
 }
 
 void TFormPrincipal::BtProximoClick()
 {
-    Qry_Veiculos->next();
+    Qry_Veiculos_->next();
     LoadVehicleControls();
 }
 
 void TFormPrincipal::BtUltimoClick()
 {
-    Qry_Veiculos->last();
+    Qry_Veiculos_->last();
     LoadVehicleControls();
 }
 
 void TFormPrincipal::RefreshList()
 {
     QString current;
-    if (Qry_Veiculos->isOpen() && !Qry_Veiculos->eof())
-        current = Qry_Veiculos->fieldByName(columnName(VehicleColumn::Plate)).asString();
-    VehicleStatements::refreshBrowse(*Tr_Veiculos, *Qry_Veiculos);
+    if (Qry_Veiculos_->isOpen() && !Qry_Veiculos_->eof())
+        current = Qry_Veiculos_->fieldByName(columnName(VehicleColumn::Plate)).asString();
+    VehicleStatements::refreshBrowse(*Tr_Veiculos_, *Qry_Veiculos_);
     if (!current.isNull())
-        Qry_Veiculos->locate(columnName(VehicleColumn::Plate), current);
+        Qry_Veiculos_->locate(columnName(VehicleColumn::Plate), current);
 }
 
 void TFormPrincipal::DBGrid1DblClick()
 {
     LoadVehicleControls();
-    PageControl2->setCurrentIndex(0);
+    PageControl2_->setCurrentIndex(0);
 }
 
 bool TFormPrincipal::CMotoristaKeyPress(QObject* sender, QKeyEvent* event)

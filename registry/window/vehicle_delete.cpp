@@ -12,16 +12,16 @@ void TFormPrincipal::Button4Click()
         return;
 
     // The plate shown in the form, not the grid's row, says what goes.
-    const QString plate = EPlaca->text();
-    if (VehicleRules::remove(*Tr_Geral, *Qry_Geral, plate) == VehicleRules::RemoveOutcome::NotStored) {
+    const QString plate = EPlaca_->text();
+    if (VehicleRules::remove(*Tr_Geral_, *Qry_Geral_, plate) == VehicleRules::RemoveOutcome::NotStored) {
         // Only a vehicle that this window has seen can have been deleted by
         // someone else; a plate nobody stored deletes nothing, silently.
         const bool seen = (loaded_.shown && loaded_.plate == plate)
-                          || (Qry_Veiculos->isOpen() && Qry_Veiculos->locate(columnName(VehicleColumn::Plate), plate));
+                          || (Qry_Veiculos_->isOpen() && Qry_Veiculos_->locate(columnName(VehicleColumn::Plate), plate));
         if (seen)
             MessageBox::information(this, QStringLiteral("Este veículo já foi excluído por outro usuário."));
     }
 
-    VehicleStatements::refreshBrowse(*Tr_Veiculos, *Qry_Veiculos);
+    VehicleStatements::refreshBrowse(*Tr_Veiculos_, *Qry_Veiculos_);
     LoadVehicleControls();
 }

@@ -4,10 +4,10 @@
 
 void TFormPrincipal::Button1Click()
 {
-    choosePhoto(*OpenDialog1, *Img1);
+    choosePhoto(*OpenDialog1_, *Img1_);
 }
 
 void TFormPrincipal::Button2Click()
 {
-    clearPhoto(*Img1);
+    clearPhoto(*Img1_);
 }

@@ -56,7 +56,7 @@ void placeBrowseAfterFailure(Query& browse, bool update, const QString& plate) n
 
 void TFormPrincipal::Button5Click()
 {
-    const QString plate = EPlaca->text();
+    const QString plate = EPlaca_->text();
     for (int attempt = 1; !saveAttempt(plate, attempt >= ConcurrentChange::kAttempts); ++attempt)
         ConcurrentChange::backOff(attempt);
 }
@@ -65,7 +65,7 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
 {
     // The row as stored now, read in a transaction that has ended before any
     // question is asked; the write looks at it again.
-    const std::optional<Vehicle> stored = VehicleRules::lookUp(*Tr_Geral, *Qry_Geral, plate);
+    const std::optional<Vehicle> stored = VehicleRules::lookUp(*Tr_Geral_, *Qry_Geral_, plate);
     if (!mayOverwrite(plate, stored))
         return true;
 
@@ -78,18 +78,18 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
     VehicleRules::SaveResult result;
     try {
         request.values = enteredVehicle(update, request.photoFromRow);
-        VehicleRules::save(*Tr_Geral, *Qry_Geral, request, result);
+        VehicleRules::save(*Tr_Geral_, *Qry_Geral_, request, result);
     } catch (...) {
         if (result.committed)
             rememberSaved(plate, result.written);
         else
-            placeBrowseAfterFailure(*Qry_Veiculos, update, plate);
+            placeBrowseAfterFailure(*Qry_Veiculos_, update, plate);
         throw;
     }
     if (result.outcome != VehicleRules::SaveOutcome::Written)
         return false;
     rememberSaved(plate, result.written);
-    VehicleStatements::refreshAfterCommit(*Tr_Veiculos, *Qry_Veiculos,
+    VehicleStatements::refreshAfterCommit(*Tr_Veiculos_, *Qry_Veiculos_,
                                           QString::fromUtf8(VehicleStatements::vehicleStoredMessage));
     return true;
 }
@@ -109,7 +109,7 @@ bool TFormPrincipal::mayOverwrite(const QString& plate, const std::optional<Vehi
     if (loaded_.shown && loaded_.plate == plate)
         seen = loaded_.vehicle.version();
     else if (stored)
-        seen = versionInList(*Qry_Veiculos, plate);
+        seen = versionInList(*Qry_Veiculos_, plate);
 
     if (!stored && seen)
         return MessageBox::confirm(this, QStringLiteral("Este veículo foi excluído por outro usuário. "
@@ -128,7 +128,7 @@ bool TFormPrincipal::mayOverwrite(const QString& plate, const std::optional<Vehi
 Vehicle TFormPrincipal::enteredVehicle(bool update, bool& photoFromRow)
 {
     using C = VehicleColumn;
-    const bool loadedHere = loaded_.shown && loaded_.plate == EPlaca->text();
+    const bool loadedHere = loaded_.shown && loaded_.plate == EPlaca_->text();
     Vehicle values = loaded_.vehicle;
     const auto control = [this](C column) { return VehicleControls::controlOf(*this, column); };
     const auto changed = [&](C column) {
@@ -144,7 +144,7 @@ Vehicle TFormPrincipal::enteredVehicle(bool update, bool& photoFromRow)
     // Taken before the INSERT puts its "0" in the year: the description keeps
     // the year as it was typed.
     if (changed(C::MakeModel) || changed(C::YearMade))
-        values.change(C::Description, EMarca->text() + QStringLiteral(" - ") + EAnoFab->text());
+        values.change(C::Description, EMarca_->text() + QStringLiteral(" - ") + EAnoFab_->text());
     if (changed(C::Notes))
         enter(C::Notes);
 

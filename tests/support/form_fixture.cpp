@@ -42,8 +42,8 @@ TFormPrincipal& FormFixture::open()
         qWarning("FormFixture: the window never became active");
 
     StartUp::connect(form, database_.path(), database_.user(), QString());
-    StartUp::openFixedQuery(*form.Tr_Motorista, *form.Qry_Motorista);
-    StartUp::openFixedQuery(*form.Tr_Veiculos, *form.Qry_Veiculos);
+    StartUp::openFixedQuery(*form.Tr_Motorista(), *form.Qry_Motorista());
+    StartUp::openFixedQuery(*form.Tr_Veiculos(), *form.Qry_Veiculos());
     StartUp::fillDriverList(form);
     StartUp::centreContent(form);
     form.LoadVehicleControls();
