@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registry/db/value.h"
+
 #include <ibase.h>
 
 #include <QByteArray>
@@ -20,7 +22,7 @@ public:
     void clear();
 
 private:
-    static quint64 key(ISC_QUAD id) { return quint64(quint32(id.gds_quad_high)) << 32 | id.gds_quad_low; }
+    static quint64 key(ISC_QUAD id) { return fbdb::blobKey(id); }
 
     QHash<quint64, QByteArray> byId_;
     QHash<QByteArray, quint64> byContent_;

@@ -38,6 +38,13 @@ struct Value {
     bool isNull() const { return type == Type::Null; }
 };
 
+// A blob id as one number, so that callers compare and keep ids without the
+// engine's struct.
+inline quint64 blobKey(ISC_QUAD id)
+{
+    return quint64(quint32(id.gds_quad_high)) << 32 | id.gds_quad_low;
+}
+
 // Readings of a value, as the fields give them. A blob's content must be in
 // text already (the reader fetches it).
 QString valueToString(const Value& value);

@@ -7,15 +7,6 @@
 #include "registry/db/value.h"
 #include "registry/fleet/vehicle.h"
 
-namespace {
-
-bool sameBlob(const ISC_QUAD& a, const ISC_QUAD& b)
-{
-    return a.gds_quad_high == b.gds_quad_high && a.gds_quad_low == b.gds_quad_low;
-}
-
-} // namespace
-
 struct StoredPhotoVersion::State {
     explicit State(Connection& c)
         : connection(c),
@@ -27,7 +18,7 @@ struct StoredPhotoVersion::State {
     Query query;
     bool found = false;
     qint64 recordVersion = 0;
-    ISC_QUAD blob{};
+    quint64 blob = 0;
     QString plate;
     quint64 scope = 0;
 };
@@ -53,7 +44,7 @@ StoredPhotoVersion::StoredPhotoVersion(Connection& connection, const QString& pl
         return;
     d_->found = true;
     d_->recordVersion = d_->query.field(0).storedValue().integer;
-    d_->blob = photo.blob;
+    d_->blob = fbdb::blobKey(photo.blob);
 }
 
 StoredPhotoVersion::~StoredPhotoVersion()
@@ -70,16 +61,15 @@ bool StoredPhotoVersion::isBlobOf(const Field& photo) const
     if (!d_->found)
         return false;
     const fbdb::Value value = photo.storedValue();
-    return value.type == fbdb::Value::Type::Blob && sameBlob(value.blob, d_->blob);
+    return value.type == fbdb::Value::Type::Blob && fbdb::blobKey(value.blob) == d_->blob;
 }
 
 QByteArray StoredPhotoVersion::name() const
 {
     if (!d_->found)
         return QByteArray();
-    const quint32 blob[2] = {quint32(d_->blob.gds_quad_high), d_->blob.gds_quad_low};
     return d_->plate.toUtf8() + '\0' + QByteArray(reinterpret_cast<const char*>(&d_->recordVersion), sizeof d_->recordVersion)
-           + QByteArray(reinterpret_cast<const char*>(blob), sizeof blob);
+           + QByteArray(reinterpret_cast<const char*>(&d_->blob), sizeof d_->blob);
 }
 
 quint64 StoredPhotoVersion::scope() const
