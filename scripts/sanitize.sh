@@ -35,7 +35,8 @@ fi
 # failed tests run once more, but only when every failure is that crash and
 # the log holds no report of a leak, a memory error or undefined behaviour.
 failed=$(grep -c -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Exception)' "$log" || true)
-crashes=$(grep -c 'LeakSanitizer has encountered a fatal error' "$log" || true)
+# A program a test starts may show only the tracer's first line.
+crashes=$(grep -c -E 'LeakSanitizer has encountered a fatal error|Tracer caught signal' "$log" || true)
 if [[ $failed -gt 0 && $crashes -ge $failed ]] &&
   ! grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer: detected)|runtime error:|\*\*\*Timeout' "$log"; then
   echo "== the sanitizer's tracer crashed in $failed test(s); running them once more"

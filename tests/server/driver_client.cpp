@@ -38,6 +38,9 @@ DriverClient::DriverClient(const QString& folder, const QString& password)
     env.insert(QStringLiteral("ISC_PASSWORD"), password);
     env.remove(QStringLiteral("ISC_USER"));
     process_.setProcessEnvironment(env);
+    // The window's own messages (a sanitizer's report among them) go to the
+    // test's log.
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(program_, {QStringLiteral(FROTA_MODULE_LIBRARY)});
     QString line;
     if (!process_.waitForStarted(10000) || !readLine(&line, 30000) || line != QLatin1String("ready"))

@@ -152,7 +152,12 @@ void ServerRestartTest::frozenServerIsReportedInTime()
     QCOMPARE(frozen.boxes.size(), 1);
     QVERIFY2(frozen.boxes[0].contains(QStringLiteral("não respondeu")), qPrintable(frozen.boxes[0]));
 
-    // Awake again: the next save attaches anew and stores the vehicle.
+    // Awake again: the next save attaches anew and stores the vehicle, with
+    // the usual bound, since a thawed server on a busy machine may take more
+    // than the short one to answer its first call.
+    QVERIFY(succeeded(driver_->command({QStringLiteral("property"), QStringLiteral("AIBDUV"),
+                                        QStringLiteral("responseTimeout"), QStringLiteral("30000")}),
+                      "responseTimeout"));
     const DriverClient::Reply saved = driver_->command(clickSave());
     QVERIFY2(saved.ok && saved.boxes.isEmpty(), qPrintable(saved.value + saved.boxes.join(QLatin1Char('\n'))));
     QCOMPARE(server_->count(QStringLiteral("MARCA_MODELO = 'Congelado'")), 1);
