@@ -18,7 +18,13 @@ cmake --build "$build" -j "$jobs"
 # Only the third-party libraries' own leaks are suppressed (tests/lsan.supp);
 # a leak with our code on its stack is reported and fails the test.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:strict_string_checks=0:check_initialization_order=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+# use_tls=0: LeakSanitizer's tracer (GCC 12's runtime) crashes now and then
+# while it scans the dynamic thread-local storage of the engine's threads at
+# exit. Without that scan a block held only through thread-local storage
+# shows as a leak, so the check is stricter, not weaker; the loader's own
+# lists of a dlopened library's dependencies are the one such block
+# (tests/lsan.supp).
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0:use_tls=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The Firebird server that the server tests start is no sanitized program.
 export FROTA_SANITIZED=1

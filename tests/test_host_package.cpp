@@ -211,12 +211,6 @@ void TestHostPackage::installedHostRuns()
         login.insert("ISC_USER", "SYSDBA");
         login.insert("ISC_PASSWORD", "");
     }
-    // Sanitized, LeakSanitizer's tracer crashes scanning the thread-local
-    // storage of the engine's threads at this run's exit (GCC 12's runtime),
-    // which is no finding about the host; its leaks are checked by the host's
-    // other tests, run from the build tree.
-    if (qEnvironmentVariableIsSet("FROTA_SANITIZED"))
-        login.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
     const QString name = QString::fromLatin1(QTest::currentDataTag()).section(u' ', 0, 0);
     const QString host = prefix + QStringLiteral("/bin/frota");
     const QString database = root_.filePath(name + QStringLiteral(".fdb"));
