@@ -4,6 +4,7 @@
 #include "registry/db/date_time.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
+#include "registry/fleet/background_consumer.h"
 #include "registry/fleet/month_names.h"
 #include "registry/fleet/vehicle_columns.h"
 
@@ -11,10 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtMath>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 #include <xlsxwriter.h>
 
 namespace {
@@ -211,7 +214,9 @@ public:
 
     ~XlsxWriter() override
     {
-        // An unfinished workbook still goes; its file is removed by the caller.
+        // The rows' thread ends before the workbook goes. An unfinished
+        // workbook still goes; its file is removed by the caller.
+        rows_.reset();
         if (workbook_)
             workbook_close(workbook_);
     }
@@ -227,7 +232,47 @@ public:
         row_ = 1;
     }
 
+    // The rows go to the workbook on a thread of their own, so that reading
+    // the next ones from the database overlaps writing these.
     void row(const QList<Cell>& cells) override
+    {
+        batch_.push_back(cells);
+        if (batch_.size() == kRowsABatch)
+            sendBatch();
+    }
+
+    void finish() override
+    {
+        sendBatch();
+        rows_->finish();
+        rows_.reset();
+        if (!columns_.isEmpty())
+            worksheet_autofilter(sheet_, 0, 0, row_ > 1 ? row_ - 1 : 0, lxw_col_t(columns_.size() - 1));
+        const lxw_error result = workbook_close(workbook_);
+        workbook_ = nullptr;
+        if (result != LXW_NO_ERROR)
+            throw EExportError(cannotWrite(path_, QString::fromUtf8(lxw_strerror(result))));
+    }
+
+private:
+    using Batch = std::vector<QList<Cell>>;
+    static constexpr std::size_t kRowsABatch = 256;
+
+    void sendBatch()
+    {
+        if (batch_.empty())
+            return;
+        if (!rows_)
+            rows_ = std::make_unique<BackgroundConsumer<Batch>>([this](Batch& batch) {
+                for (const QList<Cell>& cells : batch)
+                    writeRow(cells);
+            });
+        rows_->push(std::move(batch_));
+        batch_ = {};
+        batch_.reserve(kRowsABatch);
+    }
+
+    void writeRow(const QList<Cell>& cells)
     {
         for (int i = 0; i < cells.size(); ++i) {
             const Cell& cell = cells[i];
@@ -256,23 +301,18 @@ public:
         ++row_;
     }
 
-    void finish() override
-    {
-        if (!columns_.isEmpty())
-            worksheet_autofilter(sheet_, 0, 0, row_ > 1 ? row_ - 1 : 0, lxw_col_t(columns_.size() - 1));
-        const lxw_error result = workbook_close(workbook_);
-        workbook_ = nullptr;
-        if (result != LXW_NO_ERROR)
-            throw EExportError(cannotWrite(path_, QString::fromUtf8(lxw_strerror(result))));
-    }
-
-private:
     void writeText(lxw_col_t column, QString text)
     {
         if (text.size() > kCellTextMax) {
             text.truncate(kCellTextMax);
             if (text.back().isHighSurrogate())
                 text.chop(1);
+        }
+        // A text that reads like the file's escape of a character (_x0041_)
+        // has its underscore escaped, so that a reader shows it as typed.
+        if (text.contains(QLatin1String("_x"), Qt::CaseInsensitive)) {
+            static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+            text.replace(escapeLike, QStringLiteral("_x005F_\\1"));
         }
         // The writer takes C strings; a NUL goes in the file's own escape,
         // as the other control characters do.
@@ -297,7 +337,10 @@ private:
     lxw_format* money_ = nullptr;
     lxw_format* wrapped_ = nullptr;
     QList<const ExportColumn*> columns_;
+    // Written by the rows' thread once the header is in.
     lxw_row_t row_ = 0;
+    Batch batch_;
+    std::unique_ptr<BackgroundConsumer<Batch>> rows_;
 };
 
 // A name beside `path` that no file has yet.
