@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "registry/fleet/vehicle_columns.h"
 
 class Query;
 
@@ -50,6 +53,14 @@ Q_DECLARE_METATYPE(VehicleSearchResult)
 // there is nothing to look for (blanks and hyphens alone).
 QString searchedText(const QString& typed);
 
+// The text as a plate is compared: upper case, without hyphens.
+QString searchedPlate(const QString& text);
+// How a plate that begins with the text begins: "ABC1" is "ABC-1".
+QString searchedPlateBeginning(const QString& text);
+// The columns searched besides the plate, in the order that decides which
+// field a vehicle is found in.
+QList<std::pair<FoundIn, VehicleColumn>> searchedColumns();
+
 // A part of the fleet by plate: from `from` (null: the first plate) up to
 // and without `to` (null: past the last). Searches of several parts run at
 // once, each on an attachment of its own.
@@ -64,6 +75,10 @@ struct SearchPart {
     QList<FoundVehicle> others;
     bool more = false; // the part holds more than it gave
 };
+
+// Cuts each list to the rows shown (up to kShown), noting that there were
+// more.
+void cutToShown(SearchPart& part);
 
 // The parts in plate order put together into what the search shows.
 VehicleSearchResult mergeSearchParts(const QString& text, const QList<SearchPart>& parts);
