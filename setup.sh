@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 PACKAGES=(g++ make cmake pkg-config ninja-build git
   qt6-base-dev libgl-dev qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-  libjpeg62-turbo-dev libxlsxwriter-dev python3-openpyxl
+  libjpeg62-turbo-dev zlib1g-dev python3-openpyxl
   fonts-liberation
   xvfb xauth lintian
   clang libclang-rt-14-dev clang-format clang-tidy

@@ -18,7 +18,7 @@ endif()
 # Runtime packages only: the module opens local databases with the embedded
 # engine; qt6-translations-l10n puts Qt's own dialogs in Portuguese.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libc6, libstdc++6, libqt6widgets6, libqt6gui6, libqt6core6, qt6-translations-l10n, libfbclient2, firebird3.0-server-core, libjpeg62-turbo, libxlsxwriter4")
+  "libc6, libstdc++6, libqt6widgets6, libqt6gui6, libqt6core6, qt6-translations-l10n, libfbclient2, firebird3.0-server-core, libjpeg62-turbo, zlib1g")
 # Liberation Sans has the metrics of Arial, the font the window is laid out in.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
 set(CPACK_STRIP_FILES ON)

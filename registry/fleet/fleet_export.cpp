@@ -6,16 +6,19 @@
 #include "registry/db/transaction.h"
 #include "registry/fleet/month_names.h"
 #include "registry/fleet/vehicle_columns.h"
+#include "registry/fleet/zip_writer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtMath>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <xlsxwriter.h>
+#include <utility>
 
 namespace {
 
@@ -89,11 +92,6 @@ public:
     virtual void finish() = 0;
 };
 
-QString cannotWrite(const QString& path, const QString& why)
-{
-    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(path), why);
-}
-
 QString dateText(double days)
 {
     return DateTime::toQDate(days).toString(QStringLiteral("dd/MM/yyyy"));
@@ -113,7 +111,7 @@ public:
           path_(path)
     {
         if (!file_.open(QIODevice::WriteOnly))
-            throw EExportError(cannotWrite(path_, file_.errorString()));
+            throw EExportError(cannotWriteMessage(path_, file_.errorString()));
         put(QByteArray("\xEF\xBB\xBF"));
     }
 
@@ -146,7 +144,7 @@ public:
     void finish() override
     {
         if (!file_.flush() || file_.error() != QFileDevice::NoError)
-            throw EExportError(cannotWrite(path_, file_.errorString()));
+            throw EExportError(cannotWriteMessage(path_, file_.errorString()));
         file_.close();
     }
 
@@ -176,7 +174,7 @@ private:
     void put(const QByteArray& bytes)
     {
         if (file_.write(bytes) != bytes.size())
-            throw EExportError(cannotWrite(path_, file_.errorString()));
+            throw EExportError(cannotWriteMessage(path_, file_.errorString()));
     }
 
     QFile file_;
@@ -184,120 +182,264 @@ private:
     QList<Kind> kinds_;
 };
 
+// The spreadsheet's XML written straight into its zip member: cells typed,
+// the header bold, frozen and filtered, strings inline. Memory stays the same
+// for any fleet.
 class XlsxWriter : public SheetWriter {
 public:
     XlsxWriter(const QString& temporary, const QString& path, const char* sheetName)
-        : path_(path),
-          file_(QFile::encodeName(temporary)),
-          folder_(QFile::encodeName(QFileInfo(temporary).absolutePath()))
+        : zip_(temporary, path),
+          shownPath_(path),
+          sheetName_(sheetName)
     {
-        // Row by row to the file: memory stays the same for any fleet.
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        options.tmpdir = folder_.data();
-        workbook_ = workbook_new_opt(file_.constData(), &options);
-        if (!workbook_)
-            throw EExportError(cannotWrite(path_, QStringLiteral("memória insuficiente")));
-        sheet_ = workbook_add_worksheet(workbook_, sheetName);
-        bold_ = workbook_add_format(workbook_);
-        format_set_bold(bold_);
-        date_ = workbook_add_format(workbook_);
-        format_set_num_format(date_, "dd/mm/yyyy");
-        money_ = workbook_add_format(workbook_);
-        format_set_num_format(money_, "\"R$\" #,##0.00;-\"R$\" #,##0.00");
-        wrapped_ = workbook_add_format(workbook_);
-        format_set_text_wrap(wrapped_);
-    }
-
-    ~XlsxWriter() override
-    {
-        // An unfinished workbook still goes; its file is removed by the caller.
-        if (workbook_)
-            workbook_close(workbook_);
+        zip_.begin("xl/worksheets/sheet1.xml");
+        xml_.reserve(kFlushAt + 64 * 1024);
     }
 
     void header(const QList<const ExportColumn*>& columns) override
     {
         columns_ = columns;
+        for (int i = 0; i < columns.size(); ++i)
+            names_.append(columnLetters(i));
+        xml_ += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
+                "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+                "<selection pane=\"bottomLeft\"/></sheetView></sheetViews>"
+                "<sheetFormatPr defaultRowHeight=\"15\"/><cols>";
         for (int i = 0; i < columns.size(); ++i) {
-            worksheet_set_column(sheet_, lxw_col_t(i), lxw_col_t(i), columns[i]->width, nullptr);
-            check(worksheet_write_string(sheet_, 0, lxw_col_t(i), columns[i]->header, bold_));
+            // Excel's stored width: the characters' width plus the cell's margins.
+            const double width = std::trunc((columns[i]->width * 7 + 5) / 7 * 256) / 256;
+            xml_ += "<col min=\"" + QByteArray::number(i + 1) + "\" max=\"" + QByteArray::number(i + 1) + "\" width=\""
+                    + QByteArray::number(width, 'g', 15) + "\" customWidth=\"1\"/>";
         }
-        worksheet_freeze_panes(sheet_, 1, 0);
+        xml_ += "</cols><sheetData>";
         row_ = 1;
+        beginRow();
+        for (int i = 0; i < columns.size(); ++i)
+            textCell(i, QString::fromUtf8(columns[i]->header), kBold);
+        endRow();
     }
 
     void row(const QList<Cell>& cells) override
     {
+        beginRow();
         for (int i = 0; i < cells.size(); ++i) {
             const Cell& cell = cells[i];
             if (cell.null)
                 continue;
-            const auto column = lxw_col_t(i);
             switch (columns_[i]->kind) {
-            case Kind::Integer:
-                check(worksheet_write_number(sheet_, row_, column, cell.number, nullptr));
-                break;
-            case Kind::Money:
-                check(worksheet_write_number(sheet_, row_, column, cell.number, money_));
-                break;
+            case Kind::Integer: numberCell(i, cell.number, kGeneral); break;
+            case Kind::Money: numberCell(i, cell.number, kMoney); break;
             case Kind::Date:
                 if (cell.number >= kFirstSerialDate)
-                    check(worksheet_write_number(sheet_, row_, column, std::floor(cell.number), date_));
+                    numberCell(i, std::floor(cell.number), kDate);
                 else
-                    writeText(column, dateText(cell.number));
+                    textCell(i, dateText(cell.number), kGeneral);
                 break;
-            case Kind::YesNo:
-                writeText(column, cell.number != 0 ? QStringLiteral("Sim") : QStringLiteral("Não"));
-                break;
-            case Kind::Text: writeText(column, cell.text); break;
+            case Kind::YesNo: textCell(i, cell.number != 0 ? QStringLiteral("Sim") : QStringLiteral("Não"), kGeneral); break;
+            case Kind::Text: textCell(i, cell.text, kGeneral); break;
             }
         }
-        ++row_;
+        endRow();
     }
 
     void finish() override
     {
+        xml_ += "</sheetData>";
+        const QByteArray lastColumn = names_.value(columns_.size() - 1, "A");
+        const QByteArray lastRow = QByteArray::number(std::max(row_ - 1, 1));
         if (!columns_.isEmpty())
-            worksheet_autofilter(sheet_, 0, 0, row_ > 1 ? row_ - 1 : 0, lxw_col_t(columns_.size() - 1));
-        const lxw_error result = workbook_close(workbook_);
-        workbook_ = nullptr;
-        if (result != LXW_NO_ERROR)
-            throw EExportError(cannotWrite(path_, QString::fromUtf8(lxw_strerror(result))));
+            xml_ += "<autoFilter ref=\"A1:" + lastColumn + lastRow + "\"/>";
+        xml_ += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>";
+        flush();
+        writeParts(lastColumn, lastRow);
+        zip_.finish();
     }
 
 private:
-    void writeText(lxw_col_t column, QString text)
+    // The cell formats of styles.xml, by their place in it.
+    enum Style { kGeneral,
+                 kBold,
+                 kDate,
+                 kMoney,
+                 kWrapped };
+    // XML gathers this much before it goes to the zip.
+    static constexpr qsizetype kFlushAt = 256 * 1024;
+    // The most rows a sheet holds.
+    static constexpr int kMaxRows = 1048576;
+
+    static QByteArray columnLetters(int column)
     {
+        QByteArray letters;
+        for (int n = column + 1; n > 0; n = (n - 1) / 26)
+            letters.prepend(char('A' + (n - 1) % 26));
+        return letters;
+    }
+
+    void beginRow()
+    {
+        if (row_ > kMaxRows)
+            throw EExportError(cannotWriteMessage(shownPath_, QStringLiteral("Worksheet row or column index out of range.")));
+        rowNumber_ = QByteArray::number(row_);
+        xml_ += "<row r=\"" + rowNumber_ + "\">";
+    }
+
+    void endRow()
+    {
+        xml_ += "</row>";
+        ++row_;
+        if (xml_.size() >= kFlushAt)
+            flush();
+    }
+
+    void cellStart(int column, Style style)
+    {
+        xml_ += "<c r=\"";
+        xml_ += names_[column];
+        xml_ += rowNumber_;
+        if (style != kGeneral) {
+            xml_ += "\" s=\"";
+            xml_ += char('0' + style);
+        }
+        xml_ += '"';
+    }
+
+    void numberCell(int column, double value, Style style)
+    {
+        cellStart(column, style);
+        char digits[32];
+        const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value);
+        xml_ += "><v>";
+        xml_.append(digits, error == std::errc() ? end - digits : 0);
+        xml_ += "</v></c>";
+    }
+
+    void textCell(int column, QString text, Style style)
+    {
+        if (text.isEmpty())
+            return;
         if (text.size() > kCellTextMax) {
             text.truncate(kCellTextMax);
             if (text.back().isHighSurrogate())
                 text.chop(1);
         }
-        // The writer takes C strings; a NUL goes in the file's own escape,
-        // as the other control characters do.
-        text.replace(QChar(0), QStringLiteral("_x0000_"));
-        const QByteArray utf8 = text.toUtf8();
-        check(worksheet_write_string(sheet_, row_, column, utf8.constData(), text.contains(QLatin1Char('\n')) ? wrapped_ : nullptr));
+        if (style == kGeneral && text.contains(QLatin1Char('\n')))
+            style = kWrapped;
+        cellStart(column, style);
+        xml_ += " t=\"inlineStr\"><is><t";
+        const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+        if (blank(text.front()) || blank(text.back()))
+            xml_ += " xml:space=\"preserve\"";
+        xml_ += '>';
+        appendEscaped(text.toUtf8());
+        xml_ += "</t></is></c>";
     }
 
-    void check(lxw_error result)
+    // XML's own escapes, and the file format's _xHHHH_ for what XML cannot
+    // hold (control characters; a CR that a reader would turn into LF) and
+    // for a text that looks like one of those escapes itself.
+    void appendEscaped(const QByteArray& utf8)
     {
-        if (result != LXW_NO_ERROR)
-            throw EExportError(cannotWrite(path_, QString::fromUtf8(lxw_strerror(result))));
+        const char* bytes = utf8.constData();
+        const qsizetype size = utf8.size();
+        qsizetype plain = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            const auto byte = uchar(bytes[i]);
+            const char* escape = nullptr;
+            char code[8];
+            if (byte == '&')
+                escape = "&amp;";
+            else if (byte == '<')
+                escape = "&lt;";
+            else if (byte == '>')
+                escape = "&gt;";
+            else if ((byte < 0x20 && byte != '\t' && byte != '\n') || (byte == '_' && looksEscaped(bytes + i, size - i))) {
+                std::snprintf(code, sizeof code, "_x%04X_", byte);
+                escape = code;
+            } else {
+                continue;
+            }
+            xml_.append(bytes + plain, i - plain);
+            xml_ += escape;
+            plain = i + 1;
+        }
+        xml_.append(bytes + plain, size - plain);
     }
 
-    QString path_;
-    QByteArray file_;
-    QByteArray folder_;
-    lxw_workbook* workbook_ = nullptr;
-    lxw_worksheet* sheet_ = nullptr;
-    lxw_format* bold_ = nullptr;
-    lxw_format* date_ = nullptr;
-    lxw_format* money_ = nullptr;
-    lxw_format* wrapped_ = nullptr;
+    static bool looksEscaped(const char* at, qsizetype left)
+    {
+        if (left < 7 || at[1] != 'x' || at[6] != '_')
+            return false;
+        for (int i = 2; i < 6; ++i) {
+            if (!std::isxdigit(uchar(at[i])))
+                return false;
+        }
+        return true;
+    }
+
+    void flush()
+    {
+        zip_.write(xml_);
+        xml_.clear();
+    }
+
+    void writeParts(const QByteArray& lastColumn, const QByteArray& lastRow)
+    {
+        const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+        const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+        const QByteArray relations = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+        const QByteArray package = "http://schemas.openxmlformats.org/package/2006/";
+        const QByteArray office = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+        zip_.begin("[Content_Types].xml");
+        zip_.write(head + "<Types xmlns=\"" + package + "content-types\">"
+                   + "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                   + "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                   + "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + office + "sheet.main+xml\"/>"
+                   + "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + office + "worksheet+xml\"/>"
+                   + "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + office + "styles+xml\"/></Types>");
+        const auto relationships = [&](const QByteArray& name, const QList<std::pair<const char*, const char*>>& targets) {
+            QByteArray xml = head + "<Relationships xmlns=\"" + package + "relationships\">";
+            for (qsizetype i = 0; i < targets.size(); ++i)
+                xml += "<Relationship Id=\"rId" + QByteArray::number(i + 1) + "\" Type=\"" + relations + "/" + targets[i].first
+                       + "\" Target=\"" + targets[i].second + "\"/>";
+            zip_.begin(name);
+            zip_.write(xml + "</Relationships>");
+        };
+        relationships("_rels/.rels", {{"officeDocument", "xl/workbook.xml"}});
+        relationships("xl/_rels/workbook.xml.rels", {{"worksheet", "worksheets/sheet1.xml"}, {"styles", "styles.xml"}});
+        zip_.begin("xl/workbook.xml");
+        zip_.write(head + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + relations + "\">"
+                   + "<bookViews><workbookView/></bookViews><sheets><sheet name=\"" + sheetName_ + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+                   + (columns_.isEmpty() ? QByteArray() : "<definedNames><definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" hidden=\"1\">" + sheetName_ + "!$A$1:$" + lastColumn + "$" + lastRow + "</definedName></definedNames>")
+                   + "</workbook>");
+        const QByteArray font = "<sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>";
+        const QByteArray xf = "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"";
+        zip_.begin("xl/styles.xml");
+        zip_.write(head + "<styleSheet xmlns=\"" + main + "\">"
+                   + "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/>"
+                   + "<numFmt numFmtId=\"165\" formatCode=\"&quot;R$&quot; #,##0.00;-&quot;R$&quot; #,##0.00\"/></numFmts>"
+                   + "<fonts count=\"2\"><font>" + font + "<font><b/>" + font + "</fonts>"
+                   + "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+                   + "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+                   + "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+                   + "<cellXfs count=\"5\"><xf numFmtId=\"0\" " + xf + "/>"
+                   + "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"
+                   + "<xf numFmtId=\"164\" " + xf + " applyNumberFormat=\"1\"/>"
+                   + "<xf numFmtId=\"165\" " + xf + " applyNumberFormat=\"1\"/>"
+                   + "<xf numFmtId=\"0\" " + xf + " applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf></cellXfs>"
+                   + "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>");
+    }
+
+    ZipWriter zip_;
+    QString shownPath_;
+    QByteArray sheetName_;
     QList<const ExportColumn*> columns_;
-    lxw_row_t row_ = 0;
+    QList<QByteArray> names_;
+    QByteArray xml_;
+    QByteArray rowNumber_;
+    int row_ = 0;
 };
 
 // A name beside `path` that no file has yet.
@@ -319,9 +461,9 @@ ExportOutcome writeFile(const QString& path, ExportFormat format, const char* sh
 {
     const QFileInfo target(path);
     if (target.isDir())
-        throw EExportError(cannotWrite(path, QStringLiteral("é uma pasta")));
+        throw EExportError(cannotWriteMessage(path, QStringLiteral("é uma pasta")));
     if (!target.absoluteDir().exists())
-        throw EExportError(cannotWrite(path, QStringLiteral("a pasta não existe")));
+        throw EExportError(cannotWriteMessage(path, QStringLiteral("a pasta não existe")));
     const QString temporary = temporaryBeside(path);
     try {
         ExportOutcome outcome;
@@ -341,7 +483,7 @@ ExportOutcome writeFile(const QString& path, ExportFormat format, const char* sh
         }
         // rename() puts the new file in the old one's place in one step.
         if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
-            throw EExportError(cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno))));
+            throw EExportError(cannotWriteMessage(path, QString::fromLocal8Bit(std::strerror(errno))));
         return outcome;
     } catch (...) {
         QFile::remove(temporary);
@@ -496,6 +638,11 @@ struct ExportSession {
 };
 
 } // namespace
+
+QString cannotWriteMessage(const QString& path, const QString& why)
+{
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(path), why);
+}
 
 ExportFormat exportFormatFor(const QString& path, ExportFormat chosen)
 {

@@ -22,6 +22,8 @@ QString withExtension(const QString& path, ExportFormat format);
 
 // A file that could not be written; the message is Portuguese and names it.
 FROTA_DECLARE_EXCEPTION(EExportError, Exception)
+// That message, for `path` and the reason why.
+QString cannotWriteMessage(const QString& path, const QString& why);
 
 // Called now and then with the rows written so far and the rows there are;
 // false stops the export.
