@@ -183,10 +183,12 @@ void TestFleetCopy::readAgainAfterEveryChange()
     const QList<Change> changes{
         {"added", QStringLiteral("INSERT INTO VEICULOS (PLACA, PROPRIETARIO) VALUES ('CCC-0003', 'OTO')"), {"BRUNO", "OTO"}},
         {"changed", QStringLiteral("UPDATE VEICULOS SET PROPRIETARIO = 'ANTONIO' WHERE PLACA = 'AAA-0001'"), {"ANTONIO", "BRUNO", "OTO"}},
-        {"removed", QStringLiteral("DELETE FROM VEICULOS WHERE PLACA = 'BBB-0002'"), {"ANTONIO", "OTO"}},
+        {"added between", QStringLiteral("INSERT INTO VEICULOS (PLACA, PROPRIETARIO) VALUES ('ABA-0005', 'OLGA')"), {"ANTONIO", "OLGA", "BRUNO", "OTO"}},
+        {"changed again", QStringLiteral("UPDATE VEICULOS SET PROPRIETARIO = 'ANTONIO LOPES' WHERE PLACA = 'AAA-0001'"), {"ANTONIO LOPES", "OLGA", "BRUNO", "OTO"}},
+        {"removed", QStringLiteral("DELETE FROM VEICULOS WHERE PLACA = 'BBB-0002'"), {"ANTONIO LOPES", "OLGA", "OTO"}},
         // One vehicle out and another in: the count stays.
-        {"replaced", QStringLiteral("UPDATE VEICULOS SET PLACA = 'DDD-0004', PROPRIETARIO = 'OTAVIO' WHERE PLACA = 'CCC-0003'"), {"ANTONIO", "OTAVIO"}},
-        {"another column", QStringLiteral("UPDATE VEICULOS SET COR = 'AZUL'"), {"ANTONIO", "OTAVIO"}},
+        {"replaced", QStringLiteral("UPDATE VEICULOS SET PLACA = 'DDD-0004', PROPRIETARIO = 'OTAVIO' WHERE PLACA = 'CCC-0003'"), {"ANTONIO LOPES", "OLGA", "OTAVIO"}},
+        {"another column", QStringLiteral("UPDATE VEICULOS SET COR = 'AZUL'"), {"ANTONIO LOPES", "OLGA", "OTAVIO"}},
     };
     for (const Change& change : changes) {
         database.execute(change.sql);
@@ -195,10 +197,35 @@ void TestFleetCopy::readAgainAfterEveryChange()
         QVERIFY2(!copy.refresh(session.query), change.what);
     }
 
-    // A search stopped from outside ends at once.
+    // A change made before the copy was read and committed after it: its
+    // transaction's number is older than the read.
+    DbSession other(database.path(), database.user());
+    other.query.addSql(QStringLiteral("UPDATE VEICULOS SET PROPRIETARIO = 'OLAVO' WHERE PLACA = 'AAA-0001'"));
+    other.query.execSql();
+    database.execute(QStringLiteral("UPDATE VEICULOS SET COR = 'VERDE' WHERE PLACA = 'ABA-0005'"));
+    QVERIFY(copy.refresh(session.query));
+    QCOMPARE(owners(), (QStringList{"ANTONIO LOPES", "OLGA", "OTAVIO"}));
+    other.transaction.commit();
+    QVERIFY(copy.refresh(session.query));
+    QCOMPARE(owners(), (QStringList{"OLAVO", "OLGA", "OTAVIO"}));
+
+    // Many rows changed at once, some moved: the copy still finds what the
+    // engine finds.
     database.insertNumberedVehicles(5000);
     QVERIFY(copy.refresh(session.query));
-    QCOMPARE(copy.size(), 5002);
+    database.execute(QStringLiteral("UPDATE VEICULOS SET PROPRIETARIO = 'NOVO ' || PLACA WHERE PLACA STARTING WITH 'ZZZ-01'"));
+    database.execute(QStringLiteral("UPDATE VEICULOS SET PLACA = 'A' || SUBSTRING(PLACA FROM 2) WHERE PLACA STARTING WITH 'ZZZ-02'"));
+    QVERIFY(copy.refresh(session.query));
+    for (const QString& text : {QStringLiteral("novo"), QStringLiteral("zzz-0"), QStringLiteral("AZZ"), QStringLiteral("o")}) {
+        const SearchPart expected = searchPart(session.query, text, {}, true);
+        const SearchPart found = copy.search(text);
+        QCOMPARE(found.starting, expected.starting);
+        QCOMPARE(found.others, expected.others);
+        QCOMPARE(found.more, expected.more);
+    }
+
+    // A search stopped from outside ends at once.
+    QCOMPARE(copy.size(), 5003);
     QVERIFY(copy.search(QStringLiteral("ZZZ"), [] { return true; }).starting.isEmpty());
     QCOMPARE(copy.search(QStringLiteral("ZZZ")).starting.size(), VehicleSearchResult::kShown);
 }

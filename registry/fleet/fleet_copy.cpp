@@ -2,8 +2,10 @@
 
 #include "platform/win1252.h"
 #include "registry/db/query.h"
+#include "registry/db/transaction.h"
 #include "registry/fleet/vehicle_columns.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -134,6 +136,22 @@ FleetCopy::Fingerprint FleetCopy::fingerprintOf(Query& query)
     return fingerprint;
 }
 
+qint64 FleetCopy::oldestActive(Query& query)
+{
+    // In a transaction of its own: the monitoring tables keep what they
+    // showed first for as long as their transaction runs.
+    Transaction transaction(query.connection());
+    transaction.setParameters(Transaction::readOnlyReadCommitted());
+    transaction.start();
+    Query monitor(query.connection(), &transaction);
+    monitor.addSql(QStringLiteral("SELECT MON$OLDEST_ACTIVE FROM MON$DATABASE"));
+    monitor.open();
+    const auto oldest = qint64(monitor.field(0).asFloat());
+    monitor.close();
+    transaction.commit();
+    return oldest;
+}
+
 bool FleetCopy::refresh(Query& query)
 {
     // Asked before the read: a vehicle saved while the copy is read makes
@@ -141,59 +159,120 @@ bool FleetCopy::refresh(Query& query)
     const Fingerprint now = fingerprintOf(query);
     if (fingerprint_ == now)
         return false;
+    const std::optional<Fingerprint> before = fingerprint_;
     fingerprint_.reset();
-    load(query);
+    const qint64 oldest = oldestActive(query);
+    // A removed vehicle leaves no version to find: then all is read again.
+    if (!before || !applyChanges(query) || size() != now.rows)
+        load(query);
+    oldestActive_ = oldest;
     fingerprint_ = now;
     return true;
 }
 
+FleetCopy::Row FleetCopy::append(const Query& query)
+{
+    Row row;
+    row.at = quint32(stored_.size());
+    for (int column = 0; column < BarePlate; ++column) {
+        const QByteArray bytes = Win1252::encode(query.field(column).asString());
+        row.sizes[size_t(column)] = quint16(bytes.size());
+        stored_ += bytes;
+    }
+    QByteArray bare = stored_.mid(row.at, row.sizes[Plate]);
+    bare.replace('-', QByteArray());
+    row.sizes[BarePlate] = quint16(bare.size());
+    stored_ += bare;
+
+    const Folding& table = folding();
+    quint32 at = row.at;
+    for (int field = 0; field < kFields; ++field) {
+        const auto& by = field == BarePlate ? table.plain : table.collation;
+        for (const quint32 end = at + row.sizes[size_t(field)]; at < end; ++at)
+            folded_ += char(by[uchar(stored_[qsizetype(at)])]);
+    }
+    live_ += qsizetype(stored_.size()) - qsizetype(row.at);
+    return row;
+}
+
 void FleetCopy::load(Query& query)
 {
-    QByteArray stored;
-    std::vector<quint32> starts;
+    stored_.clear();
+    folded_.clear();
+    rows_.clear();
+    live_ = 0;
     runSql(query, QStringLiteral("SELECT %1 FROM VEICULOS ORDER BY %2").arg(keptColumns(), columnName(VehicleColumn::Plate)));
-    for (; !query.eof(); query.next()) {
-        for (int column = 0; column < BarePlate; ++column) {
-            starts.push_back(quint32(stored.size()));
-            stored += Win1252::encode(query.field(column).asString());
+    for (; !query.eof(); query.next())
+        rows_.push_back(append(query));
+    query.close();
+}
+
+bool FleetCopy::applyChanges(Query& query)
+{
+    // Beyond these the whole fleet reads faster than its changes go in.
+    constexpr int kMostChanged = 2000;
+    query.close();
+    query.clearSql();
+    query.addSql(QStringLiteral("SELECT FIRST %1 %2 FROM VEICULOS WHERE RDB$RECORD_VERSION >= :xVERSAO")
+                     .arg(kMostChanged + 1)
+                     .arg(keptColumns()));
+    query.setParamFloat(0, double(oldestActive_));
+    query.open();
+    // Plates compare as the engine orders them: byte by byte, the shorter
+    // one as if padded with blanks.
+    const auto before = [](std::string_view a, std::string_view b) {
+        for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+            const auto x = uchar(i < a.size() ? a[i] : ' ');
+            const auto y = uchar(i < b.size() ? b[i] : ' ');
+            if (x != y)
+                return x < y;
         }
-        starts.push_back(quint32(stored.size()));
-        const qsizetype plate = qsizetype(starts[starts.size() - 1 - BarePlate]);
-        QByteArray bare = stored.mid(plate, qsizetype(starts[starts.size() - BarePlate]) - plate);
-        bare.replace('-', QByteArray());
-        stored += bare;
+        return false;
+    };
+    int changed = 0;
+    for (; !query.eof(); query.next()) {
+        if (++changed > kMostChanged) {
+            query.close();
+            return false;
+        }
+        const QByteArray plate = Win1252::encode(query.field(Plate).asString());
+        const std::string_view key(plate.constData(), size_t(plate.size()));
+        const auto at = std::lower_bound(rows_.begin(), rows_.end(), key, [&](const Row& row, std::string_view value) {
+            return before(std::string_view(stored_.constData() + row.at, row.sizes[Plate]), value);
+        });
+        const bool same = at != rows_.end() && !before(key, std::string_view(stored_.constData() + at->at, at->sizes[Plate]));
+        const Row row = append(query);
+        if (same) {
+            for (const quint16 bytes : at->sizes)
+                live_ -= bytes;
+            *at = row;
+        } else {
+            rows_.insert(at, row);
+        }
     }
     query.close();
-    starts.push_back(quint32(stored.size()));
-
-    QByteArray folded = stored;
-    const Folding& table = folding();
-    const auto rows = qsizetype(starts.size() / kFields);
-    for (qsizetype row = 0; row < rows; ++row) {
-        const size_t at = size_t(row) * kFields;
-        for (int field = 0; field < kFields; ++field) {
-            const auto& by = field == BarePlate ? table.plain : table.collation;
-            for (quint32 i = starts[at + size_t(field)]; i < starts[at + size_t(field) + 1]; ++i)
-                folded[qsizetype(i)] = char(by[uchar(folded[qsizetype(i)])]);
-        }
-    }
-    stored_ = std::move(stored);
-    folded_ = std::move(folded);
-    starts_ = std::move(starts);
+    // Rewritten rows leave their old texts behind: past the live ones, read
+    // the whole fleet again.
+    return stored_.size() <= 2 * live_ + 64 * 1024;
 }
 
 int FleetCopy::size() const
 {
-    return starts_.empty() ? 0 : int(starts_.size() / kFields);
+    return int(rows_.size());
 }
 
-FoundVehicle FleetCopy::vehicleAt(int row) const
+QByteArray FleetCopy::text(const Row& row, int field) const
 {
-    const auto text = [&](Kept field) {
-        const size_t at = size_t(row) * kFields + size_t(field);
-        return Win1252::decode(stored_.constData() + starts_[at], qsizetype(starts_[at + 1] - starts_[at]));
-    };
-    return {text(Plate), text(MakeModel), text(Owner), text(Driver)};
+    quint32 at = row.at;
+    for (int i = 0; i < field; ++i)
+        at += row.sizes[size_t(i)];
+    return stored_.mid(at, row.sizes[size_t(field)]);
+}
+
+FoundVehicle FleetCopy::vehicleAt(const Row& row) const
+{
+    const auto decoded = [&](Kept field) { return Win1252::decode(text(row, field)); };
+    return {decoded(Plate), decoded(MakeModel), decoded(Owner), decoded(Driver)};
 }
 
 SearchPart FleetCopy::search(const QString& text, const std::function<bool()>& stop) const
@@ -224,28 +303,29 @@ SearchPart FleetCopy::search(const QString& text, const std::function<bool()>& s
 
     const char* stored = stored_.constData();
     const char* folded = folded_.constData();
-    const int rows = size();
-    for (int row = 0; row < rows; ++row) {
-        if (row % 4096 == 0 && stop && stop())
+    for (size_t index = 0; index < rows_.size(); ++index) {
+        if (index % 4096 == 0 && stop && stop())
             return part;
-        const size_t at = size_t(row) * kFields;
-        if (beginningFits) {
-            const quint32 from = starts_[at + Plate];
-            if (starts_[at + Plate + 1] - from >= quint32(beginning.size())
-                && std::memcmp(stored + from, beginning.constData(), size_t(beginning.size())) == 0) {
-                part.starting.append(vehicleAt(row));
-                // A full list of plates that begin with the text leaves no
-                // room for others.
-                if (part.starting.size() == kLimit)
-                    break;
-                continue;
-            }
+        const Row& row = rows_[index];
+        if (beginningFits && row.sizes[Plate] >= beginning.size()
+            && std::memcmp(stored + row.at, beginning.constData(), size_t(beginning.size())) == 0) {
+            part.starting.append(vehicleAt(row));
+            // A full list of plates that begin with the text leaves no room
+            // for others.
+            if (part.starting.size() == kLimit)
+                break;
+            continue;
         }
         if (part.others.size() == kLimit)
             continue;
+        std::array<quint32, kFields> starts{};
+        quint32 at = row.at;
+        for (size_t field = 0; field < kFields; ++field) {
+            starts[field] = at;
+            at += row.sizes[field];
+        }
         for (const Condition& condition : conditions) {
-            const quint32 from = starts_[at + size_t(condition.kept)];
-            const std::string_view value(folded + from, starts_[at + size_t(condition.kept) + 1] - from);
+            const std::string_view value(folded + starts[size_t(condition.kept)], row.sizes[size_t(condition.kept)]);
             if (value.find(std::string_view(condition.folded.constData(), size_t(condition.folded.size()))) != std::string_view::npos) {
                 FoundVehicle vehicle = vehicleAt(row);
                 vehicle.foundIn = condition.field;

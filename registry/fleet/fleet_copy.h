@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -14,12 +15,15 @@ class Query;
 // that a keystroke is a scan in memory instead of the engine comparing five
 // columns through the collation in every row. Before each search the
 // database is asked, in one pass over the table that compares no text,
-// whether any vehicle was added, changed or removed; then the copy is read
-// again. Its memory is the columns' bytes, twice (as stored and as compared).
+// whether any vehicle was added, changed or removed; then the rows written
+// since the copy was read are read into it, or the whole fleet again when a
+// vehicle went away. Its memory is the columns' bytes, twice (as stored and
+// as compared), plus the old texts of rewritten rows, never more than as
+// much again.
 class FleetCopy {
 public:
     // Brings the copy up to date through `query`, whose transaction is
-    // active. Returns whether the fleet was read again. Raises
+    // active. Returns whether anything was read into it. Raises
     // EDatabaseError.
     bool refresh(Query& query);
 
@@ -44,13 +48,26 @@ private:
         qint64 mixed = 0;
         bool operator==(const Fingerprint&) const = default;
     };
+    // One vehicle: where its texts begin in both arrays, and their sizes.
+    struct Row {
+        quint32 at = 0;
+        std::array<quint16, 7> sizes{};
+    };
     static Fingerprint fingerprintOf(Query& query);
+    static qint64 oldestActive(Query& query);
     void load(Query& query);
-    FoundVehicle vehicleAt(int row) const;
+    bool applyChanges(Query& query);
+    Row append(const Query& query);
+    QByteArray text(const Row& row, int field) const;
+    FoundVehicle vehicleAt(const Row& row) const;
 
     std::optional<Fingerprint> fingerprint_;
-    // Per row kFields texts, as stored and as compared, in plate order.
+    // No version written after this transaction began is missing from the
+    // copy: every transaction still running then has a number from here on.
+    qint64 oldestActive_ = 0;
+    // The texts as stored and as compared, and the rows in plate order.
     QByteArray stored_;
     QByteArray folded_;
-    std::vector<quint32> starts_;
+    std::vector<Row> rows_;
+    qsizetype live_ = 0;
 };
