@@ -72,19 +72,6 @@ void addRange(QStringList& where, QStringList& values, const PlateRange& range)
     }
 }
 
-// Keeps only these plates (none: all of them).
-void addAmong(QStringList& where, QStringList& values, const QStringList& plates)
-{
-    if (plates.isEmpty())
-        return;
-    QStringList markers;
-    for (const QString& plate : plates) {
-        markers.append(QStringLiteral(":xPLACA"));
-        values.append(plate);
-    }
-    where.append(QStringLiteral("%1 IN (%2)").arg(plateColumn(), markers.join(QStringLiteral(", "))));
-}
-
 void run(Query& query, const QStringList& lines, const QStringList& values)
 {
     query.close();
@@ -183,8 +170,7 @@ QList<std::pair<FoundIn, VehicleColumn>> searchedColumns()
             {FoundIn::Renavam, VehicleColumn::Renavam}};
 }
 
-SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting,
-                      const QStringList& among)
+SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting)
 {
     SearchPart part;
     // Nothing stored can hold a character that the database's texts cannot.
@@ -196,7 +182,6 @@ SearchPart searchPart(Query& query, const QString& text, const PlateRange& range
     if (withStarting && prefixFits) {
         QStringList where{plateColumn() + QStringLiteral(" STARTING WITH :xINICIO")};
         QStringList values{prefix};
-        addAmong(where, values, among);
         run(query, {selectFound(), fromVehicles(where), inPlateOrder()}, values);
         part.starting = readFound(query, {}, false);
     }
@@ -212,7 +197,6 @@ SearchPart searchPart(Query& query, const QString& text, const PlateRange& range
         which += QStringLiteral(" ELSE -1 END");
         values += conditions.values;
         addRange(where, values, range);
-        addAmong(where, values, among);
         if (prefixFits) {
             // Those are listed first, by the part that looks them up.
             where.append(QStringLiteral("NOT (%1 STARTING WITH :xINICIO)").arg(plateColumn()));

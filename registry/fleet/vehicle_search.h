@@ -86,10 +86,8 @@ VehicleSearchResult mergeSearchParts(const QString& text, const QList<SearchPart
 // One part's search through `query`, whose transaction is active. The text
 // (as searchedText() gives it) is sent as parameters only. The plates that
 // begin with it are looked up only when `withStarting` is set: one part
-// does it for all. With `among`, only those plates are looked at. Raises
-// EDatabaseError.
-SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting,
-                      const QStringList& among = {});
+// does it for all. Raises EDatabaseError.
+SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting);
 
 // Plates that cut the fleet into `parts` parts of about the same size, the
 // first part from the first plate and the last one past the last.
