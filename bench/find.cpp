@@ -2,6 +2,8 @@
 #include "bench/workloads.h"
 
 #include "registry/db/connection.h"
+#include "registry/db/query.h"
+#include "registry/db/transaction.h"
 #include "registry/fleet/fleet_export.h"
 #include "registry/fleet/vehicle_search.h"
 
@@ -64,10 +66,11 @@ void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 
     report.heading(QStringLiteral("Find: one keystroke's results (%1 vehicles, embedded engine)").arg(vehicles));
     report.paragraph(QStringLiteral(
-        "From `search()` to the `found()` signal on the window's thread, over the search's own attachments, each "
-        "search from scratch. A text that few vehicles hold reads the whole fleet; one that many hold stops at the "
-        "201st. While the user types on, a text that holds the last one is looked for only among the vehicles "
-        "that one listed, when it listed them all."));
+        "From `search()` to the `found()` signal on the window's thread, over the search's own attachments. One part "
+        "(the window's, on the embedded engine) searches its copy of the fleet's searched columns, after asking the "
+        "database whether any vehicle changed (one pass over the table that compares no text); four parts search in "
+        "the engine, each a range of plates, for comparison. In the engine a text that few vehicles hold reads the "
+        "whole fleet; one that many hold stops at the 201st."));
 
     // Texts that the fleet holds everywhere, in a few vehicles, and nowhere.
     const QStringList texts{QStringLiteral("b"), QStringLiteral("AAB"), QStringLiteral("aab0"),
@@ -85,8 +88,6 @@ void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
             times.reserve(size_t(sizes.fastRounds));
             int shown = 0;
             for (int round = 0; round < sizes.fastRounds; ++round) {
-                // From scratch each time: after a text that no vehicle holds,
-                // the search cannot look only among the last one's vehicles.
                 searchMs(search, QStringLiteral("~~"));
                 times.push_back(searchMs(search, text, &shown));
             }
@@ -127,6 +128,28 @@ void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                          .arg(chassis, ms(median(keys)), ms(*std::max_element(keys.begin(), keys.end())))
                          .arg(slow)
                          .arg(keys.size()));
+    // Another user saves a vehicle between two keys: the copy is read again.
+    {
+        Connection other;
+        other.setDatabaseName(database);
+        other.params() = params;
+        other.open();
+        Transaction transaction(&other);
+        Query update(&other, &transaction);
+        update.addSql(QStringLiteral("UPDATE VEICULOS SET COR = :xCOR WHERE PLACA = :xPLACA"));
+        std::vector<double> afterSave;
+        for (int round = 0; round < sizes.fastRounds; ++round) {
+            transaction.start();
+            update.setParamText(0, round % 2 ? QStringLiteral("PRATA") : QStringLiteral("PRETO"));
+            update.setParamText(1, plateOf(vehicles / 2));
+            update.execSql();
+            transaction.commit();
+            afterSave.push_back(searchMs(search, round % 2 ? QStringLiteral("ZZZZZ") : QStringLiteral("ZZZZY")));
+        }
+        other.close();
+        report.paragraph(QStringLiteral("The key after another attachment saved a vehicle (the copy read again): median %1, slowest %2.")
+                             .arg(ms(median(afterSave)), ms(*std::max_element(afterSave.begin(), afterSave.end()))));
+    }
     report.goal(QStringLiteral("each keystroke's results within 100 ms at 100 000 vehicles"), sizes.smoke || worst <= 100,
                 QStringLiteral("slowest %1 with %2 part(s)").arg(ms(worst)).arg(used));
 }

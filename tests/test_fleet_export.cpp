@@ -88,6 +88,8 @@ QList<QMap<QString, QVariant>> hostileRows()
          {"TANQUE", -1},
          {"UF_PLACA", "\""}},
         {{"PLACA", "x;\"y"}, {"RENAVAM", "1e5"}},
+        // Texts that look like the file format's own escapes, and XML's.
+        {{"PLACA", "z_x0041_"}, {"DESCRICAO", "_x0041_ _x00 _x004G_ __x0042__"}, {"MOTORISTA_RESPONSAVEL", "<a & b>"}, {"OBSERVACAO", "\rso CR\r"}},
     };
 }
 

@@ -61,6 +61,7 @@ private slots:
     void findsByAnyField();
     void platesBeginningWithTheTextComeFirst();
     void narrowingFindsWhatAFreshSearchFinds();
+    void anotherUsersChangeIsFoundByTheNextKey();
     void showsAtMostTwoHundred_data();
     void showsAtMostTwoHundred();
     void onlyTheLatestSearchIsGiven();
@@ -185,6 +186,26 @@ void TestVehicleSearch::narrowingFindsWhatAFreshSearchFinds()
         QCOMPARE(typed.vehicles, expected.vehicles);
         QCOMPARE(typed.more, expected.more);
     }
+}
+
+void TestVehicleSearch::anotherUsersChangeIsFoundByTheNextKey()
+{
+    TempDatabase database;
+    addVehicles(database);
+    VehicleSearch search(database.path(), credentials(database), 1);
+    QCOMPARE(platesOf(searchOnce(search, "pedro")), QStringList{"ABC-1234"});
+
+    // Each saved by another attachment right before the next key.
+    database.execute(QStringLiteral("UPDATE VEICULOS SET MOTORISTA_RESPONSAVEL = 'PAULO' WHERE PLACA = 'ABC-1234'"));
+    QCOMPARE(platesOf(searchOnce(search, "pedro")), QStringList());
+    QCOMPARE(platesOf(searchOnce(search, "paulo")), QStringList{"ABC-1234"});
+    database.execute(QStringLiteral("DELETE FROM VEICULOS WHERE PLACA = 'ABC-1234'"));
+    QCOMPARE(platesOf(searchOnce(search, "paulo")), QStringList());
+    // A longer text is looked for in the whole fleet, not only among what
+    // the shorter one found a moment ago.
+    QCOMPARE(platesOf(searchOnce(search, "pa")), QStringList());
+    database.insertVehicle({{"PLACA", "PAU-0001"}});
+    QCOMPARE(platesOf(searchOnce(search, "pau")), QStringList{"PAU-0001"});
 }
 
 void TestVehicleSearch::showsAtMostTwoHundred_data()

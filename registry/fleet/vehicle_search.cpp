@@ -6,9 +6,9 @@
 #include "registry/db/query.h"
 #include "registry/db/statement_cancel.h"
 #include "registry/db/transaction.h"
+#include "registry/fleet/fleet_copy.h"
 #include "registry/fleet/vehicle_columns.h"
 
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QSet>
 #include <QThread>
@@ -19,23 +19,7 @@
 
 namespace {
 
-// The columns searched besides the plate, in the order that decides which
-// field a vehicle is found in. A text longer than a column cannot be in it,
-// and is not sent for it.
-struct SearchedColumn {
-    FoundIn field;
-    VehicleColumn column;
-};
-constexpr SearchedColumn kSearched[] = {
-    {FoundIn::Owner, VehicleColumn::Owner},
-    {FoundIn::Driver, VehicleColumn::Driver},
-    {FoundIn::MakeModel, VehicleColumn::MakeModel},
-    {FoundIn::Chassis, VehicleColumn::Chassis},
-    {FoundIn::Renavam, VehicleColumn::Renavam},
-};
 constexpr int kLimit = VehicleSearchResult::kShown + 1;
-// How long a complete result may stand for the fleet while the user types on.
-constexpr qint64 kNarrowingMs = 1000;
 
 int plateSize()
 {
@@ -45,23 +29,6 @@ int plateSize()
 QString plateColumn()
 {
     return columnName(VehicleColumn::Plate);
-}
-
-// The plate as compared: upper case, without hyphens.
-QString plateText(const QString& text)
-{
-    QString plate = text.toUpper();
-    plate.remove(QLatin1Char('-'));
-    return plate;
-}
-
-// How a plate that begins with the text begins: "ABC1" is "ABC-1".
-QString platePrefix(const QString& text)
-{
-    QString plate = plateText(text);
-    if (plate.size() > 3)
-        plate.insert(3, QLatin1Char('-'));
-    return plate;
 }
 
 // One condition per column that can hold the text; the plate's first. The
@@ -75,18 +42,18 @@ struct Conditions {
 Conditions conditionsFor(const QString& text)
 {
     Conditions conditions;
-    const QString plate = plateText(text);
+    const QString plate = searchedPlate(text);
     if (!plate.isEmpty() && plate.size() <= plateSize()) {
         conditions.sql.append(QStringLiteral("REPLACE(%1, '-', '') CONTAINING :xPLACA").arg(plateColumn()));
         conditions.fields.append(FoundIn::Plate);
         conditions.values.append(plate);
     }
-    for (const SearchedColumn& searched : kSearched) {
-        if (text.size() > columnSpec(searched.column).size)
+    for (const auto& [field, column] : searchedColumns()) {
+        if (text.size() > columnSpec(column).size)
             continue;
         // The collation ignores letter case and accents.
-        conditions.sql.append(QStringLiteral("%1 COLLATE WIN_PTBR CONTAINING :xTEXTO").arg(columnName(searched.column)));
-        conditions.fields.append(searched.field);
+        conditions.sql.append(QStringLiteral("%1 COLLATE WIN_PTBR CONTAINING :xTEXTO").arg(columnName(column)));
+        conditions.fields.append(field);
         conditions.values.append(text);
     }
     return conditions;
@@ -103,19 +70,6 @@ void addRange(QStringList& where, QStringList& values, const PlateRange& range)
         where.append(plateColumn() + QStringLiteral(" < :xATE"));
         values.append(range.to);
     }
-}
-
-// Keeps only these plates (none: all of them).
-void addAmong(QStringList& where, QStringList& values, const QStringList& plates)
-{
-    if (plates.isEmpty())
-        return;
-    QStringList markers;
-    for (const QString& plate : plates) {
-        markers.append(QStringLiteral(":xPLACA"));
-        values.append(plate);
-    }
-    where.append(QStringLiteral("%1 IN (%2)").arg(plateColumn(), markers.join(QStringLiteral(", "))));
 }
 
 void run(Query& query, const QStringList& lines, const QStringList& values)
@@ -192,20 +146,42 @@ QString searchedText(const QString& typed)
     return text;
 }
 
-SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting,
-                      const QStringList& among)
+QString searchedPlate(const QString& text)
+{
+    QString plate = text.toUpper();
+    plate.remove(QLatin1Char('-'));
+    return plate;
+}
+
+QString searchedPlateBeginning(const QString& text)
+{
+    QString plate = searchedPlate(text);
+    if (plate.size() > 3)
+        plate.insert(3, QLatin1Char('-'));
+    return plate;
+}
+
+QList<std::pair<FoundIn, VehicleColumn>> searchedColumns()
+{
+    return {{FoundIn::Owner, VehicleColumn::Owner},
+            {FoundIn::Driver, VehicleColumn::Driver},
+            {FoundIn::MakeModel, VehicleColumn::MakeModel},
+            {FoundIn::Chassis, VehicleColumn::Chassis},
+            {FoundIn::Renavam, VehicleColumn::Renavam}};
+}
+
+SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting)
 {
     SearchPart part;
     // Nothing stored can hold a character that the database's texts cannot.
     if (text.isEmpty() || !Win1252::canEncode(text))
         return part;
 
-    const QString prefix = platePrefix(text);
-    const bool prefixFits = !plateText(text).isEmpty() && prefix.size() <= plateSize();
+    const QString prefix = searchedPlateBeginning(text);
+    const bool prefixFits = !searchedPlate(text).isEmpty() && prefix.size() <= plateSize();
     if (withStarting && prefixFits) {
         QStringList where{plateColumn() + QStringLiteral(" STARTING WITH :xINICIO")};
         QStringList values{prefix};
-        addAmong(where, values, among);
         run(query, {selectFound(), fromVehicles(where), inPlateOrder()}, values);
         part.starting = readFound(query, {}, false);
     }
@@ -221,7 +197,6 @@ SearchPart searchPart(Query& query, const QString& text, const PlateRange& range
         which += QStringLiteral(" ELSE -1 END");
         values += conditions.values;
         addRange(where, values, range);
-        addAmong(where, values, among);
         if (prefixFits) {
             // Those are listed first, by the part that looks them up.
             where.append(QStringLiteral("NOT (%1 STARTING WITH :xINICIO)").arg(plateColumn()));
@@ -233,12 +208,17 @@ SearchPart searchPart(Query& query, const QString& text, const PlateRange& range
         part.others = readFound(query, conditions.fields, true);
     }
 
-    part.more = part.starting.size() > VehicleSearchResult::kShown || part.others.size() > VehicleSearchResult::kShown;
+    cutToShown(part);
+    return part;
+}
+
+void cutToShown(SearchPart& part)
+{
+    part.more = part.more || part.starting.size() > VehicleSearchResult::kShown || part.others.size() > VehicleSearchResult::kShown;
     if (part.starting.size() > VehicleSearchResult::kShown)
         part.starting.resize(VehicleSearchResult::kShown);
     if (part.others.size() > VehicleSearchResult::kShown)
         part.others.resize(VehicleSearchResult::kShown);
-    return part;
 }
 
 VehicleSearchResult mergeSearchParts(const QString& text, const QList<SearchPart>& parts)
@@ -356,10 +336,13 @@ private:
             connection.open();
             cancel_.watch(connection);
             range = rangeOfThisPart(query);
+            copied_ = parts_ == 1 && !Connection::namesServer(database_);
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
             publishRanges({});
         }
+        if (copied_ && failure.isEmpty())
+            readCopy(query);
 
         quint64 done = 0;
         for (;;) {
@@ -403,26 +386,15 @@ private:
             try {
                 if (!query.transaction()->active())
                     query.transaction()->start();
-                // A longer text is found only among the vehicles that held
-                // the shorter one, when they were all listed a moment ago: a
-                // vehicle saved since then may be missed for that moment.
-                const bool narrower = complete_ && found_.isValid() && found_.elapsed() < kNarrowingMs
-                                      && text.toUpper().contains(lastText_.toUpper());
-                if (narrower && lastPlates_.isEmpty())
-                    part = {};
-                else
-                    part = searchPart(query, text, range, index_ == 0, narrower ? lastPlates_ : QStringList());
-                lastText_ = text;
-                complete_ = !part.more;
-                found_.start();
-                lastPlates_.clear();
-                for (const QList<FoundVehicle>* list : {&part.starting, &part.others})
-                    for (const FoundVehicle& vehicle : *list)
-                        lastPlates_.append(vehicle.plate);
+                if (copied_) {
+                    copy_.refresh(query);
+                    part = copy_.search(text, [&] { return shared_->stale(sequence); });
+                } else {
+                    part = searchPart(query, text, range, index_ == 0);
+                }
                 return {};
             } catch (const EDatabaseError& error) {
                 query.close();
-                complete_ = false;
                 if (shared_->stale(sequence))
                     return {};
                 if (error.fault() != DatabaseFault::Cancelled || attempt > 0)
@@ -430,6 +402,19 @@ private:
             } catch (const std::exception& error) {
                 return QString::fromUtf8(error.what());
             }
+        }
+    }
+
+    // Read before the first key, so that it does not wait; when this fails
+    // or a key cancels it, the first search reads it.
+    void readCopy(Query& query)
+    {
+        try {
+            if (!transaction(query).active())
+                transaction(query).start();
+            copy_.refresh(query);
+        } catch (const std::exception&) {
+            query.close();
         }
     }
 
@@ -473,12 +458,11 @@ private:
     QString database_;
     QStringList params_;
     int responseTimeout_;
-    // What the last search of this part found, when it found every vehicle
-    // that holds its text.
-    QString lastText_;
-    QStringList lastPlates_;
-    bool complete_ = false;
-    QElapsedTimer found_;
+    // One part on the embedded engine searches a copy of the fleet; a
+    // server's parts search on the server, so that a change there does not
+    // bring the whole fleet over the network again.
+    bool copied_ = false;
+    FleetCopy copy_;
     StatementCancel cancel_;
     bool idle_ = false;
     std::thread thread_;

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "registry/fleet/vehicle_columns.h"
 
 class Query;
 
@@ -50,6 +53,14 @@ Q_DECLARE_METATYPE(VehicleSearchResult)
 // there is nothing to look for (blanks and hyphens alone).
 QString searchedText(const QString& typed);
 
+// The text as a plate is compared: upper case, without hyphens.
+QString searchedPlate(const QString& text);
+// How a plate that begins with the text begins: "ABC1" is "ABC-1".
+QString searchedPlateBeginning(const QString& text);
+// The columns searched besides the plate, in the order that decides which
+// field a vehicle is found in.
+QList<std::pair<FoundIn, VehicleColumn>> searchedColumns();
+
 // A part of the fleet by plate: from `from` (null: the first plate) up to
 // and without `to` (null: past the last). Searches of several parts run at
 // once, each on an attachment of its own.
@@ -65,16 +76,18 @@ struct SearchPart {
     bool more = false; // the part holds more than it gave
 };
 
+// Cuts each list to the rows shown (up to kShown), noting that there were
+// more.
+void cutToShown(SearchPart& part);
+
 // The parts in plate order put together into what the search shows.
 VehicleSearchResult mergeSearchParts(const QString& text, const QList<SearchPart>& parts);
 
 // One part's search through `query`, whose transaction is active. The text
 // (as searchedText() gives it) is sent as parameters only. The plates that
 // begin with it are looked up only when `withStarting` is set: one part
-// does it for all. With `among`, only those plates are looked at. Raises
-// EDatabaseError.
-SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting,
-                      const QStringList& among = {});
+// does it for all. Raises EDatabaseError.
+SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting);
 
 // Plates that cut the fleet into `parts` parts of about the same size, the
 // first part from the first plate and the last one past the last.
