@@ -154,6 +154,15 @@ void Query::setParamFromField(int index, const Field& field)
     setParam(index, field.storedValue());
 }
 
+void Query::rememberBlobText(const Field& field, const QString& text)
+{
+    const Value value = field.storedValue();
+    if (value.type != Value::Type::Blob)
+        return;
+    requireTransaction();
+    d_->transaction->handle().blobs().remember(value.blob, Win1252::encode(text));
+}
+
 // --- field definitions -------------------------------------------------------
 
 void Query::setFieldDefs(QList<FieldDef> defs)

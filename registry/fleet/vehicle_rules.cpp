@@ -1,9 +1,13 @@
 #include "registry/fleet/vehicle_rules.h"
 
+#include "registry/db/connection.h"
 #include "registry/db/database_error.h"
+#include "registry/db/field.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
+#include "registry/db/value.h"
 #include "registry/fleet/concurrent_change.h"
+#include "registry/fleet/stored_photo_name.h"
 #include "registry/fleet/vehicle_statements.h"
 
 namespace {
@@ -18,11 +22,30 @@ bool openStored(Transaction& transaction, Query& query, const QString& plate)
     return query.recordCount() > 0;
 }
 
-std::optional<Vehicle> readStored(Transaction& transaction, Query& query, const QString& plate)
+// The vehicle in the query's current row, its notes read and its photo
+// taken from `known` while the row still names that version; `read` is set
+// to the photo the row holds.
+Vehicle readRow(Query& query, const QString& plate, const VehicleRules::KnownPhoto& known,
+                VehicleRules::KnownPhoto& read)
 {
-    if (!openStored(transaction, query, plate))
-        return std::nullopt;
-    return Vehicle::fromRow(query);
+    const Field photo = query.fieldByName(columnName(VehicleColumn::Photo));
+    read = VehicleRules::KnownPhoto();
+    read.scope = query.connection()->attachmentNumber();
+    read.name = storedPhotoName(plate, query.fieldByName(QStringLiteral("RDB$RECORD_VERSION")).storedValue().integer,
+                                photo.storedValue());
+    ReadBlobs blobs;
+    blobs.notes = blobText(query, columnName(VehicleColumn::Notes));
+    if (!read.name.isEmpty() && read.name == known.name && read.scope == known.scope) {
+        blobs.photo = known.text;
+        query.rememberBlobText(photo, known.text);
+    } else {
+        blobs.photo = blobText(query, columnName(VehicleColumn::Photo));
+    }
+    // A name holds only within the attachment that read it.
+    if (query.connection()->attachmentNumber() != read.scope)
+        read.name.clear();
+    read.text = blobs.photo;
+    return Vehicle::fromRow(query, blobs);
 }
 
 // The vehicles whose document falls due in `month`, read through the general
@@ -73,22 +96,45 @@ ExpiryLists expiryLists(Transaction& transaction, Query& query, const QString& n
 
 std::optional<Vehicle> lookUp(Transaction& transaction, Query& query, const QString& plate)
 {
-    std::optional<Vehicle> stored = readStored(transaction, query, plate);
-    query.close();
-    transaction.rollback();
+    KnownPhoto read;
+    std::optional<Vehicle> stored = check(transaction, query, plate, {}, read);
+    endCheck(transaction, query);
     return stored;
 }
 
-void save(Transaction& transaction, Query& query, const SaveRequest& request, SaveResult& result)
+std::optional<Vehicle> check(Transaction& transaction, Query& query, const QString& plate, const KnownPhoto& photo,
+                             KnownPhoto& read)
+{
+    read = KnownPhoto();
+    if (!openStored(transaction, query, plate))
+        return std::nullopt;
+    return readRow(query, plate, photo, read);
+}
+
+void endCheck(Transaction& transaction, Query& query)
+{
+    query.close();
+    transaction.rollback();
+}
+
+void save(Transaction& transaction, Query& query, const SaveRequest& request, SaveResult& result,
+          const KnownPhoto& photo)
 {
     result = SaveResult();
-    const std::optional<Vehicle> stored = readStored(transaction, query, request.plate);
+    KnownPhoto read;
+    const std::optional<Vehicle> stored = check(transaction, query, request.plate, photo, read);
     const bool same = stored ? request.expected && *request.expected == stored->version() : !request.expected;
     if (!same) {
         transaction.rollback();
         return;
     }
+    write(transaction, query, request, stored, result);
+}
 
+void write(Transaction& transaction, Query& query, const SaveRequest& request, const std::optional<Vehicle>& stored,
+           SaveResult& result)
+{
+    result = SaveResult();
     Vehicle values = request.values;
     if (stored && request.photoFromRow)
         values.change(VehicleColumn::Photo, stored->stored(VehicleColumn::Photo));
@@ -111,10 +157,7 @@ void save(Transaction& transaction, Query& query, const SaveRequest& request, Sa
         throw;
     }
 
-    VehicleStatements::setLines(query, VehicleStatements::selectByPlate());
-    query.setParamText(0, request.plate);
-    query.open();
-    result.written = Vehicle::fromRow(query);
+    result.written = values.asWritten();
     try {
         transaction.commit();
     } catch (...) {

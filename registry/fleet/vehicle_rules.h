@@ -2,6 +2,7 @@
 
 #include "registry/fleet/vehicle.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -24,6 +25,24 @@ namespace VehicleRules {
 // The vehicle stored under the plate now, read in a transaction of its own
 // that has ended when the call returns; none when no row has the plate.
 std::optional<Vehicle> lookUp(Transaction& transaction, Query& query, const QString& plate);
+
+// A stored photo read before, by the name of its stored version
+// (storedPhotoName) within the attachment numbered `scope`.
+struct KnownPhoto {
+    QByteArray name;
+    quint64 scope = 0;
+    QString text;
+};
+
+// The vehicle stored under the plate now, read in a transaction started now
+// that stays open for write(), or for endCheck() before a question; none
+// when no row has the plate. While the row still names `photo`'s version
+// its photo is taken from there, unread. `read` is set to the photo the row
+// holds, by name, for a later check.
+std::optional<Vehicle> check(Transaction& transaction, Query& query, const QString& plate, const KnownPhoto& photo,
+                             KnownPhoto& read);
+// Ends check()'s transaction without a write.
+void endCheck(Transaction& transaction, Query& query);
 
 // What the save writes, and what the user saw when he decided to.
 struct SaveRequest {
@@ -57,10 +76,17 @@ struct SaveResult {
 
 // Reads the row again in the snapshot that the write runs in, so nothing
 // another user commits can slip in between: when it is no longer the
-// expected one, nothing is written. Then the UPDATE (a row is stored) or the
-// INSERT, the row read back, and the commit. `result` is filled as far as
-// the save got, also when it raises.
-void save(Transaction& transaction, Query& query, const SaveRequest& request, SaveResult& result);
+// expected one, nothing is written; `photo` as in check(). Then write().
+// `result` is filled as far as the save got, also when it raises.
+void save(Transaction& transaction, Query& query, const SaveRequest& request, SaveResult& result,
+          const KnownPhoto& photo = {});
+
+// The UPDATE (`stored` is the row check() read in the transaction still
+// open) or the INSERT (none was), and the commit; the row as written is
+// what the server stores for the values sent, not read back. `result` is
+// filled as far as the write got, also when it raises.
+void write(Transaction& transaction, Query& query, const SaveRequest& request, const std::optional<Vehicle>& stored,
+           SaveResult& result);
 
 enum class RemoveOutcome { Removed,
                            NotStored };

@@ -5,6 +5,7 @@
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/db/value.h"
+#include "registry/fleet/stored_photo_name.h"
 #include "registry/fleet/vehicle.h"
 
 namespace {
@@ -77,9 +78,7 @@ QByteArray StoredPhotoVersion::name() const
 {
     if (!d_->found)
         return QByteArray();
-    const quint32 blob[2] = {quint32(d_->blob.gds_quad_high), d_->blob.gds_quad_low};
-    return d_->plate.toUtf8() + '\0' + QByteArray(reinterpret_cast<const char*>(&d_->recordVersion), sizeof d_->recordVersion)
-           + QByteArray(reinterpret_cast<const char*>(blob), sizeof blob);
+    return storedPhotoName(d_->plate, d_->recordVersion, fbdb::Value::fromBlob(d_->blob));
 }
 
 quint64 StoredPhotoVersion::scope() const

@@ -33,7 +33,7 @@ namespace {
 struct PhotoToShow {
     QString text; // null for NULL
     QImage picture; // shown before in this image; null: decode the text
-    QByteArray version; // names the text's stored version, for the cache
+    QByteArray version; // names the text's stored version
     quint64 scope = 0; // the attachment the name holds in
 };
 
@@ -68,7 +68,7 @@ PhotoToShow rowPhoto(PhotoImage& image, const Query& row, const QString& plate)
             if (stored.isBlobOf(field)) {
                 cache.setVersionScope(stored.scope());
                 if (const auto shown = cache.findVersion(stored.name(), image.size()))
-                    return {shown->text, shown->picture, {}, 0};
+                    return {shown->text, shown->picture, stored.name(), stored.scope()};
                 if (const auto text = stored.text())
                     return {*text, QImage(), stored.name(), stored.scope()};
             }
@@ -164,6 +164,9 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
             return;
         showVehiclePhoto(*Img1, connection, photo);
     });
+    // The save then knows the photo's stored version without reading it.
+    loaded_.photoName = photo.version;
+    loaded_.photoScope = photo.scope;
 }
 
 void TFormPrincipal::showStoredVehicle(const Vehicle& stored)
