@@ -257,6 +257,13 @@ void VehicleRulesTest::checkedRowIsWrittenInTheSameTransaction()
     QMap<QString, QVariant> expected = before;
     expected.insert("COR", QStringLiteral("PRETA"));
     QCOMPARE(storedRow(saved.db), expected);
+
+    // The photo went back by its id: the name the check gave it for after
+    // the write is the one the row now has.
+    const VehicleRules::KnownPhoto written = saved.read;
+    saved.check({});
+    QCOMPARE(saved.read.name, written.nameOnceWritten);
+    QVERIFY(saved.read.name != written.name);
 }
 
 void VehicleRulesTest::commitBetweenCheckAndWriteIsCaught_data()

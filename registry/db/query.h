@@ -57,6 +57,9 @@ public:
     bool isOpen() const;
     // Runs a statement that returns no rows.
     void execSql();
+    // The same, then how many rows it inserted, changed or deleted (a round
+    // trip more).
+    qint64 execSqlCountingRows();
 
     void first();
     void prior();
@@ -98,6 +101,7 @@ private:
     // blob's content read now when withBlob is set.
     fbdb::Value currentValue(int column, bool withBlob) const;
     FieldDef fieldDefAt(int column) const;
+    qint64 run(bool countRows);
     void rebuildParams();
     void setParam(int index, fbdb::Value value);
     void requireOpen(const char* operation) const;

@@ -7,7 +7,7 @@
 #include "registry/db/transaction.h"
 #include "registry/db/value.h"
 #include "registry/fleet/concurrent_change.h"
-#include "registry/fleet/stored_photo_name.h"
+#include "registry/fleet/stored_blob_name.h"
 #include "registry/fleet/vehicle_statements.h"
 
 namespace {
@@ -31,8 +31,14 @@ Vehicle readRow(Query& query, const QString& plate, const VehicleRules::KnownPho
     const Field photo = query.fieldByName(columnName(VehicleColumn::Photo));
     read = VehicleRules::KnownPhoto();
     read.scope = query.connection()->attachmentNumber();
-    read.name = storedPhotoName(plate, query.fieldByName(QStringLiteral("RDB$RECORD_VERSION")).storedValue().integer,
-                                photo.storedValue());
+    const auto nameBy = [&](const char* writer, VehicleColumn blob) {
+        return storedBlobName(plate, query.fieldByName(QLatin1String(writer)).storedValue().integer,
+                              query.fieldByName(columnName(blob)).storedValue());
+    };
+    read.name = nameBy("RDB$RECORD_VERSION", VehicleColumn::Photo);
+    // An UPDATE that binds the stored blob keeps its id.
+    read.nameOnceWritten = nameBy("CURRENT_TRANSACTION", VehicleColumn::Photo);
+    read.notesNameOnceWritten = nameBy("CURRENT_TRANSACTION", VehicleColumn::Notes);
     ReadBlobs blobs;
     blobs.notes = blobText(query, columnName(VehicleColumn::Notes));
     if (!read.name.isEmpty() && read.name == known.name && read.scope == known.scope) {
@@ -43,7 +49,7 @@ Vehicle readRow(Query& query, const QString& plate, const VehicleRules::KnownPho
     }
     // A name holds only within the attachment that read it.
     if (query.connection()->attachmentNumber() != read.scope)
-        read.name.clear();
+        read = VehicleRules::KnownPhoto();
     read.text = blobs.photo;
     return Vehicle::fromRow(query, blobs);
 }
@@ -173,22 +179,23 @@ void write(Transaction& transaction, Query& query, const SaveRequest& request, c
 RemoveOutcome remove(Transaction& transaction, Query& query, const QString& plate)
 {
     for (int attempt = 1;; ++attempt) {
-        // Looked up in the snapshot the DELETE runs in: a vehicle that
-        // another user deletes meanwhile makes the server refuse the DELETE.
-        if (!openStored(transaction, query, plate)) {
-            transaction.rollback();
-            return RemoveOutcome::NotStored;
-        }
-        VehicleStatements::setLines(query, VehicleStatements::remove());
+        // In a snapshot: a vehicle that another user deletes meanwhile makes
+        // the server refuse the DELETE; one deleted before, it does not find.
+        VehicleStatements::begin(transaction, query, VehicleStatements::remove());
         query.setParamText(0, plate);
+        qint64 rows = 0;
         try {
-            query.execSql();
+            rows = query.execSqlCountingRows();
         } catch (const EDatabaseError& error) {
             if (attempt == ConcurrentChange::kAttempts || !ConcurrentChange::isConcurrentChange(error))
                 throw;
             transaction.rollback();
             ConcurrentChange::backOff(attempt);
             continue;
+        }
+        if (rows == 0) {
+            transaction.rollback();
+            return RemoveOutcome::NotStored;
         }
         transaction.commit();
         return RemoveOutcome::Removed;

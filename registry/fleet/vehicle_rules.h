@@ -27,11 +27,15 @@ namespace VehicleRules {
 std::optional<Vehicle> lookUp(Transaction& transaction, Query& query, const QString& plate);
 
 // A stored photo read before, by the name of its stored version
-// (storedPhotoName) within the attachment numbered `scope`.
+// (storedBlobName) within the attachment numbered `scope`.
 struct KnownPhoto {
     QByteArray name;
     quint64 scope = 0;
     QString text;
+    // Set by check(): the names of the photo and of the notes once a write
+    // in its transaction has put them back by their blob ids.
+    QByteArray nameOnceWritten;
+    QByteArray notesNameOnceWritten;
 };
 
 // The vehicle stored under the plate now, read in a transaction started now
@@ -91,9 +95,9 @@ void write(Transaction& transaction, Query& query, const SaveRequest& request, c
 enum class RemoveOutcome { Removed,
                            NotStored };
 
-// Deletes the vehicle with the plate, looked up in the snapshot that the
-// DELETE runs in; a concurrent change makes it look again, a bounded number
-// of times.
+// Deletes the vehicle with the plate; the DELETE's count of rows says
+// whether one was stored. A concurrent change makes it try again, a bounded
+// number of times.
 RemoveOutcome remove(Transaction& transaction, Query& query, const QString& plate);
 
 struct ExpiryLists {

@@ -71,7 +71,7 @@ QStringList expiryNotice()
 QStringList selectByPlate()
 {
     return {QStringLiteral("SELECT ") + writtenColumns().join(QStringLiteral(", "))
-                + QStringLiteral(", RDB$RECORD_VERSION"),
+                + QStringLiteral(", RDB$RECORD_VERSION, CURRENT_TRANSACTION"),
             QStringLiteral("FROM VEICULOS WHERE PLACA =:xPLACA")};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registry/window/loaded_vehicle.h"
+#include "registry/window/named_notes.h"
 #include "shell/scaling/component_owner.h"
 
 #include <QDate>
@@ -227,4 +228,5 @@ private:
     WindowChrome* chrome_;
     bool closing_ = false;
     LoadedVehicle loaded_;
+    NamedNotes writtenNotes_;
 };

@@ -20,7 +20,7 @@ struct LoadedVehicle {
     Vehicle vehicle;
     // By column; invalid for a column without a control of its own.
     std::array<QVariant, kVehicleColumnCount> shownValues;
-    // The name of the photo's stored version (storedPhotoName) and the
+    // The name of the photo's stored version (storedBlobName) and the
     // attachment it holds in; empty when not known.
     QByteArray photoName;
     quint64 photoScope = 0;

@@ -11,6 +11,7 @@
 #include "registry/fleet/vehicle_rules.h"
 #include "registry/fleet/vehicle_statements.h"
 #include "registry/photo/pending_photo.h"
+#include "registry/photo/photo_image.h"
 #include "registry/photo/photo_storage.h"
 #include "registry/window/vehicle_controls.h"
 
@@ -68,7 +69,30 @@ VehicleRules::KnownPhoto shownPhoto(const Connection& connection, const LoadedVe
     } catch (const EDatabaseFileReplaced&) {
         return {};
     }
-    return {loaded.photoName, loaded.photoScope, photo.toString()};
+    VehicleRules::KnownPhoto known;
+    known.name = loaded.photoName;
+    known.scope = loaded.photoScope;
+    known.text = photo.toString();
+    return known;
+}
+
+// The blobs that went back by their ids in the check's transaction: the
+// stored version they now have is named, the photo in the form and in the
+// image's cache, the notes in `notes`, so that neither the next save nor the
+// next showing reads them.
+void nameWrittenBlobs(PhotoImage& image, NamedNotes& notes, LoadedVehicle& loaded, const Vehicle& stored,
+                      const VehicleRules::KnownPhoto& read)
+{
+    const auto unchanged = [&](VehicleColumn column) { return loaded.vehicle.stored(column) == stored.stored(column); };
+    if (!read.notesNameOnceWritten.isEmpty() && unchanged(VehicleColumn::Notes))
+        notes.remember(read.notesNameOnceWritten, read.scope, loaded.vehicle.storedText(VehicleColumn::Notes));
+    if (read.nameOnceWritten.isEmpty() || !unchanged(VehicleColumn::Photo))
+        return;
+    loaded.photoName = read.nameOnceWritten;
+    loaded.photoScope = read.scope;
+    PhotoCache& cache = image.shownPhotos();
+    cache.setVersionScope(read.scope);
+    cache.findText(loaded.vehicle.storedText(VehicleColumn::Photo), image.size(), read.nameOnceWritten);
 }
 
 // Ends the save's check transaction on any way out that leaves it open, so
@@ -136,6 +160,8 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
     if (result.outcome != VehicleRules::SaveOutcome::Written)
         return false;
     rememberSaved(plate, result.written);
+    if (question == SaveQuestion::None && stored)
+        nameWrittenBlobs(*Img1, writtenNotes_, loaded_, *stored, read);
     VehicleStatements::refreshAfterCommit(*Tr_Veiculos, *Qry_Veiculos,
                                           QString::fromUtf8(VehicleStatements::vehicleStoredMessage));
     return true;
