@@ -387,7 +387,9 @@ void VehicleRulesTest::expiryListsByMonth()
     db.insertVehicle({{"PLACA", "AAA-0003"}, {"MES_VENCIMENTO_DOCUMENTO", "maio"}});
     DbSession session(db.path(), db.user());
     const VehicleRules::ExpiryLists lists = VehicleRules::expiryLists(session.transaction, session.query, QStringLiteral("JUNHO"), QStringLiteral("MAIO"));
-    QVERIFY(!session.transaction.active());
+    // Both lists in one transaction, which the caller ends.
+    QVERIFY(session.transaction.active());
+    session.transaction.commit();
     QCOMPARE(lists.nextMonth.size(), 1);
     QCOMPARE(lists.nextMonth[0].plate, QStringLiteral("AAA-0002"));
     QCOMPARE(lists.nextMonth[0].description, QString());

@@ -55,10 +55,10 @@ Vehicle readRow(Query& query, const QString& plate, const VehicleRules::KnownPho
 }
 
 // The vehicles whose document falls due in `month`, read through the general
-// query after a restart of its transaction.
-QList<ExpiryNoticeRow> vehiclesDueIn(Transaction& transaction, Query& query, const QString& month)
+// query in the transaction under way.
+QList<ExpiryNoticeRow> vehiclesDueIn(Query& query, const QString& month)
 {
-    VehicleStatements::begin(transaction, query, VehicleStatements::expiryNotice());
+    VehicleStatements::setLines(query, VehicleStatements::expiryNotice());
     query.setParamText(0, month);
     query.open();
     // The whole result is fetched before it is read.
@@ -94,9 +94,10 @@ namespace VehicleRules {
 ExpiryLists expiryLists(Transaction& transaction, Query& query, const QString& nextMonth, const QString& thisMonth)
 {
     ExpiryLists lists;
-    lists.nextMonth = vehiclesDueIn(transaction, query, nextMonth);
-    lists.thisMonth = vehiclesDueIn(transaction, query, thisMonth);
-    transaction.commit();
+    transaction.setActive(false);
+    transaction.start();
+    lists.nextMonth = vehiclesDueIn(query, nextMonth);
+    lists.thisMonth = vehiclesDueIn(query, thisMonth);
     return lists;
 }
 

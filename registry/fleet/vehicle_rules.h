@@ -106,9 +106,9 @@ struct ExpiryLists {
 };
 
 // The vehicles whose document falls due in each of two months (month
-// names), read one after the other on the general query, each list after a
-// restart of its transaction, which is committed once both are read: its
-// snapshot then holds back no garbage collection while the window stays open.
+// names), read one after the other on the query in one transaction started
+// now, which the caller ends once it has handed the lists on: its snapshot
+// then holds back no garbage collection while the window stays open.
 ExpiryLists expiryLists(Transaction& transaction, Query& query, const QString& nextMonth, const QString& thisMonth);
 
 } // namespace VehicleRules

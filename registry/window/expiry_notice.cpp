@@ -96,8 +96,13 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
                 loop_->quit();
         },
         Qt::QueuedConnection);
-    // The box need not wait for the attachment to end: it ends here, and
-    // nothing it could still say changes what was read.
+    // The box need not wait for the transaction and the attachment to end:
+    // they end here, and nothing they could still say changes what was read.
+    try {
+        if (transaction && transaction->active())
+            transaction->commit();
+    } catch (...) {
+    }
     transaction.reset();
     try {
         if (connection)
