@@ -79,6 +79,8 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
         connection->setResponseTimeout(responseTimeout);
         connection->open();
         transaction.emplace(&*connection);
+        // It only reads, so the database's read-only flag need not be asked.
+        transaction->setParameters(Transaction::readOnlySnapshot());
         Query query(&*connection, &*transaction);
         const int month = today.month();
         VehicleRules::ExpiryLists lists = VehicleRules::expiryLists(*transaction, query, monthName(month < 12 ? month + 1 : 1), monthName(month));
