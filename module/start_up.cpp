@@ -51,6 +51,8 @@ void fill(TFormPrincipal& form, const OpeningArguments& args)
     if (!notice.show(form))
         return; // the window went while the statements ran
     form.LoadVehicleControls();
+    // The readers started without it; the first save's writer needs it.
+    form.AIBDUV()->learnReadOnly();
     form.raise();
 }
 

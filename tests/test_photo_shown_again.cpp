@@ -1,6 +1,7 @@
 // A photo shown before comes back from the image's cache without its text
 // read: what another user changes meanwhile must still show, and must still
 // be noticed by the save.
+#include "registry/controls/notes_memo.h"
 #include "registry/controls/plate_edit.h"
 #include "registry/db/query.h"
 #include "registry/db/value.h"
@@ -54,6 +55,8 @@ private slots:
     void otherUsersChanges_data();
     void otherUsersChanges();
     void blobIdGivenToALaterPhoto();
+    void shownAgainAfterOwnSave_data();
+    void shownAgainAfterOwnSave();
     void cacheKeepsTextsWithinItsBytes();
     void versionNamesHoldInOneScope();
 };
@@ -132,6 +135,66 @@ void PhotoShownAgainTest::otherUsersChanges()
     QCOMPARE(db.scalar(QStringLiteral("SELECT FOTO FROM VEICULOS WHERE PLACA = 'AAA-0001'")).toString(), expectedPhoto);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COR FROM VEICULOS WHERE PLACA = 'AAA-0001'")).toString(),
              storedColourName);
+}
+
+// A save that puts the notes and the photo back by their ids names the
+// version it writes, so that showing it again reads neither: what another
+// user writes after it must still show.
+void PhotoShownAgainTest::shownAgainAfterOwnSave_data()
+{
+    QTest::addColumn<QString>("change"); // committed by another attachment after the save
+    QTest::addColumn<QString>("shownNotes");
+    QTest::addColumn<QRgb>("shownColour");
+    QTest::addColumn<bool>("firstPicture");
+    QTest::addColumn<QString>("shownColourName");
+
+    QTest::newRow("nobody else: all as saved") << ""
+                                               << "um" << kGreen << true << "PRETA";
+    QTest::newRow("notes rewritten") << "UPDATE VEICULOS SET OBSERVACAO = 'dois' WHERE PLACA = 'AAA-0001'"
+                                     << "dois" << kGreen << true << "PRETA";
+    QTest::newRow("photo rewritten") << photoUpdate(kRed) << "um" << kRed << false << "PRETA";
+    QTest::newRow("another column changed")
+        << "UPDATE VEICULOS SET COR = 'AZUL' WHERE PLACA = 'AAA-0001'"
+        << "um" << kGreen << true << "AZUL";
+}
+
+void PhotoShownAgainTest::shownAgainAfterOwnSave()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, shownNotes);
+    QFETCH(QRgb, shownColour);
+    QFETCH(bool, firstPicture);
+    QFETCH(QString, shownColourName);
+
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    db.insertVehicle({{"PLACA", "AAA-0001"}, {"OBSERVACAO", "um"}, {"COR", "BRANCA"}, {"FOTO", storedPhoto(kGreen)}});
+    db.insertVehicle({{"PLACA", "BBB-0002"}, {"OBSERVACAO", "tres"}, {"FOTO", storedPhoto(qRgb(0, 0, 220))}});
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+    const QImage first = form.Img1()->picture();
+    form.ECor()->setText(QStringLiteral("PRETA"));
+    ModalBoxes boxes(QStringLiteral("ButtonNo"));
+    form.Button5()->click();
+    QCOMPARE(boxes.texts(), QStringList());
+
+    form.BtProximo()->click();
+    if (!change.isEmpty())
+        db.execute(change);
+    form.RefreshList();
+    form.BtAnterior()->click();
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.MObs()->text(), shownNotes);
+    QCOMPARE(form.ECor()->text(), shownColourName);
+    QVERIFY(looksLike(form.Img1()->picture(), shownColour));
+    QCOMPARE(form.Img1()->picture().cacheKey() == first.cacheKey(), firstPicture);
+
+    // What the form shows is the stored version: saving it asks nothing.
+    form.Button5()->click();
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT OBSERVACAO FROM VEICULOS WHERE PLACA = 'AAA-0001'")).toString(),
+             shownNotes);
 }
 
 // The server gives a collected blob's id to a later blob: the id names no

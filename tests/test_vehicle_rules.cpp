@@ -55,6 +55,38 @@ QMap<QString, QVariant> storedRow(TempDatabase& db, const QString& plate = kPlat
     return row;
 }
 
+// The row as check() read it, its transaction still open for write().
+struct Checked {
+    explicit Checked(bool storedBefore = true)
+    {
+        if (storedBefore)
+            db.insertVehicle(awkwardRow());
+        check({});
+    }
+    void check(const VehicleRules::KnownPhoto& photo)
+    {
+        stored = VehicleRules::check(session.transaction, session.query, kPlate, photo, read);
+    }
+    // The checked row with one column changed (a new one with its plate),
+    // written.
+    VehicleRules::SaveResult write(VehicleColumn column, const QVariant& entered, bool photoFromRow = false)
+    {
+        Vehicle values = stored ? *stored : Vehicle();
+        values.change(C::Plate, kPlate);
+        values.change(column, entered);
+        VehicleRules::SaveRequest request{kPlate, values, stored ? std::optional(stored->version()) : std::nullopt};
+        request.photoFromRow = photoFromRow;
+        VehicleRules::SaveResult result;
+        VehicleRules::write(session.transaction, session.query, request, stored, result);
+        return result;
+    }
+
+    TempDatabase db;
+    DbSession session{db.path(), db.user()};
+    std::optional<Vehicle> stored;
+    VehicleRules::KnownPhoto read;
+};
+
 } // namespace
 
 class VehicleRulesTest : public QObject {
@@ -67,6 +99,13 @@ private slots:
     void changedValuesAreWritten();
     void rowChangedSinceTheLookUpIsNotWritten();
     void insertWhenNoRowIsStored();
+    void checkedRowIsWrittenInTheSameTransaction();
+    void commitBetweenCheckAndWriteIsCaught_data();
+    void commitBetweenCheckAndWriteIsCaught();
+    void writtenIsWhatTheRowHolds_data();
+    void writtenIsWhatTheRowHolds();
+    void knownPhoto_data();
+    void knownPhoto();
     void removeSaysWhetherARowWent();
     void expiryListsByMonth();
 };
@@ -202,6 +241,133 @@ void VehicleRulesTest::insertWhenNoRowIsStored()
     QCOMPARE(result.written.stored(C::MakeModel).toString(), QStringLiteral("GOL"));
 }
 
+void VehicleRulesTest::checkedRowIsWrittenInTheSameTransaction()
+{
+    Checked saved;
+    const QMap<QString, QVariant> before = storedRow(saved.db);
+    QVERIFY(saved.stored);
+    QVERIFY(saved.session.transaction.active());
+    QCOMPARE(saved.read.text, QStringLiteral("AAAA"));
+    QVERIFY(!saved.read.name.isEmpty());
+
+    const VehicleRules::SaveResult result = saved.write(C::Colour, QStringLiteral("PRETA"));
+    QCOMPARE(result.outcome, VehicleRules::SaveOutcome::Written);
+    QVERIFY(result.updated && result.committed);
+    QVERIFY(!saved.session.transaction.active());
+    QMap<QString, QVariant> expected = before;
+    expected.insert("COR", QStringLiteral("PRETA"));
+    QCOMPARE(storedRow(saved.db), expected);
+
+    // The photo went back by its id: the name the check gave it for after
+    // the write is the one the row now has.
+    const VehicleRules::KnownPhoto written = saved.read;
+    saved.check({});
+    QCOMPARE(saved.read.name, written.nameOnceWritten);
+    QVERIFY(saved.read.name != written.name);
+}
+
+void VehicleRulesTest::commitBetweenCheckAndWriteIsCaught_data()
+{
+    QTest::addColumn<bool>("storedAtCheck");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("colourAfter"); // "-": no row
+    QTest::newRow("changed") << true << "UPDATE VEICULOS SET COR = 'AZUL'"
+                             << "AZUL";
+    QTest::newRow("deleted") << true << "DELETE FROM VEICULOS"
+                             << "-";
+    QTest::newRow("stored by another") << false << "INSERT INTO VEICULOS (PLACA, COR) VALUES ('ABC-1234', 'AZUL')"
+                                       << "AZUL";
+}
+
+void VehicleRulesTest::commitBetweenCheckAndWriteIsCaught()
+{
+    QFETCH(bool, storedAtCheck);
+    QFETCH(QString, other);
+    QFETCH(QString, colourAfter);
+    Checked saved(storedAtCheck);
+    QCOMPARE(saved.stored.has_value(), storedAtCheck);
+    // Another user commits after the check found nothing to ask about.
+    saved.db.execute(other);
+
+    const VehicleRules::SaveResult result = saved.write(C::Colour, QStringLiteral("PRETA"));
+    QCOMPARE(result.outcome, VehicleRules::SaveOutcome::LookAgain);
+    QVERIFY(!result.committed);
+    QVERIFY(!saved.session.transaction.active());
+    const QMap<QString, QVariant> row = storedRow(saved.db);
+    QCOMPARE(row.isEmpty() ? QStringLiteral("-") : row.value("COR").toString(), colourAfter);
+}
+
+void VehicleRulesTest::writtenIsWhatTheRowHolds_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("entered");
+    QTest::newRow("a text Windows-1252 cannot hold") << int(C::Owner) << QVariant(QStringLiteral("Łódź €"));
+    QTest::newRow("notes emptied") << int(C::Notes) << QVariant(QStringLiteral(""));
+    QTest::newRow("notes Windows-1252 cannot hold") << int(C::Notes) << QVariant(QStringLiteral("um ☃\r\ndois"));
+    QTest::newRow("notes to NULL") << int(C::Notes) << QVariant();
+    QTest::newRow("a date with a time of day") << int(C::PurchaseDate) << QVariant(45000.75);
+    QTest::newRow("a date before 1899 with a time of day") << int(C::PurchaseDate) << QVariant(-700.25);
+    QTest::newRow("a date at the end of its day") << int(C::PurchaseDate) << QVariant(45000.9999999999);
+    QTest::newRow("an amount") << int(C::MarketValue) << QVariant(0.1 + 0.2);
+    QTest::newRow("a whole number") << int(C::YearMade) << QVariant(qint32(-1));
+    QTest::newRow("the photo") << int(C::Photo) << QVariant(QStringLiteral("QUJD"));
+}
+
+void VehicleRulesTest::writtenIsWhatTheRowHolds()
+{
+    // The row as written is what the next save compares with: when it is
+    // not what the server stored, that save asks about a change nobody made.
+    QFETCH(int, column);
+    QFETCH(QVariant, entered);
+    Checked saved;
+    const VehicleRules::SaveResult result = saved.write(VehicleColumn(column), entered);
+    QCOMPARE(result.outcome, VehicleRules::SaveOutcome::Written);
+
+    const std::optional<Vehicle> again = VehicleRules::lookUp(saved.session.transaction, saved.session.query, kPlate);
+    QVERIFY(again);
+    for (const VehicleColumnSpec& spec : vehicleColumns())
+        QVERIFY2(result.written.stored(spec.column) == again->stored(spec.column), spec.name);
+    QVERIFY(result.written.version() == again->version());
+}
+
+void VehicleRulesTest::knownPhoto_data()
+{
+    QTest::addColumn<QString>("otherUser");
+    QTest::addColumn<QString>("photoInTheCheck");
+    // The known text stands for the stored one; the test gives another, to
+    // show which of the two the check took.
+    QTest::newRow("row as it was named: taken unread, bound back by its id") << ""
+                                                                             << "known";
+    QTest::newRow("row rewritten since, photo alike: read") << "UPDATE VEICULOS SET COR = 'AZUL'"
+                                                            << "AAAA";
+    QTest::newRow("photo rewritten since: read") << "UPDATE VEICULOS SET FOTO = 'QUJD'"
+                                                 << "QUJD";
+}
+
+void VehicleRulesTest::knownPhoto()
+{
+    QFETCH(QString, otherUser);
+    QFETCH(QString, photoInTheCheck);
+    Checked saved;
+    VehicleRules::KnownPhoto named = saved.read;
+    VehicleRules::endCheck(saved.session.transaction, saved.session.query);
+    if (!otherUser.isEmpty())
+        saved.db.execute(otherUser);
+    const QString storedPhoto = storedRow(saved.db).value("FOTO").toString();
+
+    named.text = QStringLiteral("known");
+    saved.check(named);
+    QVERIFY(saved.stored);
+    QCOMPARE(saved.stored->storedText(C::Photo), photoInTheCheck);
+    QCOMPARE(saved.read.text, photoInTheCheck);
+
+    // Kept from the row: the stored blob goes back by its id, whatever
+    // text stood for it.
+    const VehicleRules::SaveResult result = saved.write(C::Colour, QStringLiteral("PRETA"), true);
+    QCOMPARE(result.outcome, VehicleRules::SaveOutcome::Written);
+    QCOMPARE(storedRow(saved.db).value("FOTO").toString(), storedPhoto);
+}
+
 void VehicleRulesTest::removeSaysWhetherARowWent()
 {
     TempDatabase db;
@@ -221,7 +387,9 @@ void VehicleRulesTest::expiryListsByMonth()
     db.insertVehicle({{"PLACA", "AAA-0003"}, {"MES_VENCIMENTO_DOCUMENTO", "maio"}});
     DbSession session(db.path(), db.user());
     const VehicleRules::ExpiryLists lists = VehicleRules::expiryLists(session.transaction, session.query, QStringLiteral("JUNHO"), QStringLiteral("MAIO"));
-    QVERIFY(!session.transaction.active());
+    // Both lists in one transaction, which the caller ends.
+    QVERIFY(session.transaction.active());
+    session.transaction.commit();
     QCOMPARE(lists.nextMonth.size(), 1);
     QCOMPARE(lists.nextMonth[0].plate, QStringLiteral("AAA-0002"));
     QCOMPARE(lists.nextMonth[0].description, QString());

@@ -8,6 +8,7 @@
 #include "registry/controls/plate_edit.h"
 #include "registry/fleet/vehicle_statements.h"
 #include "shell/currency/edit_currency_xp.h"
+#include "support/db_session.h"
 #include "support/form_fixture.h"
 #include "support/modal_boxes.h"
 
@@ -18,6 +19,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -88,6 +92,8 @@ private slots:
     void photo();
     void anotherUsersChange_data();
     void anotherUsersChange();
+    void commitBetweenTheCheckAndTheWrite_data();
+    void commitBetweenTheCheckAndTheWrite();
     void vehicleStoredByAnotherAfterTheListWasRead_data();
     void vehicleStoredByAnotherAfterTheListWasRead();
     void amountThatCannotBeShown_data();
@@ -584,6 +590,57 @@ void TestVehicleSave::anotherUsersChange()
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(column(db, "RENAVAM"), QStringLiteral("123"));
     QCOMPARE(rowCount(db), 1);
+}
+
+void TestVehicleSave::commitBetweenTheCheckAndTheWrite_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("storedOwner");
+    QTest::addColumn<QString>("colour"); // stored and shown afterwards
+    QTest::newRow("Sim: this window's values") << "ButtonYes"
+                                               << "MARIA"
+                                               << "BRANCA";
+    QTest::newRow("Não: the other's change stays, and shows") << "ButtonNo"
+                                                              << ""
+                                                              << "AZUL";
+}
+
+void TestVehicleSave::commitBetweenTheCheckAndTheWrite()
+{
+    // The check finds the row as the window showed it, so nothing is asked
+    // and the write follows in the same transaction; another user, holding
+    // the row meanwhile, commits before the UPDATE gets it. The server refuses
+    // the UPDATE, and the save looks again and asks.
+    QFETCH(QString, answer);
+    QFETCH(QString, storedOwner);
+    QFETCH(QString, colour);
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    db.insertVehicle(storedVehicle());
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+
+    std::promise<void> holding;
+    std::thread other([&db, &holding] {
+        DbSession session(db.path(), db.user());
+        session.query.addSql(QStringLiteral("UPDATE VEICULOS SET COR = 'AZUL'"));
+        session.query.execSql();
+        holding.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        session.transaction.commit();
+    });
+    holding.get_future().wait();
+
+    form.EProprietario()->setText(QStringLiteral("MARIA"));
+    ModalBoxes boxes(answer);
+    form.Button5()->click();
+    other.join();
+
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(boxes.texts(), QStringList{kChangedBox});
+    QCOMPARE(column(db, "PROPRIETARIO"), storedOwner);
+    QCOMPARE(column(db, "COR"), colour);
+    QCOMPARE(form.ECor()->text(), colour);
 }
 
 void TestVehicleSave::vehicleStoredByAnotherAfterTheListWasRead_data()

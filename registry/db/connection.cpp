@@ -289,6 +289,15 @@ void Connection::checkDatabaseFile() const
         fileIdentity_->check();
 }
 
+void Connection::learnReadOnly() noexcept
+{
+    try {
+        if (connected())
+            handle_->readOnly();
+    } catch (...) {
+    }
+}
+
 fbdb::DatabaseHandle& Connection::handle()
 {
     restoreIfLost();

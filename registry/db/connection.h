@@ -64,6 +64,9 @@ public:
     // After a commit on a local file: raises EDatabaseFileReplaced when the
     // path no longer names the file that was attached.
     void checkDatabaseFile() const;
+    // Asks now for the database's read-only flag, which the first writer's
+    // start needs, so that start does not wait for it. Nothing is raised.
+    void learnReadOnly() noexcept;
 
     // How long one call may go without an answer from the server before the
     // attachment is given up as lost (0: forever). Local files are never cut.

@@ -207,6 +207,14 @@ void Cursor::execute(const std::vector<Value>& params)
     status.check();
 }
 
+qint64 Cursor::affectedRows()
+{
+    ObjectStatus status;
+    const ISC_UINT64 rows = statement_->getAffectedRecords(status.get());
+    status.check();
+    return qint64(rows);
+}
+
 bool Cursor::fetch()
 {
     if (atEnd_)

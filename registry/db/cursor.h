@@ -39,6 +39,8 @@ public:
     bool returnsRows() const;
     // Binds the values by position (missing ones as NULL) and runs the statement.
     void execute(const std::vector<Value>& params);
+    // The rows the last execute() inserted, changed or deleted; asks the server.
+    qint64 affectedRows();
 
     int columnCount() const { return int(columns_.size()); }
     const Column& column(int index) const { return columns_[size_t(index)]; }

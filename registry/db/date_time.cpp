@@ -7,6 +7,8 @@ namespace {
 
 const QDate kEpoch(1899, 12, 30);
 constexpr qint64 kMsecsPerDay = 86400000;
+// A date-time travels as a timestamp, in units of 1/10000 s.
+constexpr qint64 kTimestampUnitsPerDay = 864000000;
 
 } // namespace
 
@@ -26,6 +28,11 @@ DayAndTime split(double value, qint64 unitsPerDay)
         whole += value >= 0 ? 1 : -1;
     }
     return {qint64(whole), time};
+}
+
+double storedDate(double value)
+{
+    return double(split(value, kTimestampUnitsPerDay).day);
 }
 
 double fromQDateTime(const QDateTime& value)

@@ -21,5 +21,8 @@ struct DayAndTime {
     qint64 time;
 };
 DayAndTime split(double value, qint64 unitsPerDay);
+// What a DATE column holds for a date-time sent to it: the day, its time of
+// day dropped as the server drops it.
+double storedDate(double value);
 
 } // namespace DateTime

@@ -147,8 +147,8 @@ void TransactionHandle::start(DatabaseHandle& database, const QByteArray& tpb)
     const char* parameters = tpb.isEmpty() ? nullptr : tpb.constData();
     short length = short(tpb.size());
     // A writer's parameters meet the same refusal on such a database: its
-    // writes are refused, its start is not.
-    if (database.readOnly() && (!parameters || findTransactionTag(tpb, char(isc_tpb_write)) >= 0)) {
+    // writes are refused, its start is not. A reader's start asks nothing.
+    if ((!parameters || findTransactionTag(tpb, char(isc_tpb_write)) >= 0) && database.readOnly()) {
         parameters = readOnlyTpb;
         length = short(sizeof readOnlyTpb);
     }

@@ -154,6 +154,15 @@ void Query::setParamFromField(int index, const Field& field)
     setParam(index, field.storedValue());
 }
 
+void Query::rememberBlobText(const Field& field, const QString& text)
+{
+    const Value value = field.storedValue();
+    if (value.type != Value::Type::Blob)
+        return;
+    requireTransaction();
+    d_->transaction->handle().blobs().remember(value.blob, Win1252::encode(text));
+}
+
 // --- field definitions -------------------------------------------------------
 
 void Query::setFieldDefs(QList<FieldDef> defs)
@@ -266,6 +275,16 @@ bool Query::isOpen() const
 
 void Query::execSql()
 {
+    run(false);
+}
+
+qint64 Query::execSqlCountingRows()
+{
+    return run(true);
+}
+
+qint64 Query::run(bool countRows)
+{
     const fbdb::ParsedStatement parsed = statement();
     if (parsed.text.trimmed().isEmpty())
         raiseError(QStringLiteral("%1: nenhuma instrução SQL").arg(describe()));
@@ -275,10 +294,13 @@ void Query::execSql()
     // (they went with its transaction, but the caller must know).
     QElapsedTimer waited;
     waited.start();
+    qint64 rows = 0;
     try {
         d_->connection->call(Connection::AfterLoss::Undone, [&] {
             fbdb::Cursor cursor(d_->connection->handle(), d_->transaction->handle(), parsed.text);
             cursor.execute(d_->params);
+            if (countRows)
+                rows = cursor.affectedRows();
         });
     } catch (EDatabaseError& error) {
         if (d_->transaction && d_->transaction->heldPastLockTimeout(error, waited.elapsed()))
@@ -288,6 +310,7 @@ void Query::execSql()
             throw error.reworded(d_->transaction->heldRowMessage());
         throw;
     }
+    return rows;
 }
 
 void Query::connectionLost()

@@ -43,6 +43,10 @@ public:
     void setParamFloat(int index, double value);
     void setParamDateTime(int index, double value);
     void setParamFromField(int index, const Field& field);
+    // The blob that `field` names in this transaction holds `text`, known
+    // without reading it: reading it or writing that text back costs no
+    // round trip. Nothing for a field that is not a blob.
+    void rememberBlobText(const Field& field, const QString& text);
 
     // Declared fields; an empty list reads whatever the result holds.
     void setFieldDefs(QList<FieldDef> defs);
@@ -53,6 +57,9 @@ public:
     bool isOpen() const;
     // Runs a statement that returns no rows.
     void execSql();
+    // The same, then how many rows it inserted, changed or deleted (a round
+    // trip more).
+    qint64 execSqlCountingRows();
 
     void first();
     void prior();
@@ -94,6 +101,7 @@ private:
     // blob's content read now when withBlob is set.
     fbdb::Value currentValue(int column, bool withBlob) const;
     FieldDef fieldDefAt(int column) const;
+    qint64 run(bool countRows);
     void rebuildParams();
     void setParam(int index, fbdb::Value value);
     void requireOpen(const char* operation) const;

@@ -1,5 +1,7 @@
 #include "registry/fleet/vehicle.h"
 
+#include "platform/win1252.h"
+#include "registry/db/date_time.h"
 #include "registry/db/field.h"
 #include "registry/db/query.h"
 
@@ -96,6 +98,30 @@ void Vehicle::change(VehicleColumn column, QVariant entered)
 {
     entered_[index(column)] = std::move(entered);
     changed_.set(index(column));
+}
+
+Vehicle Vehicle::asWritten() const
+{
+    // As bindVehicle sends each value.
+    Vehicle written;
+    for (const VehicleColumnSpec& spec : vehicleColumns()) {
+        const QVariant& value = this->value(spec.column);
+        if (!value.isValid())
+            continue;
+        QVariant& stored = written.stored_[index(spec.column)];
+        switch (spec.type) {
+        case ColumnType::Integer: stored = QVariant(value.value<qint32>()); break;
+        case ColumnType::Date: stored = QVariant(DateTime::storedDate(value.toDouble())); break;
+        case ColumnType::Double: stored = QVariant(value.toDouble()); break;
+        case ColumnType::Text:
+        case ColumnType::Blob: {
+            const QString text = Win1252::decode(Win1252::encode(value.toString()));
+            stored = QVariant(text.isNull() ? QStringLiteral("") : text);
+            break;
+        }
+        }
+    }
+    return written;
 }
 
 VehicleVersion Vehicle::version() const

@@ -73,6 +73,10 @@ public:
     bool changed(VehicleColumn column) const { return changed_[index(column)]; }
     void change(VehicleColumn column, QVariant entered);
 
+    // The vehicle as its row holds it once value() of every column has been
+    // written, none changed: what the server stores for each value sent.
+    Vehicle asWritten() const;
+
     // The stored version; empty (equal to none) when a column was not read.
     VehicleVersion version() const;
 

@@ -1,9 +1,13 @@
 #include "registry/fleet/vehicle_rules.h"
 
+#include "registry/db/connection.h"
 #include "registry/db/database_error.h"
+#include "registry/db/field.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
+#include "registry/db/value.h"
 #include "registry/fleet/concurrent_change.h"
+#include "registry/fleet/stored_blob_name.h"
 #include "registry/fleet/vehicle_statements.h"
 
 namespace {
@@ -18,18 +22,43 @@ bool openStored(Transaction& transaction, Query& query, const QString& plate)
     return query.recordCount() > 0;
 }
 
-std::optional<Vehicle> readStored(Transaction& transaction, Query& query, const QString& plate)
+// The vehicle in the query's current row, its notes read and its photo
+// taken from `known` while the row still names that version; `read` is set
+// to the photo the row holds.
+Vehicle readRow(Query& query, const QString& plate, const VehicleRules::KnownPhoto& known,
+                VehicleRules::KnownPhoto& read)
 {
-    if (!openStored(transaction, query, plate))
-        return std::nullopt;
-    return Vehicle::fromRow(query);
+    const Field photo = query.fieldByName(columnName(VehicleColumn::Photo));
+    read = VehicleRules::KnownPhoto();
+    read.scope = query.connection()->attachmentNumber();
+    const auto nameBy = [&](const char* writer, VehicleColumn blob) {
+        return storedBlobName(plate, query.fieldByName(QLatin1String(writer)).storedValue().integer,
+                              query.fieldByName(columnName(blob)).storedValue());
+    };
+    read.name = nameBy("RDB$RECORD_VERSION", VehicleColumn::Photo);
+    // An UPDATE that binds the stored blob keeps its id.
+    read.nameOnceWritten = nameBy("CURRENT_TRANSACTION", VehicleColumn::Photo);
+    read.notesNameOnceWritten = nameBy("CURRENT_TRANSACTION", VehicleColumn::Notes);
+    ReadBlobs blobs;
+    blobs.notes = blobText(query, columnName(VehicleColumn::Notes));
+    if (!read.name.isEmpty() && read.name == known.name && read.scope == known.scope) {
+        blobs.photo = known.text;
+        query.rememberBlobText(photo, known.text);
+    } else {
+        blobs.photo = blobText(query, columnName(VehicleColumn::Photo));
+    }
+    // A name holds only within the attachment that read it.
+    if (query.connection()->attachmentNumber() != read.scope)
+        read = VehicleRules::KnownPhoto();
+    read.text = blobs.photo;
+    return Vehicle::fromRow(query, blobs);
 }
 
 // The vehicles whose document falls due in `month`, read through the general
-// query after a restart of its transaction.
-QList<ExpiryNoticeRow> vehiclesDueIn(Transaction& transaction, Query& query, const QString& month)
+// query in the transaction under way.
+QList<ExpiryNoticeRow> vehiclesDueIn(Query& query, const QString& month)
 {
-    VehicleStatements::begin(transaction, query, VehicleStatements::expiryNotice());
+    VehicleStatements::setLines(query, VehicleStatements::expiryNotice());
     query.setParamText(0, month);
     query.open();
     // The whole result is fetched before it is read.
@@ -65,30 +94,54 @@ namespace VehicleRules {
 ExpiryLists expiryLists(Transaction& transaction, Query& query, const QString& nextMonth, const QString& thisMonth)
 {
     ExpiryLists lists;
-    lists.nextMonth = vehiclesDueIn(transaction, query, nextMonth);
-    lists.thisMonth = vehiclesDueIn(transaction, query, thisMonth);
-    transaction.commit();
+    transaction.setActive(false);
+    transaction.start();
+    lists.nextMonth = vehiclesDueIn(query, nextMonth);
+    lists.thisMonth = vehiclesDueIn(query, thisMonth);
     return lists;
 }
 
 std::optional<Vehicle> lookUp(Transaction& transaction, Query& query, const QString& plate)
 {
-    std::optional<Vehicle> stored = readStored(transaction, query, plate);
-    query.close();
-    transaction.rollback();
+    KnownPhoto read;
+    std::optional<Vehicle> stored = check(transaction, query, plate, {}, read);
+    endCheck(transaction, query);
     return stored;
 }
 
-void save(Transaction& transaction, Query& query, const SaveRequest& request, SaveResult& result)
+std::optional<Vehicle> check(Transaction& transaction, Query& query, const QString& plate, const KnownPhoto& photo,
+                             KnownPhoto& read)
+{
+    read = KnownPhoto();
+    if (!openStored(transaction, query, plate))
+        return std::nullopt;
+    return readRow(query, plate, photo, read);
+}
+
+void endCheck(Transaction& transaction, Query& query)
+{
+    query.close();
+    transaction.rollback();
+}
+
+void save(Transaction& transaction, Query& query, const SaveRequest& request, SaveResult& result,
+          const KnownPhoto& photo)
 {
     result = SaveResult();
-    const std::optional<Vehicle> stored = readStored(transaction, query, request.plate);
+    KnownPhoto read;
+    const std::optional<Vehicle> stored = check(transaction, query, request.plate, photo, read);
     const bool same = stored ? request.expected && *request.expected == stored->version() : !request.expected;
     if (!same) {
         transaction.rollback();
         return;
     }
+    write(transaction, query, request, stored, result);
+}
 
+void write(Transaction& transaction, Query& query, const SaveRequest& request, const std::optional<Vehicle>& stored,
+           SaveResult& result)
+{
+    result = SaveResult();
     Vehicle values = request.values;
     if (stored && request.photoFromRow)
         values.change(VehicleColumn::Photo, stored->stored(VehicleColumn::Photo));
@@ -111,10 +164,7 @@ void save(Transaction& transaction, Query& query, const SaveRequest& request, Sa
         throw;
     }
 
-    VehicleStatements::setLines(query, VehicleStatements::selectByPlate());
-    query.setParamText(0, request.plate);
-    query.open();
-    result.written = Vehicle::fromRow(query);
+    result.written = values.asWritten();
     try {
         transaction.commit();
     } catch (...) {
@@ -130,22 +180,23 @@ void save(Transaction& transaction, Query& query, const SaveRequest& request, Sa
 RemoveOutcome remove(Transaction& transaction, Query& query, const QString& plate)
 {
     for (int attempt = 1;; ++attempt) {
-        // Looked up in the snapshot the DELETE runs in: a vehicle that
-        // another user deletes meanwhile makes the server refuse the DELETE.
-        if (!openStored(transaction, query, plate)) {
-            transaction.rollback();
-            return RemoveOutcome::NotStored;
-        }
-        VehicleStatements::setLines(query, VehicleStatements::remove());
+        // In a snapshot: a vehicle that another user deletes meanwhile makes
+        // the server refuse the DELETE; one deleted before, it does not find.
+        VehicleStatements::begin(transaction, query, VehicleStatements::remove());
         query.setParamText(0, plate);
+        qint64 rows = 0;
         try {
-            query.execSql();
+            rows = query.execSqlCountingRows();
         } catch (const EDatabaseError& error) {
             if (attempt == ConcurrentChange::kAttempts || !ConcurrentChange::isConcurrentChange(error))
                 throw;
             transaction.rollback();
             ConcurrentChange::backOff(attempt);
             continue;
+        }
+        if (rows == 0) {
+            transaction.rollback();
+            return RemoveOutcome::NotStored;
         }
         transaction.commit();
         return RemoveOutcome::Removed;

@@ -2,6 +2,7 @@
 
 #include "registry/fleet/vehicle.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -24,6 +25,28 @@ namespace VehicleRules {
 // The vehicle stored under the plate now, read in a transaction of its own
 // that has ended when the call returns; none when no row has the plate.
 std::optional<Vehicle> lookUp(Transaction& transaction, Query& query, const QString& plate);
+
+// A stored photo read before, by the name of its stored version
+// (storedBlobName) within the attachment numbered `scope`.
+struct KnownPhoto {
+    QByteArray name;
+    quint64 scope = 0;
+    QString text;
+    // Set by check(): the names of the photo and of the notes once a write
+    // in its transaction has put them back by their blob ids.
+    QByteArray nameOnceWritten;
+    QByteArray notesNameOnceWritten;
+};
+
+// The vehicle stored under the plate now, read in a transaction started now
+// that stays open for write(), or for endCheck() before a question; none
+// when no row has the plate. While the row still names `photo`'s version
+// its photo is taken from there, unread. `read` is set to the photo the row
+// holds, by name, for a later check.
+std::optional<Vehicle> check(Transaction& transaction, Query& query, const QString& plate, const KnownPhoto& photo,
+                             KnownPhoto& read);
+// Ends check()'s transaction without a write.
+void endCheck(Transaction& transaction, Query& query);
 
 // What the save writes, and what the user saw when he decided to.
 struct SaveRequest {
@@ -57,17 +80,24 @@ struct SaveResult {
 
 // Reads the row again in the snapshot that the write runs in, so nothing
 // another user commits can slip in between: when it is no longer the
-// expected one, nothing is written. Then the UPDATE (a row is stored) or the
-// INSERT, the row read back, and the commit. `result` is filled as far as
-// the save got, also when it raises.
-void save(Transaction& transaction, Query& query, const SaveRequest& request, SaveResult& result);
+// expected one, nothing is written; `photo` as in check(). Then write().
+// `result` is filled as far as the save got, also when it raises.
+void save(Transaction& transaction, Query& query, const SaveRequest& request, SaveResult& result,
+          const KnownPhoto& photo = {});
+
+// The UPDATE (`stored` is the row check() read in the transaction still
+// open) or the INSERT (none was), and the commit; the row as written is
+// what the server stores for the values sent, not read back. `result` is
+// filled as far as the write got, also when it raises.
+void write(Transaction& transaction, Query& query, const SaveRequest& request, const std::optional<Vehicle>& stored,
+           SaveResult& result);
 
 enum class RemoveOutcome { Removed,
                            NotStored };
 
-// Deletes the vehicle with the plate, looked up in the snapshot that the
-// DELETE runs in; a concurrent change makes it look again, a bounded number
-// of times.
+// Deletes the vehicle with the plate; the DELETE's count of rows says
+// whether one was stored. A concurrent change makes it try again, a bounded
+// number of times.
 RemoveOutcome remove(Transaction& transaction, Query& query, const QString& plate);
 
 struct ExpiryLists {
@@ -76,9 +106,9 @@ struct ExpiryLists {
 };
 
 // The vehicles whose document falls due in each of two months (month
-// names), read one after the other on the general query, each list after a
-// restart of its transaction, which is committed once both are read: its
-// snapshot then holds back no garbage collection while the window stays open.
+// names), read one after the other on the query in one transaction started
+// now, which the caller ends once it has handed the lists on: its snapshot
+// then holds back no garbage collection while the window stays open.
 ExpiryLists expiryLists(Transaction& transaction, Query& query, const QString& nextMonth, const QString& thisMonth);
 
 } // namespace VehicleRules

@@ -70,7 +70,8 @@ QStringList expiryNotice()
 
 QStringList selectByPlate()
 {
-    return {QStringLiteral("SELECT ") + writtenColumns().join(QStringLiteral(", ")),
+    return {QStringLiteral("SELECT ") + writtenColumns().join(QStringLiteral(", "))
+                + QStringLiteral(", RDB$RECORD_VERSION, CURRENT_TRANSACTION"),
             QStringLiteral("FROM VEICULOS WHERE PLACA =:xPLACA")};
 }
 

@@ -19,8 +19,10 @@ QStringList insert();
 QStringList remove();
 // Two lines; parameter 0 (XMES) is a month name.
 QStringList expiryNotice();
-// The written columns of the vehicle with one plate (parameter 0); PLACA is
-// the key, so this is an indexed read of at most one row.
+// The written columns of the vehicle with one plate (parameter 0), then
+// RDB$RECORD_VERSION, which names the row's stored version, and
+// CURRENT_TRANSACTION, the one a write in this transaction gives it; PLACA
+// is the key, so this is an indexed read of at most one row.
 QStringList selectByPlate();
 // The columns that UPDATE and INSERT write, in parameter order.
 QStringList writtenColumns();

@@ -79,6 +79,8 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
         connection->setResponseTimeout(responseTimeout);
         connection->open();
         transaction.emplace(&*connection);
+        // It only reads, so the database's read-only flag need not be asked.
+        transaction->setParameters(Transaction::readOnlySnapshot());
         Query query(&*connection, &*transaction);
         const int month = today.month();
         VehicleRules::ExpiryLists lists = VehicleRules::expiryLists(*transaction, query, monthName(month < 12 ? month + 1 : 1), monthName(month));
@@ -96,8 +98,13 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
                 loop_->quit();
         },
         Qt::QueuedConnection);
-    // The box need not wait for the attachment to end: it ends here, and
-    // nothing it could still say changes what was read.
+    // The box need not wait for the transaction and the attachment to end:
+    // they end here, and nothing they could still say changes what was read.
+    try {
+        if (transaction && transaction->active())
+            transaction->commit();
+    } catch (...) {
+    }
     transaction.reset();
     try {
         if (connection)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registry/window/loaded_vehicle.h"
+#include "registry/window/named_notes.h"
 #include "shell/scaling/component_owner.h"
 
 #include <QDate>
@@ -247,9 +248,15 @@ private:
     // One attempt of the save; false when a concurrent change made the
     // server refuse it and the save should look again.
     bool saveAttempt(const QString& plate, bool lastAttempt);
-    // The save's questions, asked with no transaction open: false when the
+    // The question a save must ask before it writes over what is stored now.
+    enum class SaveQuestion { None,
+                              Replace,
+                              StoreAgain,
+                              Overwrite };
+    SaveQuestion saveQuestion(const QString& plate, const std::optional<Vehicle>& stored);
+    // The save's question, asked with no transaction open: false when the
     // user said no (nothing is to be written).
-    bool mayOverwrite(const QString& plate, const std::optional<Vehicle>& stored);
+    bool mayOverwrite(SaveQuestion question, const QString& plate, const std::optional<Vehicle>& stored);
     // The values the save writes: the entered value of each column whose
     // control no longer shows what the load put there, the stored one of every
     // other. Raises the conversion or photo error that stops the save.
@@ -281,4 +288,5 @@ private:
     WindowChrome* chrome_;
     bool closing_ = false;
     LoadedVehicle loaded_;
+    NamedNotes writtenNotes_;
 };

@@ -2,6 +2,7 @@
 
 #include "registry/fleet/vehicle.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -19,4 +20,8 @@ struct LoadedVehicle {
     Vehicle vehicle;
     // By column; invalid for a column without a control of its own.
     std::array<QVariant, kVehicleColumnCount> shownValues;
+    // The name of the photo's stored version (storedBlobName) and the
+    // attachment it holds in; empty when not known.
+    QByteArray photoName;
+    quint64 photoScope = 0;
 };

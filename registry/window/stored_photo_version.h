@@ -7,10 +7,13 @@
 
 class Connection;
 class Field;
+class Transaction;
 
-// The photo of one vehicle as stored now, read in a read-only snapshot of its
-// own, never through the window's named components, whose states others
-// rely on.
+// The photo of one vehicle as stored now. Its name is read in the given
+// read-only transaction (the list's, already open, so no start and no end),
+// through a query of its own and never through the window's named
+// components, whose states others rely on; its text in a read-only snapshot
+// of its own, which keeps the named version until it has been read.
 //
 // Within one database file a committed row version never changes and no
 // transaction number is given twice, and an UPDATE that leaves FOTO alone
@@ -23,8 +26,9 @@ class Field;
 // the attachment that read it.
 class StoredPhotoVersion {
 public:
-    // Raises EDatabaseError when the row cannot be read.
-    StoredPhotoVersion(Connection& connection, const QString& plate);
+    // Raises EDatabaseError when the row cannot be read. Without an active
+    // `reading` transaction the name is read in the snapshot too.
+    StoredPhotoVersion(Connection& connection, Transaction* reading, const QString& plate);
     ~StoredPhotoVersion();
     StoredPhotoVersion(const StoredPhotoVersion&) = delete;
     StoredPhotoVersion& operator=(const StoredPhotoVersion&) = delete;
@@ -36,9 +40,13 @@ public:
     // (Connection::attachmentNumber).
     QByteArray name() const;
     quint64 scope() const;
-    // The photo's text, read in this snapshot, so the one the name names;
-    // none when the attachment was made again since the name was read.
-    // Raises EDatabaseError when it cannot be read.
+    // The name of the stored row's notes when `notes`, an OBSERVACAO field
+    // read before, is the blob they are; empty otherwise.
+    QByteArray notesName(const Field& notes) const;
+    // The photo's text, read in the snapshot, so the one the name names;
+    // none when the attachment was made again since the name was read, or
+    // the row no longer holds that version. Raises EDatabaseError when it
+    // cannot be read.
     std::optional<QString> text() const;
 
 private:

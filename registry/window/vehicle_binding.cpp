@@ -33,8 +33,9 @@ namespace {
 struct PhotoToShow {
     QString text; // null for NULL
     QImage picture; // shown before in this image; null: decode the text
-    QByteArray version; // names the text's stored version, for the cache
+    QByteArray version; // names the text's stored version
     quint64 scope = 0; // the attachment the name holds in
+    std::optional<QString> notes; // the row's notes, when known unread
 };
 
 // A stored version's name holds while the attachment that read it stays, and
@@ -53,24 +54,27 @@ bool versionNamesHold(Connection& connection, PhotoCache& cache)
 // The row's photo. When the stored row still has the row's blob, a picture
 // this image showed for that stored version comes with its text from the
 // image's cache, and neither is read; otherwise the text is read, within the
-// stored version's snapshot when it is that version's. Raises EDatabaseError
-// when the text cannot be read.
-PhotoToShow rowPhoto(PhotoImage& image, const Query& row, const QString& plate)
+// stored version's snapshot when it is that version's. The row's notes come
+// along when a save of this window wrote them as the row holds them. Raises
+// EDatabaseError when the text cannot be read.
+PhotoToShow rowPhoto(PhotoImage& image, const Query& row, const QString& plate, const NamedNotes& writtenNotes)
 {
     const Field field = row.fieldByName(columnName(VehicleColumn::Photo));
     if (field.isNull())
         return {};
     PhotoCache& cache = image.shownPhotos();
     Connection* connection = row.connection();
+    std::optional<QString> notes;
     if (connection && !plate.isNull() && versionNamesHold(*connection, cache)) {
         try {
-            const StoredPhotoVersion stored(*connection, plate);
+            const StoredPhotoVersion stored(*connection, row.transaction(), plate);
+            notes = writtenNotes.find(stored.notesName(row.fieldByName(columnName(VehicleColumn::Notes))), stored.scope());
             if (stored.isBlobOf(field)) {
                 cache.setVersionScope(stored.scope());
                 if (const auto shown = cache.findVersion(stored.name(), image.size()))
-                    return {shown->text, shown->picture, {}, 0};
+                    return {shown->text, shown->picture, stored.name(), stored.scope(), notes};
                 if (const auto text = stored.text())
-                    return {*text, QImage(), stored.name(), stored.scope()};
+                    return {*text, QImage(), stored.name(), stored.scope(), notes};
             }
         } catch (const EDatabaseError& error) {
             // A statement the server refused leaves the row's photo to be read
@@ -80,7 +84,7 @@ PhotoToShow rowPhoto(PhotoImage& image, const Query& row, const QString& plate)
                 throw;
         }
     }
-    return {blobText(row, columnName(VehicleColumn::Photo)), QImage(), {}, 0};
+    return {blobText(row, columnName(VehicleColumn::Photo)), QImage(), {}, 0, notes};
 }
 
 // A photo this image showed before comes from its cache, found by its text.
@@ -134,14 +138,14 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
     PhotoToShow photo;
     std::exception_ptr blobFailure;
     try {
-        blobs.notes = blobText(vehicle, columnName(VehicleColumn::Notes));
         QString plate;
         try {
             plate = vehicle.fieldByName(plateColumn).asString();
         } catch (...) {
         }
-        photo = rowPhoto(*Img1_, vehicle, plate);
+        photo = rowPhoto(*Img1_, vehicle, plate, writtenNotes_);
         blobs.photo = photo.text;
+        blobs.notes = photo.notes ? *photo.notes : blobText(vehicle, columnName(VehicleColumn::Notes));
     } catch (const EDatabaseError&) {
         blobFailure = std::current_exception();
         if (&vehicle == Qry_Veiculos_ && loadStoredVehicle(vehicle.fieldByName(plateColumn).asString()))
@@ -164,6 +168,9 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
             return;
         showVehiclePhoto(*Img1_, connection, photo);
     });
+    // The save then knows the photo's stored version without reading it.
+    loaded_.photoName = photo.version;
+    loaded_.photoScope = photo.scope;
 }
 
 void TFormPrincipal::showStoredVehicle(const Vehicle& stored)
@@ -172,7 +179,7 @@ void TFormPrincipal::showStoredVehicle(const Vehicle& stored)
     fillControls(stored, {}, true, [&] {
         const QVariant& text = stored.stored(VehicleColumn::Photo);
         if (text.isValid())
-            showVehiclePhoto(*Img1_, nullptr, PhotoToShow{text.toString(), QImage(), {}, 0});
+            showVehiclePhoto(*Img1_, nullptr, PhotoToShow{text.toString(), QImage(), {}, 0, {}});
     });
 }
 

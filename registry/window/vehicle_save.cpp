@@ -3,11 +3,15 @@
 #include "platform/message_box.h"
 #include "registry/controls/drop_down_list.h"
 #include "registry/controls/plate_edit.h"
+#include "registry/db/connection.h"
+#include "registry/db/database_file_identity.h"
 #include "registry/db/query.h"
+#include "registry/db/transaction.h"
 #include "registry/fleet/concurrent_change.h"
 #include "registry/fleet/vehicle_rules.h"
 #include "registry/fleet/vehicle_statements.h"
 #include "registry/photo/pending_photo.h"
+#include "registry/photo/photo_image.h"
 #include "registry/photo/photo_storage.h"
 #include "registry/window/vehicle_controls.h"
 
@@ -52,6 +56,61 @@ void placeBrowseAfterFailure(Query& browse, bool update, const QString& plate) n
     }
 }
 
+// The photo the form shows, by the name of its stored version, while that
+// name still holds; none otherwise.
+VehicleRules::KnownPhoto shownPhoto(const Connection& connection, const LoadedVehicle& loaded, const QString& plate)
+{
+    const QVariant& photo = loaded.vehicle.stored(VehicleColumn::Photo);
+    if (!loaded.shown || loaded.plate != plate || loaded.photoName.isEmpty() || !photo.isValid()
+        || !loaded.vehicle.readable(VehicleColumn::Photo) || connection.attachmentNumber() != loaded.photoScope)
+        return {};
+    try {
+        connection.checkDatabaseFile();
+    } catch (const EDatabaseFileReplaced&) {
+        return {};
+    }
+    VehicleRules::KnownPhoto known;
+    known.name = loaded.photoName;
+    known.scope = loaded.photoScope;
+    known.text = photo.toString();
+    return known;
+}
+
+// The blobs that went back by their ids in the check's transaction: the
+// stored version they now have is named, the photo in the form and in the
+// image's cache, the notes in `notes`, so that neither the next save nor the
+// next showing reads them.
+void nameWrittenBlobs(PhotoImage& image, NamedNotes& notes, LoadedVehicle& loaded, const Vehicle& stored,
+                      const VehicleRules::KnownPhoto& read)
+{
+    const auto unchanged = [&](VehicleColumn column) { return loaded.vehicle.stored(column) == stored.stored(column); };
+    if (!read.notesNameOnceWritten.isEmpty() && unchanged(VehicleColumn::Notes))
+        notes.remember(read.notesNameOnceWritten, read.scope, loaded.vehicle.storedText(VehicleColumn::Notes));
+    if (read.nameOnceWritten.isEmpty() || !unchanged(VehicleColumn::Photo))
+        return;
+    loaded.photoName = read.nameOnceWritten;
+    loaded.photoScope = read.scope;
+    PhotoCache& cache = image.shownPhotos();
+    cache.setVersionScope(read.scope);
+    cache.findText(loaded.vehicle.storedText(VehicleColumn::Photo), image.size(), read.nameOnceWritten);
+}
+
+// Ends the save's check transaction on any way out that leaves it open, so
+// no box is shown while it is.
+struct CheckEnd {
+    Transaction& transaction;
+    Query& query;
+    void now() const noexcept
+    {
+        try {
+            if (transaction.active())
+                VehicleRules::endCheck(transaction, query);
+        } catch (...) {
+        }
+    }
+    ~CheckEnd() { now(); }
+};
+
 } // namespace
 
 void TFormPrincipal::Button5Click()
@@ -63,11 +122,18 @@ void TFormPrincipal::Button5Click()
 
 bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
 {
-    // The row as stored now, read in a transaction that has ended before any
-    // question is asked; the write looks at it again.
-    const std::optional<Vehicle> stored = VehicleRules::lookUp(*Tr_Geral_, *Qry_Geral_, plate);
-    if (!mayOverwrite(plate, stored))
-        return true;
+    // The row as stored now, read in the transaction that the write then runs
+    // in when nobody else changed it. A question is asked only after that
+    // transaction has ended, and the write after it looks at the row again.
+    const CheckEnd checkEnd{*Tr_Geral_, *Qry_Geral_};
+    VehicleRules::KnownPhoto read;
+    const std::optional<Vehicle> stored = VehicleRules::check(*Tr_Geral_, *Qry_Geral_, plate, shownPhoto(*AIBDUV_, loaded_, plate), read);
+    const SaveQuestion question = saveQuestion(plate, stored);
+    if (question != SaveQuestion::None) {
+        VehicleRules::endCheck(*Tr_Geral_, *Qry_Geral_);
+        if (!mayOverwrite(question, plate, stored))
+            return true;
+    }
 
     const bool update = stored.has_value();
     VehicleRules::SaveRequest request;
@@ -78,30 +144,35 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
     VehicleRules::SaveResult result;
     try {
         request.values = enteredVehicle(update, request.photoFromRow);
-        VehicleRules::save(*Tr_Geral_, *Qry_Geral_, request, result);
-    } catch (...) {
-        if (result.committed)
-            rememberSaved(plate, result.written);
+        if (question == SaveQuestion::None)
+            VehicleRules::write(*Tr_Geral_, *Qry_Geral_, request, stored, result);
         else
+            VehicleRules::save(*Tr_Geral_, *Qry_Geral_, request, result, read);
+    } catch (...) {
+        if (result.committed) {
+            rememberSaved(plate, result.written);
+        } else {
+            checkEnd.now();
             placeBrowseAfterFailure(*Qry_Veiculos_, update, plate);
+        }
         throw;
     }
     if (result.outcome != VehicleRules::SaveOutcome::Written)
         return false;
     rememberSaved(plate, result.written);
+    if (question == SaveQuestion::None && stored)
+        nameWrittenBlobs(*Img1_, writtenNotes_, loaded_, *stored, read);
     VehicleStatements::refreshAfterCommit(*Tr_Veiculos_, *Qry_Veiculos_,
                                           QString::fromUtf8(VehicleStatements::vehicleStoredMessage));
     return true;
 }
 
-bool TFormPrincipal::mayOverwrite(const QString& plate, const std::optional<Vehicle>& stored)
+TFormPrincipal::SaveQuestion TFormPrincipal::saveQuestion(const QString& plate, const std::optional<Vehicle>& stored)
 {
     // A plate typed after "Novo" that a stored vehicle has: the user meant to
     // add one, not to replace another.
     if (stored && !loaded_.shown)
-        return MessageBox::confirmNoByDefault(this, QStringLiteral("Já existe um veículo com a placa %1. Deseja "
-                                                                   "substituir os dados dele pelos desta tela?")
-                                                        .arg(plate));
+        return SaveQuestion::Replace;
 
     // The version this window has seen: the one its controls were filled
     // from, or else the one in its list.
@@ -112,9 +183,24 @@ bool TFormPrincipal::mayOverwrite(const QString& plate, const std::optional<Vehi
         seen = versionInList(*Qry_Veiculos_, plate);
 
     if (!stored && seen)
+        return SaveQuestion::StoreAgain;
+    if (stored && (!seen || *seen != stored->version()))
+        return SaveQuestion::Overwrite;
+    return SaveQuestion::None;
+}
+
+bool TFormPrincipal::mayOverwrite(SaveQuestion question, const QString& plate, const std::optional<Vehicle>& stored)
+{
+    switch (question) {
+    case SaveQuestion::None: break;
+    case SaveQuestion::Replace:
+        return MessageBox::confirmNoByDefault(this, QStringLiteral("Já existe um veículo com a placa %1. Deseja "
+                                                                   "substituir os dados dele pelos desta tela?")
+                                                        .arg(plate));
+    case SaveQuestion::StoreAgain:
         return MessageBox::confirm(this, QStringLiteral("Este veículo foi excluído por outro usuário. "
                                                         "Deseja cadastrá-lo novamente?"));
-    if (stored && (!seen || *seen != stored->version())) {
+    case SaveQuestion::Overwrite:
         if (MessageBox::confirm(this, QStringLiteral("Este veículo foi alterado por outro usuário depois que "
                                                      "você o abriu. Deseja gravar as suas alterações mesmo assim?")))
             return true;
