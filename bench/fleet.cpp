@@ -72,7 +72,7 @@ void insertDrivers(Connection& connection, Transaction& transaction, int count)
                         fbdb::Value::fromTimestamp(DateTime::fromQDate(QDate(1970 + i % 30, 3, 15)))});
 }
 
-void insertVehicles(Connection& connection, Transaction& transaction, const FleetSpec& plan)
+void insertVehicles(Connection& connection, Transaction& transaction, const FleetPlan& plan)
 {
     // The window's own INSERT, its markers in parameter order.
     fbdb::Cursor insert(connection.handle(), transaction.handle(),
@@ -206,7 +206,7 @@ QByteArray largeJpegWithRestarts(QSize size)
     return jpeg;
 }
 
-void createFleet(const QString& path, const FleetSpec& plan)
+void createFleet(const QString& path, const FleetPlan& plan)
 {
     createFleetDatabase(path, benchUser(), QString());
     fbdb::turnOffForcedWrites(path, benchUser());

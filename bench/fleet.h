@@ -17,7 +17,7 @@ QByteArray largeJpeg(QSize size);
 // The same picture written by libjpeg with a restart marker at every MCU row.
 QByteArray largeJpegWithRestarts(QSize size);
 
-struct FleetSpec {
+struct FleetPlan {
     int vehicles = 0;
     int photoEvery = 10; // one vehicle in this many carries the photo
     QByteArray photo; // file bytes; stored as Base64 text in FOTO
@@ -34,7 +34,7 @@ struct FleetSpec {
 // the months, every document month is one that is not due this month or the
 // next, so opening the module shows no notice. Filled in one transaction
 // through one prepared INSERT.
-void createFleet(const QString& path, const FleetSpec& plan);
+void createFleet(const QString& path, const FleetPlan& plan);
 
 // The user the embedded engine is attached with.
 inline QString benchUser()

@@ -81,18 +81,18 @@ Fleets::Fleets(const Sizes& sizes, const QString& keepFolder)
 
 QString Fleets::database(int vehicles, bool dueSpread)
 {
-    return made(FleetSpec{vehicles, photoEvery(vehicles), photo_, 8, dueSpread},
+    return made(FleetPlan{vehicles, photoEvery(vehicles), photo_, 8, dueSpread},
                 dueSpread ? QStringLiteral("-due-spread") : QString());
 }
 
 QString Fleets::wanDatabase(int vehicles)
 {
-    FleetSpec plan{vehicles, photoEvery(vehicles), photo_, 8, true};
+    FleetPlan plan{vehicles, photoEvery(vehicles), photo_, 8, true};
     plan.someWithoutNotes = true;
     return made(plan, QStringLiteral("-due-spread-some-without-notes"));
 }
 
-QString Fleets::made(const FleetSpec& plan, const QString& suffix)
+QString Fleets::made(const FleetPlan& plan, const QString& suffix)
 {
     // The name says what is inside, so a kept database is reused only when
     // it holds the same fleet.

@@ -220,7 +220,7 @@ void jpegPart(const Sizes& sizes, Fleets& fleets, Report& report)
     // click, every display is a first one.
     const QString photoFleet = QDir(fleets.folder()).filePath(QStringLiteral("photos-%1x%2.fdb").arg(sizes.largePhoto.width()).arg(sizes.largePhoto.height()));
     if (!QFile::exists(photoFleet))
-        createFleet(photoFleet, FleetSpec{3, 1, jpeg, 8, false});
+        createFleet(photoFleet, FleetPlan{3, 1, jpeg, 8, false});
     OpenWindow window(photoFleet);
     TFormPrincipal& form = *window.form;
     form.PageControl1()->setCurrentIndex(1);

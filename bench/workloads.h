@@ -57,7 +57,7 @@ private:
     std::unique_ptr<QTemporaryDir> temporary_;
     QString folder_;
     QByteArray photo_;
-    QString made(const FleetSpec& plan, const QString& suffix);
+    QString made(const FleetPlan& plan, const QString& suffix);
 
     QSet<QString> made_;
 };

@@ -45,10 +45,10 @@ QMap<QString, QVariant> awkwardRow()
 QMap<QString, QVariant> storedColumns(TempDatabase& db, const QString& plate = kPlate)
 {
     QMap<QString, QVariant> row;
-    for (const VehicleColumnSpec& spec : vehicleColumns())
-        row.insert(QLatin1String(spec.name),
+    for (const VehicleColumnDefinition& definition : vehicleColumns())
+        row.insert(QLatin1String(definition.name),
                    db.scalar(QStringLiteral("SELECT %1 FROM VEICULOS WHERE PLACA = '%2'")
-                                 .arg(QLatin1String(spec.name), plate)));
+                                 .arg(QLatin1String(definition.name), plate)));
     return row;
 }
 
@@ -74,13 +74,13 @@ void VehicleChangesTest::everyColumnHasItsControl()
 {
     FormFixture fixture;
     TFormPrincipal& form = fixture.open();
-    for (const VehicleColumnSpec& spec : vehicleColumns()) {
-        if (*spec.control)
-            QVERIFY2(VehicleControls::controlOf(form, spec.column), spec.control);
+    for (const VehicleColumnDefinition& definition : vehicleColumns()) {
+        if (*definition.control)
+            QVERIFY2(VehicleControls::controlOf(form, definition.column), definition.control);
     }
     // Every control the load sets is one of them.
     for (VehicleColumn column : VehicleControls::loadOrder())
-        QVERIFY2(VehicleControls::controlOf(form, column), columnSpec(column).name);
+        QVERIFY2(VehicleControls::controlOf(form, column), columnDefinition(column).name);
 }
 
 void VehicleChangesTest::unmatchedListValueIsShownGreyed()

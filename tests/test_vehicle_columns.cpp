@@ -50,11 +50,11 @@ void VehicleColumnsTest::tableMatchesTheSchema()
         stored << name;
         const auto column = columnNamed(name);
         QVERIFY2(column, qPrintable(name + QStringLiteral(" is not in the column table")));
-        const VehicleColumnSpec& spec = columnSpec(*column);
-        QCOMPARE(session.query.field(1).asString(), engineTypeOf(spec.type));
-        if (spec.type == ColumnType::Text)
-            QCOMPARE(session.query.field(2).asInteger(), spec.size);
-        if (spec.type == ColumnType::Blob)
+        const VehicleColumnDefinition& definition = columnDefinition(*column);
+        QCOMPARE(session.query.field(1).asString(), engineTypeOf(definition.type));
+        if (definition.type == ColumnType::Text)
+            QCOMPARE(session.query.field(2).asInteger(), definition.size);
+        if (definition.type == ColumnType::Blob)
             QCOMPARE(session.query.field(3).asString(), QStringLiteral("TEXT"));
     }
     // The same columns in the same order: the browse query's fields are the
@@ -66,14 +66,14 @@ void VehicleColumnsTest::fieldsAndParametersFollowTheTable()
 {
     const QList<FieldDef> defs = vehicleFieldDefs();
     QCOMPARE(defs.size(), qsizetype(kVehicleColumnCount));
-    for (const VehicleColumnSpec& spec : vehicleColumns()) {
-        const FieldDef& def = defs[parameterOf(spec.column)];
-        QCOMPARE(def.name, QString::fromLatin1(spec.name));
-        QCOMPARE(def.displayLabel, QString::fromUtf8(spec.label));
+    for (const VehicleColumnDefinition& definition : vehicleColumns()) {
+        const FieldDef& def = defs[parameterOf(definition.column)];
+        QCOMPARE(def.name, QString::fromLatin1(definition.name));
+        QCOMPARE(def.displayLabel, QString::fromUtf8(definition.label));
         // Parameter n of both statements is column n: its marker is the
         // n-th of the UPDATE's and of the INSERT's value lines.
         const QString marker = QStringLiteral(":x") + def.name;
-        QVERIFY(VehicleStatements::update().at(1 + parameterOf(spec.column)).contains(marker + QLatin1Char(',')) || spec.column == VehicleColumn::MarketValue);
+        QVERIFY(VehicleStatements::update().at(1 + parameterOf(definition.column)).contains(marker + QLatin1Char(',')) || definition.column == VehicleColumn::MarketValue);
     }
     QStringList markers;
     for (const QString& line : VehicleStatements::insert().mid(4))

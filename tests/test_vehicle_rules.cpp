@@ -181,7 +181,7 @@ void VehicleRulesTest::changedValuesAreWritten()
     // The one column as entered, every other as it was.
     const QMap<QString, QVariant> after = storedRow(db);
     const QString name = columnName(changed);
-    const ColumnType type = columnSpec(changed).type;
+    const ColumnType type = columnDefinition(changed).type;
     if (type == ColumnType::Double || type == ColumnType::Date)
         QCOMPARE(after.value(name).toDouble(), entered.toDouble());
     else
@@ -325,8 +325,8 @@ void VehicleRulesTest::writtenIsWhatTheRowHolds()
 
     const std::optional<Vehicle> again = VehicleRules::lookUp(saved.session.transaction, saved.session.query, kPlate);
     QVERIFY(again);
-    for (const VehicleColumnSpec& spec : vehicleColumns())
-        QVERIFY2(result.written.stored(spec.column) == again->stored(spec.column), spec.name);
+    for (const VehicleColumnDefinition& definition : vehicleColumns())
+        QVERIFY2(result.written.stored(definition.column) == again->stored(definition.column), definition.name);
     QVERIFY(result.written.version() == again->version());
 }
 

@@ -283,7 +283,7 @@ SearchPart FleetCopy::search(const QString& text, const std::function<bool()>& s
         return part;
 
     // The conditions searchPart() sends, each only where the text can fit.
-    const int plateSize = columnSpec(VehicleColumn::Plate).size;
+    const int plateSize = columnDefinition(VehicleColumn::Plate).size;
     const QString plate = searchedPlate(text);
     const QByteArray beginning = Win1252::encode(searchedPlateBeginning(text));
     const bool beginningFits = !plate.isEmpty() && beginning.size() <= plateSize;
@@ -297,7 +297,7 @@ SearchPart FleetCopy::search(const QString& text, const std::function<bool()>& s
         conditions.append({FoundIn::Plate, BarePlate, foldedBy(folding().plain, Win1252::encode(plate))});
     const QByteArray foldedText = foldedBy(folding().collation, Win1252::encode(text));
     for (const auto& [field, column] : searchedColumns()) {
-        if (text.size() <= columnSpec(column).size)
+        if (text.size() <= columnDefinition(column).size)
             conditions.append({field, keptOf(field), foldedText});
     }
 

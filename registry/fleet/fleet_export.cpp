@@ -406,7 +406,7 @@ constexpr int kInlineNotes = 4000;
 
 bool isBlob(const ExportColumn* column)
 {
-    return column->kind == Kind::Text && columnSpec(column->column).type == ColumnType::Blob;
+    return column->kind == Kind::Text && columnDefinition(column->column).type == ColumnType::Blob;
 }
 
 QString selectList(const QList<const ExportColumn*>& columns)

@@ -55,24 +55,24 @@ QVariant blobValue(const QString& text)
 Vehicle Vehicle::fromRow(const Query& row, const ReadBlobs& blobs, std::exception_ptr* failure)
 {
     Vehicle vehicle;
-    for (const VehicleColumnSpec& spec : vehicleColumns()) {
-        QVariant& value = vehicle.stored_[index(spec.column)];
-        if (spec.column == VehicleColumn::Notes) {
+    for (const VehicleColumnDefinition& definition : vehicleColumns()) {
+        QVariant& value = vehicle.stored_[index(definition.column)];
+        if (definition.column == VehicleColumn::Notes) {
             value = blobValue(blobs.notes);
             continue;
         }
-        if (spec.column == VehicleColumn::Photo) {
+        if (definition.column == VehicleColumn::Photo) {
             value = blobValue(blobs.photo);
             continue;
         }
         try {
-            value = fieldValue(row.fieldByName(QLatin1String(spec.name)), spec.type);
+            value = fieldValue(row.fieldByName(QLatin1String(definition.name)), definition.type);
         } catch (...) {
             if (!failure)
                 throw;
             if (!*failure)
                 *failure = std::current_exception();
-            vehicle.setUnreadable(spec.column);
+            vehicle.setUnreadable(definition.column);
         }
     }
     return vehicle;
@@ -104,12 +104,12 @@ Vehicle Vehicle::asWritten() const
 {
     // As bindVehicle sends each value.
     Vehicle written;
-    for (const VehicleColumnSpec& spec : vehicleColumns()) {
-        const QVariant& value = this->value(spec.column);
+    for (const VehicleColumnDefinition& definition : vehicleColumns()) {
+        const QVariant& value = this->value(definition.column);
         if (!value.isValid())
             continue;
-        QVariant& stored = written.stored_[index(spec.column)];
-        switch (spec.type) {
+        QVariant& stored = written.stored_[index(definition.column)];
+        switch (definition.type) {
         case ColumnType::Integer: stored = QVariant(value.value<qint32>()); break;
         case ColumnType::Date: stored = QVariant(DateTime::storedDate(value.toDouble())); break;
         case ColumnType::Double: stored = QVariant(value.toDouble()); break;
@@ -130,16 +130,16 @@ VehicleVersion Vehicle::version() const
     if (!readable())
         return {QByteArray(), photo};
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    for (const VehicleColumnSpec& spec : vehicleColumns()) {
-        if (spec.column == VehicleColumn::Photo)
+    for (const VehicleColumnDefinition& definition : vehicleColumns()) {
+        if (definition.column == VehicleColumn::Photo)
             continue;
-        const QVariant& value = stored(spec.column);
+        const QVariant& value = stored(definition.column);
         if (!value.isValid()) {
             digest.addData(QByteArrayView("N", 1));
             continue;
         }
         QByteArray bytes;
-        if (spec.type == ColumnType::Date || spec.type == ColumnType::Double) {
+        if (definition.type == ColumnType::Date || definition.type == ColumnType::Double) {
             const double number = value.toDouble();
             bytes = QByteArray(reinterpret_cast<const char*>(&number), sizeof number);
         } else {
@@ -156,12 +156,12 @@ VehicleVersion Vehicle::version() const
 
 void bindVehicle(Query& statement, const Vehicle& vehicle)
 {
-    for (const VehicleColumnSpec& spec : vehicleColumns()) {
-        const QVariant& value = vehicle.value(spec.column);
+    for (const VehicleColumnDefinition& definition : vehicleColumns()) {
+        const QVariant& value = vehicle.value(definition.column);
         if (!value.isValid())
             continue;
-        const int position = parameterOf(spec.column);
-        switch (spec.type) {
+        const int position = parameterOf(definition.column);
+        switch (definition.type) {
         case ColumnType::Integer: statement.setParamInteger(position, value.value<qint32>()); break;
         case ColumnType::Date: statement.setParamDateTime(position, value.toDouble()); break;
         case ColumnType::Double: statement.setParamFloat(position, value.toDouble()); break;

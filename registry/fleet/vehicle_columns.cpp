@@ -10,7 +10,7 @@ using T = ColumnType;
 constexpr const char* kMoney = "#,###,###,##0.00";
 
 // A new column is one line here, plus the schema.
-constexpr std::array<VehicleColumnSpec, kVehicleColumnCount> kColumns{{
+constexpr std::array<VehicleColumnDefinition, kVehicleColumnCount> kColumns{{
     // column, name, type, size, label, format, control, ends an INSERT line, grid place, grid width
     {C::Plate, "PLACA", T::Text, 8, "Placa", "", "EPlaca", false, 1, 80},
     {C::Description, "DESCRICAO", T::Text, 50, "Descrição", "", "", false, 0, 0},
@@ -57,47 +57,47 @@ FieldKind kindOf(ColumnType type)
 
 } // namespace
 
-const std::array<VehicleColumnSpec, kVehicleColumnCount>& vehicleColumns()
+const std::array<VehicleColumnDefinition, kVehicleColumnCount>& vehicleColumns()
 {
     return kColumns;
 }
 
-const VehicleColumnSpec& columnSpec(VehicleColumn column)
+const VehicleColumnDefinition& columnDefinition(VehicleColumn column)
 {
     return kColumns[std::size_t(column)];
 }
 
 QString columnName(VehicleColumn column)
 {
-    return QString::fromLatin1(columnSpec(column).name);
+    return QString::fromLatin1(columnDefinition(column).name);
 }
 
 std::optional<VehicleColumn> columnNamed(const QString& name)
 {
-    for (const VehicleColumnSpec& spec : kColumns)
-        if (name == QLatin1String(spec.name))
-            return spec.column;
+    for (const VehicleColumnDefinition& definition : kColumns)
+        if (name == QLatin1String(definition.name))
+            return definition.column;
     return std::nullopt;
 }
 
 QList<VehicleColumn> gridColumns()
 {
-    std::vector<const VehicleColumnSpec*> shown;
-    for (const VehicleColumnSpec& spec : kColumns)
-        if (spec.gridPlace > 0)
-            shown.push_back(&spec);
+    std::vector<const VehicleColumnDefinition*> shown;
+    for (const VehicleColumnDefinition& definition : kColumns)
+        if (definition.gridPlace > 0)
+            shown.push_back(&definition);
     std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) { return a->gridPlace < b->gridPlace; });
     QList<VehicleColumn> columns;
-    for (const VehicleColumnSpec* spec : shown)
-        columns.append(spec->column);
+    for (const VehicleColumnDefinition* definition : shown)
+        columns.append(definition->column);
     return columns;
 }
 
 QList<FieldDef> vehicleFieldDefs()
 {
     QList<FieldDef> defs;
-    for (const VehicleColumnSpec& spec : kColumns)
-        defs.append(FieldDef{QString::fromLatin1(spec.name), kindOf(spec.type), spec.type == T::Text ? spec.size : 0,
-                             QString::fromUtf8(spec.label), *spec.format ? QString::fromLatin1(spec.format) : QString()});
+    for (const VehicleColumnDefinition& definition : kColumns)
+        defs.append(FieldDef{QString::fromLatin1(definition.name), kindOf(definition.type), definition.type == T::Text ? definition.size : 0,
+                             QString::fromUtf8(definition.label), *definition.format ? QString::fromLatin1(definition.format) : QString()});
     return defs;
 }

@@ -46,7 +46,7 @@ enum class ColumnType {
 };
 
 // One line of the table: everything the module knows of a column.
-struct VehicleColumnSpec {
+struct VehicleColumnDefinition {
     VehicleColumn column;
     const char* name;
     ColumnType type;
@@ -63,8 +63,8 @@ struct VehicleColumnSpec {
 };
 
 // The table itself, in parameter order.
-const std::array<VehicleColumnSpec, kVehicleColumnCount>& vehicleColumns();
-const VehicleColumnSpec& columnSpec(VehicleColumn column);
+const std::array<VehicleColumnDefinition, kVehicleColumnCount>& vehicleColumns();
+const VehicleColumnDefinition& columnDefinition(VehicleColumn column);
 QString columnName(VehicleColumn column);
 // The parameter position of a column in the UPDATE and the INSERT.
 constexpr int parameterOf(VehicleColumn column)

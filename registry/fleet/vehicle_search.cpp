@@ -23,7 +23,7 @@ constexpr int kLimit = VehicleSearchResult::kShown + 1;
 
 int plateSize()
 {
-    return columnSpec(VehicleColumn::Plate).size;
+    return columnDefinition(VehicleColumn::Plate).size;
 }
 
 QString plateColumn()
@@ -49,7 +49,7 @@ Conditions conditionsFor(const QString& text)
         conditions.values.append(plate);
     }
     for (const auto& [field, column] : searchedColumns()) {
-        if (text.size() > columnSpec(column).size)
+        if (text.size() > columnDefinition(column).size)
             continue;
         // The collation ignores letter case and accents.
         conditions.sql.append(QStringLiteral("%1 COLLATE WIN_PTBR CONTAINING :xTEXTO").arg(columnName(column)));

@@ -17,14 +17,14 @@ QStringList insertLines(const QString& open, const QString& prefix)
 {
     QStringList lines;
     QStringList names;
-    for (const VehicleColumnSpec& spec : vehicleColumns()) {
-        names << prefix + QLatin1String(spec.name);
-        if (!spec.endsInsertLine)
+    for (const VehicleColumnDefinition& definition : vehicleColumns()) {
+        names << prefix + QLatin1String(definition.name);
+        if (!definition.endsInsertLine)
             continue;
         QString line = names.join(QStringLiteral(", "));
         if (lines.isEmpty())
             line.prepend(open);
-        line += &spec == &vehicleColumns().back() ? QStringLiteral(")") : QStringLiteral(",");
+        line += &definition == &vehicleColumns().back() ? QStringLiteral(")") : QStringLiteral(",");
         lines << line;
         names.clear();
     }
@@ -38,10 +38,10 @@ namespace VehicleStatements {
 QStringList update()
 {
     QStringList lines{QStringLiteral("UPDATE VEICULOS SET")};
-    for (const VehicleColumnSpec& spec : vehicleColumns()) {
-        const QString name = QLatin1String(spec.name);
+    for (const VehicleColumnDefinition& definition : vehicleColumns()) {
+        const QString name = QLatin1String(definition.name);
         QString line = name.leftJustified(kUpdateNameWidth) + QStringLiteral("=:x") + name;
-        if (&spec != &vehicleColumns().back())
+        if (&definition != &vehicleColumns().back())
             line += QLatin1Char(',');
         lines << line;
     }
@@ -78,8 +78,8 @@ QStringList selectByPlate()
 QStringList writtenColumns()
 {
     QStringList names;
-    for (const VehicleColumnSpec& spec : vehicleColumns())
-        names << QLatin1String(spec.name);
+    for (const VehicleColumnDefinition& definition : vehicleColumns())
+        names << QLatin1String(definition.name);
     return names;
 }
 

@@ -39,8 +39,8 @@ std::vector<GridColumn> vehicleGrid()
 {
     std::vector<GridColumn> columns;
     for (VehicleColumn column : gridColumns()) {
-        const VehicleColumnSpec& spec = columnSpec(column);
-        columns.push_back({spec.name, spec.label, spec.gridWidth, spec.gridWidth == 0 ? spec.size : 0});
+        const VehicleColumnDefinition& definition = columnDefinition(column);
+        columns.push_back({definition.name, definition.label, definition.gridWidth, definition.gridWidth == 0 ? definition.size : 0});
     }
     return columns;
 }

@@ -27,7 +27,7 @@ const QList<VehicleColumn>& loadOrder()
 
 QWidget* controlOf(const QWidget& form, VehicleColumn column)
 {
-    const char* name = columnSpec(column).control;
+    const char* name = columnDefinition(column).control;
     if (!*name)
         return nullptr;
     return form.findChild<QWidget*>(QLatin1String(name));

@@ -222,7 +222,7 @@ Vehicle TFormPrincipal::enteredVehicle(bool update, bool& photoFromRow)
                || VehicleControls::shownValue(control(column)) != loaded_.shownValues[std::size_t(column)];
     };
     const auto enter = [&](C column) {
-        values.change(column, VehicleControls::enteredValue(control(column), columnSpec(column).type));
+        values.change(column, VehicleControls::enteredValue(control(column), columnDefinition(column).type));
     };
 
     if (changed(C::Plate))
@@ -260,19 +260,19 @@ Vehicle TFormPrincipal::enteredVehicle(bool update, bool& photoFromRow)
                 zeroIfEmpty(static_cast<QLineEdit*>(control(column)));
     }
 
-    for (const VehicleColumnSpec& spec : vehicleColumns()) {
-        if (parameterOf(spec.column) <= parameterOf(C::Photo))
+    for (const VehicleColumnDefinition& definition : vehicleColumns()) {
+        if (parameterOf(definition.column) <= parameterOf(C::Photo))
             continue;
-        if (changed(spec.column)) {
-            enter(spec.column);
+        if (changed(definition.column)) {
+            enter(definition.column);
             continue;
         }
         // A stored text that matched an item only when letter case is
         // ignored goes back as the item's text.
-        if (auto* list = qobject_cast<DropDownList*>(control(spec.column)))
-            if (list->currentIndex() >= 0 && values.stored(spec.column).isValid()
-                && list->text() != values.storedText(spec.column))
-                enter(spec.column);
+        if (auto* list = qobject_cast<DropDownList*>(control(definition.column)))
+            if (list->currentIndex() >= 0 && values.stored(definition.column).isValid()
+                && list->text() != values.storedText(definition.column))
+                enter(definition.column);
     }
     return values;
 }
