@@ -109,12 +109,18 @@ RoundTrips roundTrips(const QList<LinkPacket>& packets, qint64 fromUs, qint64 to
 
 QString packetTrace(const QList<LinkPacket>& packets, qint64 fromUs, qint64 toUs)
 {
+    // Each connection by the order it first speaks in: c1, c2, ...
+    QHash<quint16, int> connection;
     QString trace;
     for (const LinkPacket& packet : packets) {
         if (packet.atUs < fromUs || packet.atUs > toUs || packet.payload == 0)
             continue;
-        trace += QStringLiteral("  %1 %2 %3 bytes, op %4\n")
+        const int number = connection.contains(packet.clientPort)
+                               ? connection.value(packet.clientPort)
+                               : connection.insert(packet.clientPort, int(connection.size()) + 1).value();
+        trace += QStringLiteral("  %1 c%2 %3 %4 bytes, op %5\n")
                      .arg(double(packet.atUs - fromUs) / 1000, 8, 'f', 1)
+                     .arg(number)
                      .arg(packet.fromServer ? QStringLiteral("<-") : QStringLiteral("->"))
                      .arg(packet.payload, 6)
                      .arg(packet.firstWord);

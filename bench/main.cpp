@@ -119,11 +119,27 @@ int main(int argc, char** argv)
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("wan-fleets"),
                       QStringLiteral("Only fill the fleets of the --wan run into --keep-db, then stop.")});
+    parser.addOption({QStringLiteral("wan-sizes"),
+                      QStringLiteral("The --wan run's fleets, comma-separated vehicle counts, and its timed rounds "
+                                     "after a colon (1000:2): a quicker look at some sizes."),
+                      QStringLiteral("list")});
     parser.process(app);
 
-    const Sizes sizes = parser.isSet(QStringLiteral("smoke"))   ? Sizes::tiny()
-                        : parser.isSet(QStringLiteral("large")) ? Sizes::withLarge()
-                                                                : Sizes::full();
+    Sizes sizes = parser.isSet(QStringLiteral("smoke"))   ? Sizes::tiny()
+                  : parser.isSet(QStringLiteral("large")) ? Sizes::withLarge()
+                                                          : Sizes::full();
+    if (parser.isSet(QStringLiteral("wan-sizes"))) {
+        const QStringList parts = parser.value(QStringLiteral("wan-sizes")).split(QLatin1Char(':'));
+        sizes.wan.clear();
+        for (const QString& count : parts.first().split(QLatin1Char(','), Qt::SkipEmptyParts))
+            sizes.wan << count.toInt();
+        if (parts.size() > 1)
+            sizes.wanRounds = parts.at(1).toInt();
+        if (sizes.wan.isEmpty() || sizes.wan.contains(0) || sizes.wanRounds < 1) {
+            std::fprintf(stderr, "--wan-sizes wants vehicle counts, and rounds after a colon\n");
+            return 2;
+        }
+    }
     QStringList only = parser.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     const bool overLink = parser.isSet(QStringLiteral("wan"));
     if (overLink) {

@@ -13,6 +13,7 @@
 #   scripts/wan-benchmark.sh --keep-db DIR         # keep (and reuse) the filled fleets
 #   scripts/wan-benchmark.sh --delay MS            # each way (default 50)
 #   scripts/wan-benchmark.sh --smoke --out FILE    # 100 vehicles, one round: a quick look
+#   scripts/wan-benchmark.sh --sizes 1000:2 --out FILE  # some fleets (and timed rounds) only
 #   FROTA_WAN_TRACE=1 scripts/wan-benchmark.sh ... # and each action's packets on stderr
 #   scripts/wan-benchmark.sh --plain ...           # the wire unencrypted, so a trace shows operations
 set -euo pipefail
@@ -31,6 +32,7 @@ while [[ $# -gt 0 ]]; do
     --out) target=(--out "$2"); shift ;;
     --delay) delay_ms=$2; shift ;;
     --smoke) sizes=(--smoke) ;;
+    --sizes) sizes=(--wan-sizes "$2"); shift ;;
     --plain) wire_crypt=Disabled ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
