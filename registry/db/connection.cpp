@@ -88,7 +88,7 @@ private:
 };
 
 // The attachment parameters: "user_name=X", "password=Y", "role_name=R".
-QByteArray buildDpb(const QStringList& params, int timeoutMs)
+QByteArray buildDpb(const QStringList& params, int timeoutMs, bool overWire)
 {
     fbdb::ParameterBlock dpb;
     for (const QString& line : params) {
@@ -108,6 +108,8 @@ QByteArray buildDpb(const QStringList& params, int timeoutMs)
     // the attach as long as a frozen call.
     if (timeoutMs > 0)
         dpb.connectTimeout((timeoutMs + 999) / 1000);
+    if (overWire)
+        dpb.compressedWire();
     return dpb.bytes();
 }
 
@@ -529,7 +531,7 @@ void Connection::raiseBusy() const
 void Connection::attachBounded()
 {
     const QByteArray path = QFile::encodeName(databaseName_);
-    const QByteArray dpb = buildDpb(params_, responseTimeout());
+    const QByteArray dpb = buildDpb(params_, responseTimeout(), namesServer(databaseName_));
     if (!namesServer(databaseName_) || responseTimeout_ <= 0) {
         handle_->attach(path, dpb);
         return;

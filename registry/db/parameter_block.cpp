@@ -51,6 +51,12 @@ ParameterBlock& ParameterBlock::connectTimeout(int seconds)
     return *this;
 }
 
+ParameterBlock& ParameterBlock::compressedWire()
+{
+    // The client library's own settings, for this attachment only.
+    return text(char(isc_dpb_config), QStringLiteral("config"), QByteArrayLiteral("WireCompression=true"));
+}
+
 void turnOffForcedWrites(const QString& path, const QString& user)
 {
     DatabaseHandle database;

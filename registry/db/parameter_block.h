@@ -20,6 +20,10 @@ public:
     ParameterBlock& roleName(const QString& role);
     // Seconds to wait for a server to take the attachment.
     ParameterBlock& connectTimeout(int seconds);
+    // Asks the server to compress what crosses the wire, both ways: text
+    // rows and Base64 photos shrink several times, which a slow link feels
+    // far more than the compressing. A server without zlib declines it.
+    ParameterBlock& compressedWire();
     ParameterBlock& text(char tag, const QString& name, const QByteArray& value);
 
     const QByteArray& bytes() const { return bytes_; }

@@ -4,6 +4,8 @@
 
 #include "registry/db/connection.h"
 #include "registry/db/database_error.h"
+#include "registry/db/query.h"
+#include "registry/db/transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,6 +83,16 @@ void ServerLoginTest::dataLayerLogin()
     if (rightPassword) {
         connection.open();
         QVERIFY(connection.connected());
+        // Compressed both ways: a branch office's slow link carries rows and
+        // photos in a fraction of their bytes.
+        Transaction transaction(&connection);
+        Query query(&connection, &transaction);
+        query.addSql(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_COMPRESSED') FROM RDB$DATABASE"));
+        transaction.start();
+        query.open();
+        QCOMPARE(query.field(0).asString(), QStringLiteral("TRUE"));
+        query.close();
+        transaction.commit();
         connection.close();
         return;
     }
