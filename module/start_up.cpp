@@ -35,9 +35,13 @@ void fill(TFormPrincipal& form, const OpeningArguments& args)
     form.FCaption()->setText(args.caption);
     form.FCaption()->adjustSize();
 
-    StartUp::connect(form, args.databasePath, args.userName, args.password);
-    // Read meanwhile on an attachment of its own; shown before the first vehicle.
+    StartUp::setLogin(form, args.databasePath, args.userName, args.password);
+    // Read meanwhile on an attachment of its own, whose login over a slow
+    // link overlaps the window's: there the logins are a good part of the
+    // notice's wait. Shown before the first vehicle.
     PendingExpiryNotice notice(*form.AIBDUV(), QDate::currentDate());
+    form.AIBDUV()->open();
+    notice.windowLoggedIn();
 
     form.LVersao()->setText(QStringLiteral("Versão: ") + ReadFileVersion(args.versionFile));
 
@@ -62,6 +66,12 @@ namespace StartUp {
 
 void connect(TFormPrincipal& form, const QString& databasePath, const QString& userName, const QString& password)
 {
+    setLogin(form, databasePath, userName, password);
+    form.AIBDUV()->open();
+}
+
+void setLogin(TFormPrincipal& form, const QString& databasePath, const QString& userName, const QString& password)
+{
     Connection& db = *form.AIBDUV();
     db.close();
     db.setDatabaseName(databasePath);
@@ -72,7 +82,6 @@ void connect(TFormPrincipal& form, const QString& databasePath, const QString& u
     // through the role; for the owner, or a role not granted, the server
     // attaches without it.
     db.params().append(QStringLiteral("role_name=") + QString::fromLatin1(kFleetRole));
-    db.open();
 }
 
 void openFixedQuery(Transaction& transaction, Query& query)

@@ -27,6 +27,8 @@ void open(const OpeningArguments& arguments) noexcept;
 
 // Steps of an opening that tests set up a window with, the way start-up does.
 void connect(TFormPrincipal& form, const QString& databasePath, const QString& userName, const QString& password);
+// The window's connection closed and told where and how to log in, not yet open.
+void setLogin(TFormPrincipal& form, const QString& databasePath, const QString& userName, const QString& password);
 void openFixedQuery(Transaction& transaction, Query& query);
 void fillDriverList(TFormPrincipal& form);
 void centreContent(TFormPrincipal& form);

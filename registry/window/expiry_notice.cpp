@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <chrono>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -53,7 +55,8 @@ protected:
 
 PendingExpiryNotice::PendingExpiryNotice(const Connection& connection, const QDate& today,
                                          std::function<void()> onReaderThread)
-    : receiver_(std::make_unique<QObject>())
+    : receiver_(std::make_unique<QObject>()),
+      windowLogin_(connection.connected() ? WindowLogin::Through : WindowLogin::Pending)
 {
     thread_ = std::thread(&PendingExpiryNotice::read, this, connection.databaseName(), connection.params(),
                           connection.responseTimeout(), today, std::move(onReaderThread));
@@ -61,8 +64,33 @@ PendingExpiryNotice::PendingExpiryNotice(const Connection& connection, const QDa
 
 PendingExpiryNotice::~PendingExpiryNotice()
 {
+    setWindowLogin(WindowLogin::Failed);
     if (thread_.joinable())
         thread_.join();
+}
+
+void PendingExpiryNotice::windowLoggedIn()
+{
+    setWindowLogin(WindowLogin::Through);
+}
+
+void PendingExpiryNotice::setWindowLogin(WindowLogin state)
+{
+    {
+        const std::lock_guard lock(loginMutex_);
+        if (windowLogin_ != WindowLogin::Pending)
+            return;
+        windowLogin_ = state;
+    }
+    loginChanged_.notify_all();
+}
+
+bool PendingExpiryNotice::awaitWindowLogin()
+{
+    std::unique_lock lock(loginMutex_);
+    loginChanged_.wait_for(lock, std::chrono::milliseconds(kWindowLoginHeadStartMs),
+                           [this] { return windowLogin_ != WindowLogin::Pending; });
+    return windowLogin_ != WindowLogin::Failed;
 }
 
 void PendingExpiryNotice::read(const QString& database, const QStringList& params, int responseTimeout,
@@ -73,6 +101,8 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
     try {
         if (onReaderThread)
             onReaderThread();
+        if (!awaitWindowLogin())
+            throw std::runtime_error("the window did not log in");
         connection.emplace();
         connection->setDatabaseName(database);
         connection->params() = params;

@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class Connection;
@@ -24,13 +26,25 @@ class TFormPrincipal;
 // whatever happens, it is joined before this goes.
 class PendingExpiryNotice {
 public:
-    // Attaches like `connection` (same database, user, password and role).
-    // `onReaderThread`, for tests, runs on the reading thread before it attaches.
+    // How long the reader waits for a window still logging in. A server that
+    // opens the database for a first attachment makes another one that comes
+    // meanwhile wait a whole second. On a near server the window's login is
+    // through well before this; over a slow link the two logins overlap, and
+    // the reader's reaches the server this much after the window's.
+    static constexpr int kWindowLoginHeadStartMs = 40;
+
+    // Attaches like `connection` (same database, user, password and role):
+    // at once when it is open, otherwise once windowLoggedIn() is called or
+    // the head start has passed. `onReaderThread`, for tests, runs on the
+    // reading thread before it attaches.
     PendingExpiryNotice(const Connection& connection, const QDate& today,
                         std::function<void()> onReaderThread = nullptr);
+    // A reader still waiting for the window's login does not attach.
     ~PendingExpiryNotice();
     PendingExpiryNotice(const PendingExpiryNotice&) = delete;
     PendingExpiryNotice& operator=(const PendingExpiryNotice&) = delete;
+
+    void windowLoggedIn();
 
     // Waits for the statements with the window painting and resizing but
     // taking no input, as with the box open; then, when any vehicle is due,
@@ -44,13 +58,21 @@ private:
         QList<ExpiryNoticeRow> thisMonth;
         std::exception_ptr failure;
     };
+    enum class WindowLogin { Pending,
+                             Through,
+                             Failed };
     void read(const QString& database, const QStringList& params, int responseTimeout, const QDate& today,
               const std::function<void()>& onReaderThread) noexcept;
+    bool awaitWindowLogin();
+    void setWindowLogin(WindowLogin state);
 
     Result result_;
     // Lives in the GUI thread; the reader posts its end to it.
     std::unique_ptr<QObject> receiver_;
     std::atomic<bool> done_{false};
+    std::mutex loginMutex_;
+    std::condition_variable loginChanged_;
+    WindowLogin windowLogin_ = WindowLogin::Pending;
     QEventLoop* loop_ = nullptr; // the wait in show(), GUI thread only
     std::thread thread_;
 };
