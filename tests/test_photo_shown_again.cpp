@@ -82,6 +82,10 @@ void PhotoShownAgainTest::otherUsersChanges_data()
         << colour << false << kGreen << true << kChangedBox << kGreen << "AZUL";
     QTest::newRow("another column changed, list read again")
         << colour << true << kGreen << true << "" << kGreen << "PRETA";
+    // The list still names the first version: the form shows it with the
+    // rest of the row, and the save notices the change.
+    QTest::newRow("photo changed, list not read again")
+        << photo << false << kGreen << true << kChangedBox << kRed << "BRANCA";
     QTest::newRow("photo changed, list read again: the new photo")
         << photo << true << kRed << false << "" << kRed << "PRETA";
     QTest::newRow("photo changed and back to the first bytes")

@@ -9,6 +9,7 @@
 #include "registry/window/form_builder.h"
 #include "registry/window/form_description.h"
 #include "registry/window/wait_panel.h"
+#include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/photo/photo_image.h"
 #include "shell/chrome/host_link.h"
@@ -51,6 +52,9 @@ TFormPrincipal::TFormPrincipal(QWidget* parent)
     Tr_Motorista_->setParameters(Transaction::readOnlyReadCommitted());
     Tr_Geral_->setParameters(Transaction::snapshotWaitingAtMost(ConcurrentChange::kHeldRowWaitSeconds));
     Tr_Geral_->setHeldRowMessage(QString::fromUtf8(ConcurrentChange::kHeldRowMessage));
+    // A list read again may name other versions by the same blob ids.
+    connect(Qry_Veiculos_, &Query::opened, this, [this] { checkedListPhotos_.clear(); });
+    connect(Qry_Veiculos_, &Query::closed, this, [this] { checkedListPhotos_.clear(); });
     WaitPanel::install(*this, *AIBDUV_);
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registry/window/checked_list_photos.h"
 #include "registry/window/loaded_vehicle.h"
 #include "registry/window/named_notes.h"
 #include "shell/scaling/component_owner.h"
@@ -289,4 +290,5 @@ private:
     bool closing_ = false;
     LoadedVehicle loaded_;
     NamedNotes writtenNotes_;
+    CheckedListPhotos checkedListPhotos_;
 };

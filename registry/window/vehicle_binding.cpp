@@ -54,10 +54,12 @@ bool versionNamesHold(Connection& connection, PhotoCache& cache)
 // The row's photo. When the stored row still has the row's blob, a picture
 // this image showed for that stored version comes with its text from the
 // image's cache, and neither is read; otherwise the text is read, within the
-// stored version's snapshot when it is that version's. The row's notes come
-// along when a save of this window wrote them as the row holds them. Raises
-// EDatabaseError when the text cannot be read.
-PhotoToShow rowPhoto(PhotoImage& image, const Query& row, const QString& plate, const NamedNotes& writtenNotes)
+// stored version's snapshot when it is that version's. A row of the open
+// list (`checked` given) whose version was checked before is not looked at
+// again. The row's notes come along when a save of this window wrote them as
+// the row holds them. Raises EDatabaseError when the text cannot be read.
+PhotoToShow rowPhoto(PhotoImage& image, const Query& row, const QString& plate, const NamedNotes& writtenNotes,
+                     CheckedListPhotos* checked)
 {
     const Field field = row.fieldByName(columnName(VehicleColumn::Photo));
     if (field.isNull())
@@ -66,10 +68,20 @@ PhotoToShow rowPhoto(PhotoImage& image, const Query& row, const QString& plate, 
     Connection* connection = row.connection();
     std::optional<QString> notes;
     if (connection && !plate.isNull() && versionNamesHold(*connection, cache)) {
+        const quint64 blob = fbdb::blobKey(field.storedValue().blob);
+        if (checked) {
+            if (const auto known = checked->find(plate, blob, connection->attachmentNumber())) {
+                cache.setVersionScope(known->scope);
+                if (const auto shown = cache.findVersion(known->name, image.size()))
+                    return {shown->text, shown->picture, known->name, known->scope, std::nullopt};
+            }
+        }
         try {
             const StoredPhotoVersion stored(*connection, row.transaction(), plate);
             notes = writtenNotes.find(stored.notesName(row.fieldByName(columnName(VehicleColumn::Notes))), stored.scope());
             if (stored.isBlobOf(field)) {
+                if (checked)
+                    checked->remember(plate, blob, {stored.name(), stored.scope()});
                 cache.setVersionScope(stored.scope());
                 if (const auto shown = cache.findVersion(stored.name(), image.size()))
                     return {shown->text, shown->picture, stored.name(), stored.scope(), notes};
@@ -143,7 +155,8 @@ void TFormPrincipal::loadVehicle(const Query& vehicle)
             plate = vehicle.fieldByName(plateColumn).asString();
         } catch (...) {
         }
-        photo = rowPhoto(*Img1_, vehicle, plate, writtenNotes_);
+        photo = rowPhoto(*Img1_, vehicle, plate, writtenNotes_,
+                         &vehicle == Qry_Veiculos_ ? &checkedListPhotos_ : nullptr);
         blobs.photo = photo.text;
         blobs.notes = photo.notes ? *photo.notes : blobText(vehicle, columnName(VehicleColumn::Notes));
     } catch (const EDatabaseError&) {
