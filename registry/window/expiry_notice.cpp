@@ -85,11 +85,14 @@ void PendingExpiryNotice::setWindowLogin(WindowLogin state)
     loginChanged_.notify_all();
 }
 
-bool PendingExpiryNotice::awaitWindowLogin()
+bool PendingExpiryNotice::awaitWindowLogin(bool overLink)
 {
     std::unique_lock lock(loginMutex_);
-    loginChanged_.wait_for(lock, std::chrono::milliseconds(kWindowLoginHeadStartMs),
-                           [this] { return windowLogin_ != WindowLogin::Pending; });
+    const auto decided = [this] { return windowLogin_ != WindowLogin::Pending; };
+    if (overLink)
+        loginChanged_.wait_for(lock, std::chrono::milliseconds(kWindowLoginHeadStartMs), decided);
+    else
+        loginChanged_.wait(lock, decided);
     return windowLogin_ != WindowLogin::Failed;
 }
 
@@ -101,7 +104,7 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
     try {
         if (onReaderThread)
             onReaderThread();
-        if (!awaitWindowLogin())
+        if (!awaitWindowLogin(Connection::namesServer(database)))
             throw std::runtime_error("the window did not log in");
         connection.emplace();
         connection->setDatabaseName(database);
@@ -145,6 +148,8 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
 
 bool PendingExpiryNotice::show(TFormPrincipal& form)
 {
+    // Waiting for the notice, the window is past its login.
+    windowLoggedIn();
     const QPointer<TFormPrincipal> window(&form);
     {
         const InputHold hold;

@@ -26,17 +26,18 @@ class TFormPrincipal;
 // whatever happens, it is joined before this goes.
 class PendingExpiryNotice {
 public:
-    // How long the reader waits for a window still logging in. A server that
-    // opens the database for a first attachment makes another one that comes
-    // meanwhile wait a whole second. On a near server the window's login is
-    // through well before this; over a slow link the two logins overlap, and
-    // the reader's reaches the server this much after the window's.
+    // How long the reader waits for a window still logging in to a server.
+    // The engine, opening the database for a first attachment, makes another
+    // one that comes meanwhile wait a whole second. On a near server the
+    // window's login is through well before this; over a slow link the two
+    // logins overlap, and the reader's reaches the server this much after
+    // the window's.
     static constexpr int kWindowLoginHeadStartMs = 40;
 
     // Attaches like `connection` (same database, user, password and role):
-    // at once when it is open, otherwise once windowLoggedIn() is called or
-    // the head start has passed. `onReaderThread`, for tests, runs on the
-    // reading thread before it attaches.
+    // at once when it is open, otherwise once windowLoggedIn() is called or,
+    // on a server, the head start has passed. `onReaderThread`, for tests,
+    // runs on the reading thread before it attaches.
     PendingExpiryNotice(const Connection& connection, const QDate& today,
                         std::function<void()> onReaderThread = nullptr);
     // A reader still waiting for the window's login does not attach.
@@ -63,7 +64,7 @@ private:
                              Failed };
     void read(const QString& database, const QStringList& params, int responseTimeout, const QDate& today,
               const std::function<void()>& onReaderThread) noexcept;
-    bool awaitWindowLogin();
+    bool awaitWindowLogin(bool overLink);
     void setWindowLogin(WindowLogin state);
 
     Result result_;
