@@ -13,6 +13,7 @@ struct CallWorker::State {
     std::mutex mutex;
     std::condition_variable changed;
     std::function<void()> call;
+    std::function<void()> whenDone;
     bool pending = false;
     bool quit = false;
     std::thread thread;
@@ -25,11 +26,17 @@ struct CallWorker::State {
             if (quit)
                 return;
             std::function<void()> next = std::move(call);
+            std::function<void()> done = std::move(whenDone);
             lock.unlock();
             next();
             lock.lock();
             pending = false;
             changed.notify_all();
+            if (done) {
+                lock.unlock();
+                done();
+                lock.lock();
+            }
         }
     }
 };
@@ -51,12 +58,13 @@ void CallWorker::stop()
     d_->quit = false;
 }
 
-void CallWorker::start(std::function<void()> call)
+void CallWorker::start(std::function<void()> call, std::function<void()> whenDone)
 {
     std::lock_guard lock(d_->mutex);
     if (!d_->thread.joinable())
         d_->thread = std::thread([state = d_.get()] { state->run(); });
     d_->call = std::move(call);
+    d_->whenDone = std::move(whenDone);
     d_->pending = true;
     d_->changed.notify_all();
 }

@@ -14,8 +14,10 @@ public:
     CallWorker(const CallWorker&) = delete;
     CallWorker& operator=(const CallWorker&) = delete;
 
-    // `call` must not raise; it runs on the worker until it returns.
-    void start(std::function<void()> call);
+    // `call` must not raise; it runs on the worker until it returns. Then,
+    // once finished() holds, `whenDone` (which must not raise either) runs
+    // on the worker too.
+    void start(std::function<void()> call, std::function<void()> whenDone = {});
     // Waits up to `milliseconds` for the call to end; true once it has.
     bool waitFor(int milliseconds);
     bool finished();

@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <condition_variable>
@@ -446,13 +447,18 @@ bool Connection::waitsOnWorker() const
 void Connection::runWaited(const std::function<void()>& clientCall)
 {
     std::exception_ptr failure;
-    worker_->start([&] {
-        try {
-            clientCall();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
+    worker_->start(
+        [&] {
+            try {
+                clientCall();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        // The worker is joined before this connection goes, so the posted
+        // wake finds it, or is dropped with it.
+        [this] { QMetaObject::invokeMethod(
+                     this, [this] { wakeWait(); }, Qt::QueuedConnection); });
     // A cancel cuts the attachment, which ends the call at once.
     if (!worker_->waitFor(kQuietMs))
         waitShowing([this] { return worker_->finished(); }, std::chrono::steady_clock::time_point::max(), false);
@@ -468,12 +474,26 @@ void Connection::runWaited(const std::function<void()>& clientCall)
     }
 }
 
+void Connection::wakeWait()
+{
+    // A late wake of a wait that has ended already meets the next one, which
+    // its own check keeps going.
+    if (waitLoop_ && (*waitFinished_)())
+        waitLoop_->quit();
+}
+
 bool Connection::waitShowing(const std::function<bool()>& finished, std::chrono::steady_clock::time_point deadline,
                              bool endsOnCancel)
 {
     const ScopedFlag waiting(waiting_);
     const InputHold hold(*observer_);
     QEventLoop loop;
+    waitLoop_ = &loop;
+    waitFinished_ = &finished;
+    const auto forget = qScopeGuard([this] {
+        waitLoop_ = nullptr;
+        waitFinished_ = nullptr;
+    });
     QElapsedTimer clock;
     clock.start();
     bool shown = false;

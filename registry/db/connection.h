@@ -16,6 +16,7 @@
 
 class QTimer;
 class Query;
+class QEventLoop;
 class Transaction;
 class WaitObserver;
 
@@ -130,6 +131,7 @@ private:
     bool waitShowing(const std::function<bool()>& finished, std::chrono::steady_clock::time_point deadline,
                      bool endsOnCancel = true);
     bool waitsOnWorker() const;
+    void wakeWait();
     bool onWorker() const { return worker_ && worker_->onWorker(); }
     // The end of the bound that the current call keeps to.
     std::chrono::steady_clock::time_point deadline();
@@ -161,6 +163,10 @@ private:
     WaitObserver* observer_ = nullptr;
     std::unique_ptr<fbdb::CallWorker> worker_;
     bool waiting_ = false;
+    // The wait under way, woken by the worker as soon as its call ends
+    // rather than at its next look.
+    QEventLoop* waitLoop_ = nullptr;
+    const std::function<bool()>* waitFinished_ = nullptr;
     bool cancelled_ = false;
     // The user ended a wait: the rest of the action makes no more calls.
     bool actionCancelled_ = false;
