@@ -24,6 +24,7 @@ Sizes Sizes::full()
     s.fastRounds = 21;
     s.wan = {1000, 10000};
     s.wanRounds = 5;
+    s.wanStartup = {10, 100000};
     return s;
 }
 
@@ -34,6 +35,7 @@ Sizes Sizes::withLarge()
     s.browse << 1000000;
     s.save << 1000000;
     s.startup << 1000000;
+    s.wanStartup << 1000000;
     s.grid = 1000000;
     return s;
 }
@@ -60,6 +62,7 @@ Sizes Sizes::tiny()
     s.fastRounds = 2;
     s.wan = {100};
     s.wanRounds = 1;
+    s.wanStartup = {10, 100};
     return s;
 }
 

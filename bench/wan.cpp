@@ -134,15 +134,65 @@ QString actionName(int index)
     return QString::fromUtf8(kActions[index].name);
 }
 
-} // namespace
+// The opening alone, at fleets of many sizes: when the window first paints,
+// and when the notice is up.
+void wanStartup(const Sizes& sizes, Fleets& fleets, Report& report, const WanLink& link, double rtt)
+{
+    const bool remote = !link.server.isEmpty();
+    PluginHost host;
+    QList<Timing> painted, noticeUp;
+    for (int vehicles : sizes.wanStartup) {
+        const QString path = fleets.database(vehicles, true);
+        const QString database = remote ? link.server + QLatin1Char(':') + path : path;
+        Timing paint{QStringLiteral("%1 vehicles").arg(vehicles), {}};
+        Timing notice = paint;
+        for (int round = -1; round < sizes.wanRounds; ++round) {
+            host.open(database, link.user, link.password);
+            if (host.paintedNs() < 0 || host.firstBoxNs() < 0)
+                throw std::runtime_error("the opening painted nothing or showed no expiry notice");
+            expectPlate(host, plateOf(0), "the opening");
+            if (round >= 0) {
+                paint.ms.push_back(double(host.paintedNs()) / 1e6);
+                notice.ms.push_back(double(host.firstBoxNs()) / 1e6);
+            }
+            host.close();
+        }
+        painted << paint;
+        noticeUp << notice;
+    }
 
-void wanWorkload(const Sizes& sizes, Fleets& fleets, Report& report, const WanLink& link)
+    report.heading(QStringLiteral("7. Over a delayed link: the opening at any fleet size"));
+    report.paragraph(QStringLiteral(
+        "The same link and server. The module is opened and closed again, one warm-up and then as many timed "
+        "rounds as above, on the start-up's fleets (the notice lists one vehicle in six). *Painted*: from the call "
+        "until the module's window (or a widget in it) gets its first paint event; *notice up*: until the expiry "
+        "notice's box has painted."));
+    QList<QStringList> rows;
+    for (int i = 0; i < painted.size(); ++i) {
+        rows << QStringList{painted[i].name,
+                            ms(painted[i].median()),
+                            ratio(painted[i].median() / painted.first().median()),
+                            ms(noticeUp[i].median()),
+                            remote ? QString::number(noticeUp[i].median() / rtt, 'f', 1) : QStringLiteral("—")};
+    }
+    report.table({QStringLiteral("fleet"), QStringLiteral("painted, median ms"), QStringLiteral("against the first"),
+                  QStringLiteral("notice up, median ms"), QStringLiteral("notice up / RTT")},
+                 rows);
+    if (!remote)
+        return;
+    for (int i = 1; i < painted.size(); ++i) {
+        const double paintRatio = painted[i].median() / painted.first().median();
+        report.goal(QStringLiteral("over the link, the window painted at %1 within 1.2x of %2")
+                        .arg(painted[i].name, painted.first().name),
+                    paintRatio <= 1.2, ratio(paintRatio));
+    }
+}
+
+// Each action of a round at each fleet size, with its round trips.
+void wanActions(const Sizes& sizes, Fleets& fleets, Report& report, const WanLink& link, double rtt)
 {
     const bool remote = !link.server.isEmpty();
     const Endpoint server = remote ? endpointOf(link.server) : Endpoint();
-    const double rtt = remote ? measureRttMs(server) : 0;
-    if (remote)
-        std::fprintf(stderr, "round trip of the link: %.1f ms\n", rtt);
 
     PluginHost host;
     QList<Sample> samples;
@@ -329,6 +379,17 @@ void wanWorkload(const Sizes& sizes, Fleets& fleets, Report& report, const WanLi
                                   .arg(ms(f.timing.median()))
                             : QStringLiteral("%1 round trips").arg(figure));
     }
+}
+
+} // namespace
+
+void wanWorkload(const Sizes& sizes, Fleets& fleets, Report& report, const WanLink& link)
+{
+    const double rtt = link.server.isEmpty() ? 0 : measureRttMs(endpointOf(link.server));
+    if (rtt > 0)
+        std::fprintf(stderr, "round trip of the link: %.1f ms\n", rtt);
+    wanActions(sizes, fleets, report, link, rtt);
+    wanStartup(sizes, fleets, report, link, rtt);
 }
 
 } // namespace bench

@@ -29,6 +29,7 @@ struct Sizes {
     int fastRounds = 0; // of the quick ones
     QList<int> wan; // vehicles, over the delayed link
     int wanRounds = 0;
+    QList<int> wanStartup; // vehicles, openings alone over the link; the first is the measure
 
     static Sizes full();
     static Sizes tiny();
