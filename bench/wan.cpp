@@ -140,31 +140,37 @@ void wanStartup(const Sizes& sizes, Fleets& fleets, Report& report, const WanLin
 {
     const bool remote = !link.server.isEmpty();
     PluginHost host;
+    // The fleets take turns, round by round, as in the local start-up.
+    QList<Contender> contenders;
     QList<Timing> painted, noticeUp;
     for (int vehicles : sizes.wanStartup) {
         const QString path = fleets.database(vehicles, true);
         const QString database = remote ? link.server + QLatin1Char(':') + path : path;
-        Timing paint{QStringLiteral("%1 vehicles").arg(vehicles), {}};
-        Timing notice = paint;
-        for (int round = -1; round < sizes.wanRounds; ++round) {
-            host.open(database, link.user, link.password);
-            if (host.paintedNs() < 0 || host.firstBoxNs() < 0)
-                throw std::runtime_error("the opening painted nothing or showed no expiry notice");
-            expectPlate(host, plateOf(0), "the opening");
-            if (round >= 0) {
-                paint.ms.push_back(double(host.paintedNs()) / 1e6);
-                notice.ms.push_back(double(host.firstBoxNs()) / 1e6);
-            }
-            host.close();
-        }
-        painted << paint;
-        noticeUp << notice;
+        const QString name = QStringLiteral("%1 vehicles").arg(vehicles);
+        const qsizetype i = painted.size();
+        painted << Timing{name, {}};
+        noticeUp << Timing{name, {}};
+        contenders << Contender{name, [&host, &painted, &noticeUp, i, database, &link] {
+                                    host.open(database, link.user, link.password);
+                                    if (host.paintedNs() < 0 || host.firstBoxNs() < 0)
+                                        throw std::runtime_error("the opening painted nothing or showed no notice");
+                                    expectPlate(host, plateOf(0), "the opening");
+                                    painted[i].ms.push_back(double(host.paintedNs()) / 1e6);
+                                    noticeUp[i].ms.push_back(double(host.firstBoxNs()) / 1e6); },
+                                [&host] { host.close(); }};
     }
+    alternate(contenders, sizes.wanRounds * 2);
+    host.close();
+    // The warm-up round's figures go.
+    for (QList<Timing>* timings : {&painted, &noticeUp})
+        for (Timing& t : *timings)
+            t.ms.erase(t.ms.begin());
 
     report.heading(QStringLiteral("7. Over a delayed link: the opening at any fleet size"));
     report.paragraph(QStringLiteral(
-        "The same link and server. The module is opened and closed again, one warm-up and then as many timed "
-        "rounds as above, on the start-up's fleets (the notice lists one vehicle in six). *Painted*: from the call "
+        "The same link and server. The module is opened and closed again on the start-up's fleets (the notice "
+        "lists one vehicle in six), the fleets taking turns: one warm-up round, then twice as many timed rounds "
+        "as above. *Painted*: from the call "
         "until the module's window (or a widget in it) gets its first paint event; *notice up*: until the expiry "
         "notice's box has painted."));
     QList<QStringList> rows;
