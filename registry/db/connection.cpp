@@ -400,28 +400,34 @@ void Connection::setWaitObserver(WaitObserver* observer)
         return;
     if (!worker_)
         worker_ = std::make_unique<fbdb::CallWorker>();
-    if (actionEnd_)
-        return;
-    // The action ends once the caller's event loop runs again; the loop of a
-    // wait of its own does not end it.
-    actionEnd_ = new QTimer(this);
-    actionEnd_->setSingleShot(true);
-    connect(actionEnd_, &QTimer::timeout, this, [this] {
-        if (waiting_) {
-            actionEnd_->start(20);
-            return;
-        }
-        inAction_ = false;
-        actionCancelled_ = false;
-    });
+}
+
+// The action ends once the caller's event loop runs again: a posted call
+// comes before the next input or socket of that loop. The loop of a wait of
+// its own does not end it; the wait's end passes it on.
+void Connection::postActionEnd()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!inAction_)
+                return;
+            if (waiting_) {
+                actionEndsAfterWait_ = true;
+                return;
+            }
+            inAction_ = false;
+            actionCancelled_ = false;
+        },
+        Qt::QueuedConnection);
 }
 
 void Connection::beginAction()
 {
-    if (!observer_ || !actionEnd_ || inAction_ || closing_)
+    if (!observer_ || inAction_ || closing_)
         return;
     inAction_ = true;
-    actionEnd_->start(0);
+    postActionEnd();
     // A cut the watch made in an earlier action is that action's cause.
     watch_->takeFired();
     actionDeadline_ = responseTimeout_ > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(responseTimeout_)
@@ -493,6 +499,8 @@ bool Connection::waitShowing(const std::function<bool()>& finished, std::chrono:
     const auto forget = qScopeGuard([this] {
         waitLoop_ = nullptr;
         waitFinished_ = nullptr;
+        if (std::exchange(actionEndsAfterWait_, false))
+            postActionEnd();
     });
     QElapsedTimer clock;
     clock.start();

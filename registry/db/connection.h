@@ -139,6 +139,7 @@ private:
     // With an observer: the first call since the event loop was last idle
     // starts a user action and its bound.
     void beginAction();
+    void postActionEnd();
     [[noreturn]] void raiseCancelled(AfterLoss afterLoss, const EDatabaseError* cause);
     [[noreturn]] void raiseBusy() const;
 
@@ -172,7 +173,7 @@ private:
     bool actionCancelled_ = false;
     // A user action under way: its bound ends at actionDeadline_.
     bool inAction_ = false;
-    QTimer* actionEnd_ = nullptr;
+    bool actionEndsAfterWait_ = false;
     std::chrono::steady_clock::time_point actionDeadline_;
     quint64 attachments_ = 0;
     std::optional<DatabaseFileIdentity> fileIdentity_;
