@@ -89,9 +89,28 @@ private slots:
         QCOMPARE(MessageBox::confirm(nullptr, "Deseja?"), answer);
     }
 
+    void carriageReturnsBreakLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("every kind of line end") << "a\rb\r\nc\nd\r\re"
+                                                << "a\nb\nc\nd\n\ne";
+        QTest::newRow("CR CR LF: two line ends") << "a\r\r\nb"
+                                                 << "a\n\nb";
+        QTest::newRow("ends on CR, and on CR LF") << "a\r\rb\r\n"
+                                                  << "a\n\nb\n";
+        QTest::newRow("LF CR: two line ends") << "a\n\rb"
+                                              << "a\n\nb";
+        QTest::newRow("no CR at all") << "a\nb"
+                                      << "a\nb";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
     void carriageReturnsBreakLines()
     {
-        QCOMPARE(MessageBox::displayText("a\rb\r\nc\nd\r\re"), QStringLiteral("a\nb\nc\nd\n\ne"));
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(MessageBox::displayText(text), shown);
     }
 
     void longTextScrollsInsideTheScreen()

@@ -1,5 +1,7 @@
 #include "registry/window/expiry_notice_text.h"
 
+#include <algorithm>
+
 namespace {
 
 const QChar CR = QLatin1Char('\r');
@@ -14,19 +16,39 @@ qsizetype sectionLength(const QString& header, const QList<ExpiryNoticeRow>& row
     return length;
 }
 
-// Piece by piece into room reserved once: a sixth of a large fleet is tens
-// of thousands of lines, and the notice waits for them.
-void appendSection(QString& text, const QString& header, const QList<ExpiryNoticeRow>& rows)
+// Copied piece by piece into a text sized once: a sixth of a large fleet is
+// a hundred thousand lines, and the notice waits for them.
+class TextFill {
+public:
+    explicit TextFill(QString& text)
+        : out_(text.data()) { }
+    void put(const QString& piece)
+    {
+        std::copy(piece.cbegin(), piece.cend(), out_);
+        out_ += piece.size();
+    }
+    void put(QLatin1String piece)
+    {
+        for (const char c : piece)
+            *out_++ = QLatin1Char(c);
+    }
+    void put(QChar c) { *out_++ = c; }
+
+private:
+    QChar* out_;
+};
+
+void appendSection(TextFill& text, const QString& header, const QList<ExpiryNoticeRow>& rows)
 {
-    text += header;
-    text += CR;
+    text.put(header);
+    text.put(CR);
     for (const ExpiryNoticeRow& row : rows) {
-        text += CR;
-        text += row.plate;
-        text += kSeparator;
-        text += row.description;
-        text += kSeparator;
-        text += row.driver;
+        text.put(CR);
+        text.put(row.plate);
+        text.put(kSeparator);
+        text.put(row.description);
+        text.put(kSeparator);
+        text.put(row.driver);
     }
 }
 
@@ -41,11 +63,11 @@ QString ExpiryNoticeText(const QList<ExpiryNoticeRow>& nextMonth, const QList<Ex
 {
     const QString nextHeader = QStringLiteral("VEÍCULOS COM DOCUMENTO PARA VENCER NO PRÓXIMO MÊS");
     const QString thisHeader = QStringLiteral("VEÍCULOS COM DOCUMENTO PARA VENCER ESSE MÊS");
-    QString text;
-    text.reserve(sectionLength(nextHeader, nextMonth) + 2 + sectionLength(thisHeader, thisMonth));
-    appendSection(text, nextHeader, nextMonth);
-    text += CR;
-    text += CR;
-    appendSection(text, thisHeader, thisMonth);
+    QString text(sectionLength(nextHeader, nextMonth) + 2 + sectionLength(thisHeader, thisMonth), Qt::Uninitialized);
+    TextFill fill(text);
+    appendSection(fill, nextHeader, nextMonth);
+    fill.put(CR);
+    fill.put(CR);
+    appendSection(fill, thisHeader, thisMonth);
     return text;
 }
