@@ -21,8 +21,9 @@ public:
     // Seconds to wait for a server to take the attachment.
     ParameterBlock& connectTimeout(int seconds);
     // Asks the server to compress what crosses the wire, both ways: text
-    // rows and Base64 photos shrink several times, which a slow link feels
-    // far more than the compressing. A server without zlib declines it.
+    // rows shrink several times and Base64 photos by a quarter, which a slow
+    // link feels far more than the compressing. A server without zlib
+    // declines it.
     ParameterBlock& compressedWire();
     ParameterBlock& text(char tag, const QString& name, const QByteArray& value);
 
