@@ -69,19 +69,18 @@ PhotoToShow rowPhoto(PhotoImage& image, const Query& row, const QString& plate, 
     std::optional<QString> notes;
     if (connection && !plate.isNull() && versionNamesHold(*connection, cache)) {
         const quint64 blob = fbdb::blobKey(field.storedValue().blob);
-        if (checked) {
-            if (const auto known = checked->find(plate, blob, connection->attachmentNumber())) {
-                cache.setVersionScope(known->scope);
-                if (const auto shown = cache.findVersion(known->name, image.size()))
-                    return {shown->text, shown->picture, known->name, known->scope, std::nullopt};
-            }
+        const quint64 scope = connection->attachmentNumber();
+        if (const auto known = checked ? checked->find({plate, blob}, scope) : std::nullopt) {
+            cache.setVersionScope(scope);
+            if (const auto shown = cache.findVersion(*known, image.size()))
+                return {shown->text, shown->picture, *known, scope, std::nullopt};
         }
         try {
             const StoredPhotoVersion stored(*connection, row.transaction(), plate);
             notes = writtenNotes.find(stored.notesName(row.fieldByName(columnName(VehicleColumn::Notes))), stored.scope());
             if (stored.isBlobOf(field)) {
                 if (checked)
-                    checked->remember(plate, blob, {stored.name(), stored.scope()});
+                    checked->remember({plate, blob}, stored.scope(), stored.name());
                 cache.setVersionScope(stored.scope());
                 if (const auto shown = cache.findVersion(stored.name(), image.size()))
                     return {shown->text, shown->picture, stored.name(), stored.scope(), notes};
