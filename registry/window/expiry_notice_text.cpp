@@ -5,28 +5,47 @@
 namespace {
 
 const QChar CR = QLatin1Char('\r');
-
 const QLatin1String kSeparator(" - ");
 
-qsizetype sectionLength(const QString& header, const QList<ExpiryNoticeRow>& rows)
+// The notice's pieces in order, to a sink that counts them or copies them.
+template <class Sink>
+void writeSection(Sink& out, const QString& header, const QList<ExpiryNoticeRow>& rows)
 {
-    qsizetype length = header.size() + 1;
-    for (const ExpiryNoticeRow& row : rows)
-        length += 1 + row.plate.size() + row.description.size() + row.driver.size() + 2 * kSeparator.size();
-    return length;
+    out.put(header);
+    out.put(CR);
+    for (const ExpiryNoticeRow& row : rows) {
+        out.put(CR);
+        out.put(row.plate);
+        out.put(kSeparator);
+        out.put(row.description);
+        out.put(kSeparator);
+        out.put(row.driver);
+    }
 }
+
+template <class Sink>
+void writeNotice(Sink& out, const QList<ExpiryNoticeRow>& nextMonth, const QList<ExpiryNoticeRow>& thisMonth)
+{
+    writeSection(out, QStringLiteral("VEÍCULOS COM DOCUMENTO PARA VENCER NO PRÓXIMO MÊS"), nextMonth);
+    out.put(CR);
+    out.put(CR);
+    writeSection(out, QStringLiteral("VEÍCULOS COM DOCUMENTO PARA VENCER ESSE MÊS"), thisMonth);
+}
+
+struct Length {
+    qsizetype chars = 0;
+    void put(const QString& piece) { chars += piece.size(); }
+    void put(QLatin1String piece) { chars += piece.size(); }
+    void put(QChar) { ++chars; }
+};
 
 // Copied piece by piece into a text sized once: a sixth of a large fleet is
 // a hundred thousand lines, and the notice waits for them.
-class TextFill {
+class Fill {
 public:
-    explicit TextFill(QString& text)
+    explicit Fill(QString& text)
         : out_(text.data()) { }
-    void put(const QString& piece)
-    {
-        std::copy(piece.cbegin(), piece.cend(), out_);
-        out_ += piece.size();
-    }
+    void put(const QString& piece) { out_ = std::copy(piece.cbegin(), piece.cend(), out_); }
     void put(QLatin1String piece)
     {
         for (const char c : piece)
@@ -38,36 +57,14 @@ private:
     QChar* out_;
 };
 
-void appendSection(TextFill& text, const QString& header, const QList<ExpiryNoticeRow>& rows)
-{
-    text.put(header);
-    text.put(CR);
-    for (const ExpiryNoticeRow& row : rows) {
-        text.put(CR);
-        text.put(row.plate);
-        text.put(kSeparator);
-        text.put(row.description);
-        text.put(kSeparator);
-        text.put(row.driver);
-    }
-}
-
 } // namespace
-
-QString ExpiryNoticeLine(const ExpiryNoticeRow& row)
-{
-    return row.plate + QStringLiteral(" - ") + row.description + QStringLiteral(" - ") + row.driver;
-}
 
 QString ExpiryNoticeText(const QList<ExpiryNoticeRow>& nextMonth, const QList<ExpiryNoticeRow>& thisMonth)
 {
-    const QString nextHeader = QStringLiteral("VEÍCULOS COM DOCUMENTO PARA VENCER NO PRÓXIMO MÊS");
-    const QString thisHeader = QStringLiteral("VEÍCULOS COM DOCUMENTO PARA VENCER ESSE MÊS");
-    QString text(sectionLength(nextHeader, nextMonth) + 2 + sectionLength(thisHeader, thisMonth), Qt::Uninitialized);
-    TextFill fill(text);
-    appendSection(fill, nextHeader, nextMonth);
-    fill.put(CR);
-    fill.put(CR);
-    appendSection(fill, thisHeader, thisMonth);
+    Length length;
+    writeNotice(length, nextMonth, thisMonth);
+    QString text(length.chars, Qt::Uninitialized);
+    Fill fill(text);
+    writeNotice(fill, nextMonth, thisMonth);
     return text;
 }

@@ -5,10 +5,8 @@
 #include <QList>
 #include <QString>
 
-// "PLACA - DESCRICAO - MOTORISTA".
-QString ExpiryNoticeLine(const ExpiryNoticeRow& row);
-
 // The notice: the next-month header and its vehicles, then the this-month
-// header and its vehicles. Lines are separated by a single CR, with an empty
-// line under each header and between the sections.
+// header and its vehicles, each "PLACA - DESCRICAO - MOTORISTA". Lines are
+// separated by a single CR, with an empty line under each header and between
+// the sections.
 QString ExpiryNoticeText(const QList<ExpiryNoticeRow>& nextMonth, const QList<ExpiryNoticeRow>& thisMonth);
