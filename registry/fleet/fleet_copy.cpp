@@ -261,12 +261,21 @@ int FleetCopy::size() const
     return int(rows_.size());
 }
 
+std::array<quint32, FleetCopy::kKeptFields> FleetCopy::startsOf(const Row& row)
+{
+    static_assert(kFields == kKeptFields);
+    std::array<quint32, kKeptFields> starts{};
+    quint32 at = row.at;
+    for (size_t field = 0; field < kKeptFields; ++field) {
+        starts[field] = at;
+        at += row.sizes[field];
+    }
+    return starts;
+}
+
 QByteArray FleetCopy::text(const Row& row, int field) const
 {
-    quint32 at = row.at;
-    for (int i = 0; i < field; ++i)
-        at += row.sizes[size_t(i)];
-    return stored_.mid(at, row.sizes[size_t(field)]);
+    return stored_.mid(startsOf(row)[size_t(field)], row.sizes[size_t(field)]);
 }
 
 FoundVehicle FleetCopy::vehicleAt(const Row& row) const
@@ -318,12 +327,7 @@ SearchPart FleetCopy::search(const QString& text, const std::function<bool()>& s
         }
         if (part.others.size() == kLimit)
             continue;
-        std::array<quint32, kFields> starts{};
-        quint32 at = row.at;
-        for (size_t field = 0; field < kFields; ++field) {
-            starts[field] = at;
-            at += row.sizes[field];
-        }
+        const auto starts = startsOf(row);
         for (const Condition& condition : conditions) {
             const std::string_view value(folded + starts[size_t(condition.kept)], row.sizes[size_t(condition.kept)]);
             if (value.find(std::string_view(condition.folded.constData(), size_t(condition.folded.size()))) != std::string_view::npos) {

@@ -48,11 +48,14 @@ private:
         qint64 mixed = 0;
         bool operator==(const Fingerprint&) const = default;
     };
+    static constexpr size_t kKeptFields = 7;
     // One vehicle: where its texts begin in both arrays, and their sizes.
     struct Row {
         quint32 at = 0;
-        std::array<quint16, 7> sizes{};
+        std::array<quint16, kKeptFields> sizes{};
     };
+    // Where each of the row's texts begins.
+    static std::array<quint32, kKeptFields> startsOf(const Row& row);
     static Fingerprint fingerprintOf(Query& query);
     static qint64 oldestActive(Query& query);
     void load(Query& query);
