@@ -1,6 +1,7 @@
 #include "platform/win1252.h"
 
 #include <array>
+#include <cstring>
 #include <iconv.h>
 #include <unordered_map>
 
@@ -52,12 +53,32 @@ namespace Win1252 {
 
 QString decode(const char* bytes, qsizetype length)
 {
-    const Table& t = table();
     QString result(length, Qt::Uninitialized);
-    QChar* out = result.data();
-    for (qsizetype i = 0; i < length; ++i)
-        out[i] = QChar(t.toUnicode[static_cast<unsigned char>(bytes[i])]);
+    decodeInto(bytes, length, result.data());
     return result;
+}
+
+QChar* decodeInto(const char* bytes, qsizetype length, QChar* out)
+{
+    const Table& t = table();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    qsizetype i = 0;
+    // Most text is ASCII, which maps to itself: eight bytes at a time, with
+    // the table only for a run that holds another byte.
+    for (; i + 8 <= length; i += 8) {
+        quint64 chunk;
+        std::memcpy(&chunk, in + i, sizeof chunk);
+        if (chunk & 0x8080808080808080ULL) {
+            for (int k = 0; k < 8; ++k)
+                out[i + k] = QChar(t.toUnicode[in[i + k]]);
+        } else {
+            for (int k = 0; k < 8; ++k)
+                out[i + k] = QChar(char16_t(in[i + k]));
+        }
+    }
+    for (; i < length; ++i)
+        out[i] = QChar(t.toUnicode[in[i]]);
+    return out + length;
 }
 
 QByteArray encode(const QString& text)
