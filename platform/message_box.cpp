@@ -2,6 +2,9 @@
 
 #include "platform/line_label.h"
 
+#include <cstring>
+#include <utility>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -42,7 +45,19 @@ QStyle::StandardPixmap iconOf(Kind kind)
     return QStyle::SP_MessageBoxInformation;
 }
 
-bool run(QWidget* parent, Kind kind, const QString& text, bool noByDefault = false)
+// Whether the text has at least `lines` line ends, looked for no further.
+bool hasLines(const QString& text, qsizetype lines)
+{
+    qsizetype at = -1;
+    for (qsizetype found = 0; found < lines; ++found) {
+        at = text.indexOf(QLatin1Char('\n'), at + 1);
+        if (at < 0)
+            return false;
+    }
+    return true;
+}
+
+bool run(QWidget* parent, Kind kind, QString text, bool noByDefault = false)
 {
     QDialog box(parent ? parent->window() : nullptr);
     box.setObjectName(QStringLiteral("MessageBox"));
@@ -56,9 +71,9 @@ bool run(QWidget* parent, Kind kind, const QString& text, bool noByDefault = fal
 
     // A text of more lines than a screen holds is laid out a screenful at a
     // time. Either way the text can be selected and copied.
-    const QString shown = MessageBox::displayText(text);
+    const QString shown = MessageBox::displayText(std::move(text));
     QLabel* label = nullptr;
-    const bool lineByLine = shown.count(QLatin1Char('\n')) >= kLinesLaidOutWhole;
+    const bool lineByLine = hasLines(shown, kLinesLaidOutWhole);
     if (lineByLine) {
         label = new LineLabel(shown);
     } else {
@@ -137,42 +152,49 @@ bool run(QWidget* parent, Kind kind, const QString& text, bool noByDefault = fal
 
 namespace MessageBox {
 
-QString displayText(const QString& text)
+QString displayText(QString text)
 {
-    if (!text.contains(QLatin1Char('\r')))
+    qsizetype cr = text.indexOf(QLatin1Char('\r'));
+    if (cr < 0)
         return text;
-    // One pass: the notice of a large fleet is megabytes of lines.
-    QString shown(text.size(), Qt::Uninitialized);
-    QChar* out = shown.data();
-    const QChar* end = text.constEnd();
-    for (const QChar* in = text.constBegin(); in != end; ++in) {
-        if (*in != QLatin1Char('\r')) {
-            *out++ = *in;
-            continue;
-        }
+    // In place, line by line: the text only shrinks, and the notice of a
+    // large fleet is megabytes of lines.
+    QChar* const start = text.data();
+    const qsizetype size = text.size();
+    QChar* out = start + cr;
+    qsizetype from = cr;
+    while (cr >= 0) {
+        if (out != start + from)
+            std::memmove(out, start + from, size_t(cr - from) * sizeof(QChar));
+        out += cr - from;
         *out++ = QLatin1Char('\n');
-        if (in + 1 != end && in[1] == QLatin1Char('\n'))
-            ++in;
+        from = cr + 1;
+        if (from < size && start[from] == QLatin1Char('\n'))
+            ++from;
+        cr = text.indexOf(QLatin1Char('\r'), from);
     }
-    shown.truncate(out - shown.constData());
-    return shown;
+    if (out != start + from)
+        std::memmove(out, start + from, size_t(size - from) * sizeof(QChar));
+    out += size - from;
+    text.truncate(out - start);
+    return text;
 }
 
-void information(QWidget* parent, const QString& text)
+void information(QWidget* parent, QString text)
 {
-    run(parent, Kind::Information, text);
+    run(parent, Kind::Information, std::move(text));
 }
-void error(QWidget* parent, const QString& text)
+void error(QWidget* parent, QString text)
 {
-    run(parent, Kind::Error, text);
+    run(parent, Kind::Error, std::move(text));
 }
-bool confirm(QWidget* parent, const QString& text)
+bool confirm(QWidget* parent, QString text)
 {
-    return run(parent, Kind::Confirmation, text);
+    return run(parent, Kind::Confirmation, std::move(text));
 }
-bool confirmNoByDefault(QWidget* parent, const QString& text)
+bool confirmNoByDefault(QWidget* parent, QString text)
 {
-    return run(parent, Kind::Confirmation, text, true);
+    return run(parent, Kind::Confirmation, std::move(text), true);
 }
 
 } // namespace MessageBox

@@ -10,17 +10,20 @@ class QWidget;
 // always stay reachable.
 namespace MessageBox {
 
+// Each takes its text by value: one handed over whole (a notice of megabytes)
+// has its line ends turned in place.
+
 // "Informação", information icon, "OK".
-void information(QWidget* parent, const QString& text);
+void information(QWidget* parent, QString text);
 // "Erro", error icon, "OK".
-void error(QWidget* parent, const QString& text);
+void error(QWidget* parent, QString text);
 // "Confirmação", question icon, "&Sim" (default) and "&Não" (Escape, close).
 // True only for "&Sim".
-bool confirm(QWidget* parent, const QString& text);
+bool confirm(QWidget* parent, QString text);
 // The same with "&Não" the default button as well.
-bool confirmNoByDefault(QWidget* parent, const QString& text);
+bool confirmNoByDefault(QWidget* parent, QString text);
 
 // The text as it is shown: CR LF, and a CR or LF alone, become one line break.
-QString displayText(const QString& text);
+QString displayText(QString text);
 
 } // namespace MessageBox

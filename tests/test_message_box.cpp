@@ -101,6 +101,8 @@ private slots:
                                                   << "a\n\nb\n";
         QTest::newRow("LF CR: two line ends") << "a\n\rb"
                                               << "a\n\nb";
+        QTest::newRow("starts on CR LF, then on CR") << "\r\na\r"
+                                                     << "\na\n";
         QTest::newRow("no CR at all") << "a\nb"
                                       << "a\nb";
         QTest::newRow("empty") << ""
@@ -110,7 +112,13 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, shown);
+        // A text still shared is left as it was; one handed over whole is
+        // turned in place.
+        const QString kept = text;
         QCOMPARE(MessageBox::displayText(text), shown);
+        QCOMPARE(text, kept);
+        text.detach();
+        QCOMPARE(MessageBox::displayText(std::move(text)), shown);
     }
 
     void longTextScrollsInsideTheScreen()
