@@ -313,20 +313,33 @@ Value Cursor::value(int row, int column) const
 
 QString Cursor::text(int row, int column) const
 {
+    QString text;
+    appendText(row, column, text);
+    return text;
+}
+
+void Cursor::appendText(int row, int column, QString& text) const
+{
     const char* data = cell(row, column);
     if (!data)
-        return QString();
+        return;
     const Column& c = columns_[size_t(column)];
     // Text straight from the row's bytes, without a Value in between.
+    const auto appendBytes = [&text](const char* bytes, qsizetype length) {
+        const qsizetype start = text.size();
+        text.resize(start + length);
+        Win1252::decodeInto(bytes, length, text.data() + start);
+    };
     switch (c.type->sqlType) {
     case SQL_VARYING: {
         short length;
         std::memcpy(&length, data, sizeof length);
-        return Win1252::decode(data + sizeof length, length);
+        appendBytes(data + sizeof length, length);
+        return;
     }
-    case SQL_TEXT: return Win1252::decode(data, c.described.sqllen);
-    case SQL_BLOB: return QString();
-    default: return valueToString(c.type->decode(data, c.described));
+    case SQL_TEXT: appendBytes(data, c.described.sqllen); return;
+    case SQL_BLOB: return;
+    default: text += valueToString(c.type->decode(data, c.described));
     }
 }
 

@@ -52,6 +52,8 @@ public:
     Value value(int row, int column) const;
     // A cell as the grid shows it; a blob reads as empty.
     QString text(int row, int column) const;
+    // The same appended to `text`, with no text of its own in between.
+    void appendText(int row, int column, QString& text) const;
     size_t bytesHeld() const { return rows_.bytesHeld(); }
 
     QByteArray readBlob(ISC_QUAD id);

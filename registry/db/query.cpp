@@ -564,7 +564,14 @@ int Query::fetchMore(int maxRows)
 
 QString Query::textAt(int row, int column) const
 {
+    QString text;
+    appendTextAt(row, column, text);
+    return text;
+}
+
+void Query::appendTextAt(int row, int column, QString& text) const
+{
     if (!isOpen() || row < 0 || row >= d_->cursor->rowCount() || column < 0 || column >= d_->resultColumn.size())
-        return QString();
-    return d_->cursor->text(row, d_->resultColumn[column]);
+        return;
+    d_->cursor->appendText(row, d_->resultColumn[column], text);
 }

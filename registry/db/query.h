@@ -86,6 +86,9 @@ public:
     bool canFetchMore() const;
     int fetchMore(int maxRows);
     QString textAt(int row, int column) const;
+    // The same appended to `text`: a long list read cell by cell into one
+    // text makes no text for each cell.
+    void appendTextAt(int row, int column, QString& text) const;
 
 signals:
     void opened();
