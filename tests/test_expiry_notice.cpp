@@ -15,10 +15,36 @@
 #include <QTimer>
 #include <future>
 
-using Rows = QList<ExpiryNoticeRow>;
+namespace {
+
+struct Row {
+    QString plate;
+    QString description;
+    QString driver;
+};
+
+} // namespace
+
+using Rows = QList<Row>;
 Q_DECLARE_METATYPE(Rows)
 
 namespace {
+
+class ListedVehicles : public DueVehicles {
+public:
+    explicit ListedVehicles(const Rows& rows)
+        : rows_(rows) { }
+    int size() const override { return int(rows_.size()); }
+    void appendCell(int row, DueCell cell, QString& text) const override
+    {
+        const Row& r = rows_[row];
+        text += cell == DueCell::Plate ? r.plate : cell == DueCell::Description ? r.description
+                                                                                : r.driver;
+    }
+
+private:
+    const Rows& rows_;
+};
 
 const QString kNextHeader = QStringLiteral("VEÍCULOS COM DOCUMENTO PARA VENCER NO PRÓXIMO MÊS");
 const QString kThisHeader = QStringLiteral("VEÍCULOS COM DOCUMENTO PARA VENCER ESSE MÊS");
@@ -81,9 +107,9 @@ void TestExpiryNotice::text_data()
     QTest::addColumn<Rows>("thisMonth");
     QTest::addColumn<QString>("expected");
 
-    const ExpiryNoticeRow gol{"ABC-1234", "VW GOL - 2010", "JOSÉ"};
-    const ExpiryNoticeRow uno{"DEF-5678", "FIAT UNO - 2015", "MARIA"};
-    const ExpiryNoticeRow truck{"GHI-9012", "VOLVO FH - 2020", "ANTÔNIO"};
+    const Row gol{"ABC-1234", "VW GOL - 2010", "JOSÉ"};
+    const Row uno{"DEF-5678", "FIAT UNO - 2015", "MARIA"};
+    const Row truck{"GHI-9012", "VOLVO FH - 2020", "ANTÔNIO"};
 
     QTest::newRow("both sections")
         << Rows{gol} << Rows{uno, truck}
@@ -97,7 +123,7 @@ void TestExpiryNotice::text_data()
         << kNextHeader + "\r\rABC-1234 - VW GOL - 2010 - JOSÉ\rGHI-9012 - VOLVO FH - 2020 - ANTÔNIO\r\r"
                + kThisHeader + "\r";
     QTest::newRow("NULL description and driver")
-        << Rows{ExpiryNoticeRow{"JKL-3456", QString(), QString()}} << Rows{}
+        << Rows{Row{"JKL-3456", QString(), QString()}} << Rows{}
         << kNextHeader + "\r\rJKL-3456 -  - \r\r" + kThisHeader + "\r";
     QTest::newRow("nothing due") << Rows{} << Rows{} << kNextHeader + "\r\r\r" + kThisHeader + "\r";
 }
@@ -107,7 +133,11 @@ void TestExpiryNotice::text()
     QFETCH(Rows, nextMonth);
     QFETCH(Rows, thisMonth);
     QFETCH(QString, expected);
-    const QString text = ExpiryNoticeText(nextMonth, thisMonth);
+    ExpiryNoticeText notice;
+    notice.add(ListedVehicles(nextMonth));
+    notice.add(ListedVehicles(thisMonth));
+    QCOMPARE(notice.vehicles(), nextMonth.size() + thisMonth.size());
+    const QString text = notice.take();
     QCOMPARE(text, expected);
     QVERIFY(!text.contains(QLatin1Char('\n')));
 }

@@ -386,17 +386,28 @@ void VehicleRulesTest::expiryListsByMonth()
     db.insertVehicle({{"PLACA", "AAA-0002"}, {"MOTORISTA_RESPONSAVEL", "JOAO"}, {"MES_VENCIMENTO_DOCUMENTO", "JUNHO"}});
     db.insertVehicle({{"PLACA", "AAA-0003"}, {"MES_VENCIMENTO_DOCUMENTO", "maio"}});
     DbSession session(db.path(), db.user());
-    const VehicleRules::ExpiryLists lists = VehicleRules::expiryLists(session.transaction, session.query, QStringLiteral("JUNHO"), QStringLiteral("MAIO"));
-    // Both lists in one transaction, which the caller ends.
+    // Each list as plate, description and driver.
+    const auto cells = [](const DueVehicles& vehicles) {
+        QStringList read;
+        for (int row = 0; row < vehicles.size(); ++row)
+            for (const DueCell cell : {DueCell::Plate, DueCell::Description, DueCell::Driver}) {
+                QString text;
+                vehicles.appendCell(row, cell, text);
+                read << text;
+            }
+        return read;
+    };
+    QList<QStringList> lists;
+    lists << cells(VehicleRules::fetchDueIn(session.query, QStringLiteral("JUNHO")));
+    lists << cells(VehicleRules::fetchDueIn(session.query, QStringLiteral("MAIO")));
+    // Both in the caller's transaction, which it ends.
     QVERIFY(session.transaction.active());
     session.transaction.commit();
-    QCOMPARE(lists.nextMonth.size(), 1);
-    QCOMPARE(lists.nextMonth[0].plate, QStringLiteral("AAA-0002"));
-    QCOMPARE(lists.nextMonth[0].description, QString());
-    QCOMPARE(lists.nextMonth[0].driver, QStringLiteral("JOAO"));
+    QCOMPARE(lists.size(), 2);
+    // Next month first; a NULL description gives empty text.
+    QCOMPARE(lists[0], (QStringList{"AAA-0002", "", "JOAO"}));
     // Exact names only: "maio" is not "MAIO".
-    QCOMPARE(lists.thisMonth.size(), 1);
-    QCOMPARE(lists.thisMonth[0].description, QStringLiteral("GOL - 2010"));
+    QCOMPARE(lists[1], (QStringList{"AAA-0001", "GOL - 2010", ""}));
 }
 
 QTEST_GUILESS_MAIN(VehicleRulesTest)

@@ -54,51 +54,21 @@ Vehicle readRow(Query& query, const QString& plate, const VehicleRules::KnownPho
     return Vehicle::fromRow(query, blobs);
 }
 
-// The vehicles whose document falls due in `month`, read through the general
-// query in the transaction under way.
-QList<ExpiryNoticeRow> vehiclesDueIn(Query& query, const QString& month)
+} // namespace
+
+namespace VehicleRules {
+
+FetchedDueVehicles fetchDueIn(Query& query, const QString& month)
 {
     VehicleStatements::setLines(query, VehicleStatements::expiryNotice());
     query.setParamText(0, month);
     query.open();
     // The whole result is fetched before it is read.
     query.last();
-
-    // Read cell by cell from the fetched rows, as the grid reads them: a
-    // sixth of a large fleet is tens of thousands of vehicles.
-    const auto column = [&query](VehicleColumn wanted) {
-        const QString name = columnName(wanted);
-        const QList<FieldDef> defs = query.fieldDefs();
-        for (int i = 0; i < defs.size(); ++i)
-            if (defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        query.fieldByName(name); // raises the missing field's error
-        return -1;
-    };
-    const int plate = column(VehicleColumn::Plate);
-    const int description = column(VehicleColumn::Description);
-    const int driver = column(VehicleColumn::Driver);
-    QList<ExpiryNoticeRow> rows;
-    rows.reserve(query.recordCount());
-    for (int row = 0; row < query.recordCount(); ++row)
-        rows.append({query.textAt(row, plate), query.textAt(row, description), query.textAt(row, driver)});
-    // Left past its last row, as a walk to the end leaves it.
+    // Left past its last row, as a walk to the end leaves it; the rows are
+    // read by their numbers.
     query.next();
-    return rows;
-}
-
-} // namespace
-
-namespace VehicleRules {
-
-ExpiryLists expiryLists(Transaction& transaction, Query& query, const QString& nextMonth, const QString& thisMonth)
-{
-    ExpiryLists lists;
-    transaction.setActive(false);
-    transaction.start();
-    lists.nextMonth = vehiclesDueIn(query, nextMonth);
-    lists.thisMonth = vehiclesDueIn(query, thisMonth);
-    return lists;
+    return FetchedDueVehicles(query);
 }
 
 std::optional<Vehicle> lookUp(Transaction& transaction, Query& query, const QString& plate)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registry/fleet/due_vehicles.h"
 #include "registry/fleet/vehicle.h"
 
 #include <QByteArray>
@@ -9,13 +10,6 @@
 
 class Query;
 class Transaction;
-
-// One vehicle of the expiry notice; a NULL column arrives as empty text.
-struct ExpiryNoticeRow {
-    QString plate;
-    QString description;
-    QString driver;
-};
 
 // The vehicle's rules on the general query and its transaction, without a
 // window: the window asks its questions between two of these calls, when no
@@ -100,15 +94,11 @@ enum class RemoveOutcome { Removed,
 // number of times.
 RemoveOutcome remove(Transaction& transaction, Query& query, const QString& plate);
 
-struct ExpiryLists {
-    QList<ExpiryNoticeRow> nextMonth;
-    QList<ExpiryNoticeRow> thisMonth;
-};
-
-// The vehicles whose document falls due in each of two months (month
-// names), read one after the other on the query in one transaction started
-// now, which the caller ends once it has handed the lists on: its snapshot
-// then holds back no garbage collection while the window stays open.
-ExpiryLists expiryLists(Transaction& transaction, Query& query, const QString& nextMonth, const QString& thisMonth);
+// The vehicles whose document falls due in `month` (a month name), fetched
+// whole on the query in the transaction under way, and good while the query
+// stays on them. The notice reads both of its months in one transaction,
+// which it ends once it is done with them: its snapshot then holds back no
+// garbage collection while the window stays open.
+FetchedDueVehicles fetchDueIn(Query& query, const QString& month);
 
 } // namespace VehicleRules

@@ -104,7 +104,8 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
     try {
         if (onReaderThread)
             onReaderThread();
-        if (!awaitWindowLogin(Connection::namesServer(database)))
+        const bool server = Connection::namesServer(database);
+        if (!awaitWindowLogin(server))
             throw std::runtime_error("the window did not log in");
         connection.emplace();
         connection->setDatabaseName(database);
@@ -114,11 +115,8 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
         transaction.emplace(&*connection);
         // It only reads, so the database's read-only flag need not be asked.
         transaction->setParameters(Transaction::readOnlySnapshot());
-        Query query(&*connection, &*transaction);
-        const int month = today.month();
-        VehicleRules::ExpiryLists lists = VehicleRules::expiryLists(*transaction, query, monthName(month < 12 ? month + 1 : 1), monthName(month));
-        result_.nextMonth = std::move(lists.nextMonth);
-        result_.thisMonth = std::move(lists.thisMonth);
+        transaction->start();
+        writeText(*connection, *transaction, today, server);
     } catch (...) {
         result_.failure = std::current_exception();
     }
@@ -146,6 +144,43 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
     }
 }
 
+void PendingExpiryNotice::writeText(Connection& connection, Transaction& transaction, const QDate& today, bool server)
+{
+    const int month = today.month();
+    const QString nextMonth = monthName(month < 12 ? month + 1 : 1);
+    const QString thisMonth = monthName(month);
+    ExpiryNoticeText& text = result_.text;
+    Query query(&connection, &transaction);
+    const FetchedDueVehicles dueNextMonth = VehicleRules::fetchDueIn(query, nextMonth);
+    if (server) {
+        // Both on one query, whose statement is prepared once: over a slow
+        // link a prepare is a round trip.
+        text.add(dueNextMonth);
+        text.add(VehicleRules::fetchDueIn(query, thisMonth));
+        return;
+    }
+    // The engine in this process prepares at no cost: this month's vehicles
+    // are read on a query of their own while next month's are written.
+    Query thisMonthQuery(&connection, &transaction);
+    std::exception_ptr writing;
+    // Joined before the queries go, also when this month's reading fails.
+    std::jthread writer([&] {
+        try {
+            text.add(dueNextMonth);
+            // This month's section will be about as long, the months being
+            // alike.
+            text.makeRoom(text.length());
+        } catch (...) {
+            writing = std::current_exception();
+        }
+    });
+    const FetchedDueVehicles dueThisMonth = VehicleRules::fetchDueIn(thisMonthQuery, thisMonth);
+    writer.join();
+    if (writing)
+        std::rethrow_exception(writing);
+    text.add(dueThisMonth);
+}
+
 bool PendingExpiryNotice::show(TFormPrincipal& form)
 {
     // Waiting for the notice, the window is past its login.
@@ -167,9 +202,10 @@ bool PendingExpiryNotice::show(TFormPrincipal& form)
         return false;
     if (result_.failure)
         std::rethrow_exception(result_.failure);
-    if (result_.nextMonth.isEmpty() && result_.thisMonth.isEmpty())
+    if (result_.text.vehicles() == 0)
         return true;
-    MessageBox::information(&form, ExpiryNoticeText(result_.nextMonth, result_.thisMonth));
+    // Handed over whole: the box turns its line ends in place.
+    MessageBox::information(&form, result_.text.take());
     return bool(window);
 }
 

@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QObject>
-#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <atomic>
@@ -19,6 +18,7 @@ class Connection;
 class QEventLoop;
 class QObject;
 class TFormPrincipal;
+class Transaction;
 
 // The expiry notice's two statements, read on an attachment and a thread of
 // their own from the moment it is made, so that the window loads and paints
@@ -55,8 +55,7 @@ public:
 
 private:
     struct Result {
-        QList<ExpiryNoticeRow> nextMonth;
-        QList<ExpiryNoticeRow> thisMonth;
+        ExpiryNoticeText text;
         std::exception_ptr failure;
     };
     enum class WindowLogin { Pending,
@@ -64,6 +63,8 @@ private:
                              Failed };
     void read(const QString& database, const QStringList& params, int responseTimeout, const QDate& today,
               const std::function<void()>& onReaderThread) noexcept;
+    // The notice's text, from both months' vehicles.
+    void writeText(Connection& connection, Transaction& transaction, const QDate& today, bool server);
     bool awaitWindowLogin(bool overLink);
     void setWindowLogin(WindowLogin state);
 

@@ -1,12 +1,31 @@
 #pragma once
 
-#include "registry/fleet/vehicle_rules.h"
+#include "registry/fleet/due_vehicles.h"
 
-#include <QList>
 #include <QString>
+#include <utility>
 
 // The notice: the next-month header and its vehicles, then the this-month
 // header and its vehicles, each "PLACA - DESCRICAO - MOTORISTA". Lines are
 // separated by a single CR, with an empty line under each header and between
-// the sections.
-QString ExpiryNoticeText(const QList<ExpiryNoticeRow>& nextMonth, const QList<ExpiryNoticeRow>& thisMonth);
+// the sections. Written section by section, while each month's rows are at
+// hand.
+class ExpiryNoticeText {
+public:
+    // The next month's vehicles first, then this month's.
+    void add(const DueVehicles& vehicles);
+
+    // Room for `chars` more characters, its memory touched now: the kernel
+    // then maps its pages here, not while the next section is written.
+    void makeRoom(qsizetype chars);
+
+    // The vehicles listed so far, and the text's length.
+    int vehicles() const { return vehicles_; }
+    qsizetype length() const { return text_.size(); }
+    QString take() { return std::move(text_); }
+
+private:
+    QString text_;
+    int sections_ = 0;
+    int vehicles_ = 0;
+};

@@ -7,6 +7,7 @@
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -41,6 +42,7 @@ private slots:
     void dataLayerLogin();
     void refusedPasswordStartsWithLimitedResources();
     void hostKeepsThePasswordOffItsCommandLine();
+    void noticeListsBothMonthsOverTheServer();
 
 private:
     std::unique_ptr<FirebirdServer> server_;
@@ -166,6 +168,30 @@ void ServerLoginTest::hostKeepsThePasswordOffItsCommandLine()
     // Refused before the module opens, in so many words.
     QVERIFY2(output.contains("Usuário ou senha incorretos"), output.constData());
     QVERIFY2(!output.contains("recursos limitados"), output.constData());
+}
+
+void ServerLoginTest::noticeListsBothMonthsOverTheServer()
+{
+    // Both months are read on the notice's own attachment to the server,
+    // one after the other on one statement.
+    const QStringList months{"JANEIRO", "FEVEREIRO", "MARÇO", "ABRIL", "MAIO", "JUNHO",
+                             "JULHO", "AGOSTO", "SETEMBRO", "OUTUBRO", "NOVEMBRO", "DEZEMBRO"};
+    const int month = QDate::currentDate().month();
+    const QString& nextMonth = months[month % 12];
+    const QString& thisMonth = months[month - 1];
+    server_->execute(QStringLiteral("INSERT INTO VEICULOS (PLACA, DESCRICAO, MOTORISTA_RESPONSAVEL, "
+                                    "MES_VENCIMENTO_DOCUMENTO) VALUES ('AAA-0001', 'VW GOL - 2010', 'JOSÉ', '%1')")
+                         .arg(nextMonth));
+    server_->execute(QStringLiteral("INSERT INTO VEICULOS (PLACA, DESCRICAO, MES_VENCIMENTO_DOCUMENTO) "
+                                    "VALUES ('BBB-0002', 'FIAT UNO', '%1')")
+                         .arg(thisMonth));
+    DriverClient driver(server_->folder(), server_->password());
+    const DriverClient::Reply opened = driver.open(server_->databaseUrl(), server_->user());
+    QVERIFY2(opened.ok && opened.value == QLatin1String("open"), qPrintable(opened.value));
+    QCOMPARE(opened.boxes,
+             QStringList{QStringLiteral("Informação|VEÍCULOS COM DOCUMENTO PARA VENCER NO PRÓXIMO MÊS\n\n"
+                                        "AAA-0001 - VW GOL - 2010 - JOSÉ\n\nVEÍCULOS COM DOCUMENTO PARA VENCER "
+                                        "ESSE MÊS\n\nBBB-0002 - FIAT UNO - ")});
 }
 
 QTEST_MAIN(ServerLoginTest)
