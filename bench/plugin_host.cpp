@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,9 +31,6 @@ PluginHost::PluginHost()
     callProc_ = reinterpret_cast<CallProcFn>(dlsym(handle_, "CallProc"));
     if (!callProc_)
         throw std::runtime_error("the plug-in exports no CallProc");
-    boxWatch_.setInterval(0);
-    QObject::connect(&boxWatch_, &QTimer::timeout, this, [this] { answerBox(); });
-    boxWatch_.start();
     qApp->installEventFilter(this);
 }
 
@@ -41,13 +39,11 @@ PluginHost::~PluginHost()
     qApp->removeEventFilter(this);
 }
 
-void PluginHost::answerBox()
+void PluginHost::answerBox(QDialog* box)
 {
-    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!box)
+    answering_ = nullptr;
+    if (!box || box != QApplication::activeModalWidget())
         return;
-    // What the user would see first: the box painted.
-    box->repaint();
     if (firstBoxNs_ < 0)
         firstBoxNs_ = sinceOpen_.nsecsElapsed();
     auto* text = box->findChild<QLabel*>(QStringLiteral("MessageText"));
@@ -57,6 +53,15 @@ void PluginHost::answerBox()
 
 bool PluginHost::eventFilter(QObject* watched, QEvent* event)
 {
+    // A box is answered once its first paint is through: what the user
+    // would see first. Nothing polls for it meanwhile.
+    if (event->type() == QEvent::Paint && !answering_ && watched == QApplication::activeModalWidget()) {
+        if (auto* box = qobject_cast<QDialog*>(watched)) {
+            answering_ = box;
+            QMetaObject::invokeMethod(
+                this, [this, box = QPointer<QDialog>(box)] { answerBox(box); }, Qt::QueuedConnection);
+        }
+    }
     if (paintedNs_ < 0 && event->type() == QEvent::Paint && parent_) {
         QWidget* form = window();
         for (auto* widget = qobject_cast<QWidget*>(watched); form && widget; widget = widget->parentWidget()) {

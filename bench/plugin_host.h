@@ -4,8 +4,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
+
+class QDialog;
 #include <cstdint>
 #include <memory>
 
@@ -42,12 +43,12 @@ protected:
 private:
     using CallProcFn = void (*)(const char*, uintptr_t, int32_t, int32_t, const char*, const char*, const char*,
                                 const char*);
-    void answerBox();
+    void answerBox(QDialog* box);
 
     void* handle_ = nullptr;
     CallProcFn callProc_ = nullptr;
     std::unique_ptr<QWidget> parent_;
-    QTimer boxWatch_;
+    QDialog* answering_ = nullptr; // a box whose answer is posted
     QElapsedTimer sinceOpen_;
     qint64 paintedNs_ = -1;
     qint64 firstBoxNs_ = -1;

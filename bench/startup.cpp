@@ -17,12 +17,26 @@ namespace bench {
 
 void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 {
+    // The notice's two statements as the engine runs them, with the month
+    // names written into them.
+    const int month = QDate::currentDate().month();
+    QList<QByteArray> noticeSql;
+    for (int due : {month < 12 ? month + 1 : 1, month}) {
+        QString sql = VehicleStatements::expiryNotice().join(QLatin1Char('\n'));
+        sql.replace(QStringLiteral(":XMES"), QStringLiteral("'%1'").arg(monthName(due)));
+        noticeSql << Win1252::encode(sql);
+    }
+    const auto bothStatements = [noticeSql](ObjectSession& object) {
+        return object.walkAll(noticeSql[0].constData()) + object.walkAll(noticeSql[1].constData());
+    };
+
     PluginHost host;
     QList<Contender> contenders;
     // Per fleet, when the window first painted and when the notice was up,
     // in each round (the warm-up's first).
     QList<std::vector<double>> painted(sizes.startup.size());
     QList<std::vector<double>> noticeUp(sizes.startup.size());
+    QList<int> due(sizes.startup.size());
     for (int i = 0; i < sizes.startup.size(); ++i) {
         const int vehicles = sizes.startup[i];
         const QString path = fleets.database(vehicles, true);
@@ -36,11 +50,28 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                                 },
                                 [&host] { host.close(); }};
     }
-    const int rounds = sizes.large ? sizes.rounds : sizes.rounds * 2;
-    const QList<Timing> t = alternate(contenders, rounds);
+    // What the engine alone takes for the notice's two statements, on the
+    // object API with nothing kept: the part of the opening that grows with
+    // the fleet. As at start-up, no other attachment keeps the engine's page
+    // cache. Taking turns with the openings, so that both meet the same
+    // machine.
+    for (int i = 0; i < sizes.startup.size(); ++i) {
+        const QString path = fleets.database(sizes.startup[i], true);
+        contenders << Contender{QStringLiteral("fresh attachment"),
+                                [&, i, path] {
+                                    ObjectSession object(path);
+                                    due[i] = bothStatements(object);
+                                },
+                                [&host] { host.close(); }};
+    }
+    // The notice's goal is a few per cent, on a machine whose noise is about as much.
+    const int rounds = sizes.rounds * 2;
+    const QList<Timing> all = alternate(contenders, rounds);
     host.close();
+    const QList<Timing> t = all.mid(0, sizes.startup.size());
+    const QList<Timing> fresh = all.mid(sizes.startup.size());
     // Every opening of every fleet lists its due vehicles: two of 10, a sixth of any other.
-    if (host.boxes.size() != contenders.size() * (rounds + 1))
+    if (host.boxes.size() != t.size() * (rounds + 1))
         throw std::runtime_error("an opening showed no expiry notice");
 
     report.heading(QStringLiteral("3. Start-up: CallProc until the window shows its first vehicle"));
@@ -51,8 +82,9 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                          "first vehicle, whose photo is a %1 KB JPEG). The fleets are real ones: the document months run "
                          "through all twelve, so one vehicle in six falls due this month or the next and the expiry notice "
                          "lists them (its two queries go through the schema's index on MES_VENCIMENTO_DOCUMENTO). The timing "
-                         "includes the notice: the box is answered as soon as it has painted, and the window paints after it. "
-                         "The window is closed after each opening, outside the timing. Medians of %2 alternating rounds.")
+                         "includes the notice: the box is answered once its first paint is through, and the window paints "
+                         "after it. The window is closed after each opening, outside the timing. Medians of %2 alternating "
+                         "rounds, the openings taking turns with the statements alone below.")
                          .arg(fleets.photo().size() / 1024)
                          .arg(rounds));
     const double smallest = t.first().median();
@@ -67,52 +99,37 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     // The same openings, seen by the user: when the window first painted,
     // and when the notice was up.
     QList<Timing> paintedTimings;
+    QList<Timing> noticeTimings;
     QList<QStringList> seenRows;
     for (int i = 0; i < t.size(); ++i) {
-        const Timing paint{t[i].name, std::vector<double>(painted[i].begin() + 1, painted[i].end())};
-        const Timing notice{t[i].name, std::vector<double>(noticeUp[i].begin() + 1, noticeUp[i].end())};
-        paintedTimings << paint;
-        seenRows << QStringList{t[i].name, ms(paint.median()), ms(paint.min()),
-                                ratio(paint.median() / paintedTimings.first().median()), ms(notice.median()),
-                                ms(notice.min())};
+        paintedTimings << Timing{t[i].name, std::vector<double>(painted[i].begin() + 1, painted[i].end())};
+        noticeTimings << Timing{t[i].name, std::vector<double>(noticeUp[i].begin() + 1, noticeUp[i].end())};
+        seenRows << QStringList{t[i].name,
+                                ms(paintedTimings[i].median()),
+                                ms(paintedTimings[i].min()),
+                                ratio(paintedTimings[i].median() / paintedTimings.first().median()),
+                                ms(noticeTimings[i].median()),
+                                ms(noticeTimings[i].min()),
+                                ratio(noticeTimings[i].median()
+                                      / (fresh[i].median() + paintedTimings.first().median()))};
     }
     report.paragraph(QStringLiteral(
         "The same openings as the user sees them, timed from the call: *painted* when the module's window (or a "
-        "widget in it) gets its first paint event, *notice up* when the expiry notice's box has painted."));
+        "widget in it) gets its first paint event, *notice up* when the expiry notice's box has painted; *vs the "
+        "engine* sets that against the statements alone on a fresh attachment (below) plus the window painted at "
+        "10 vehicles."));
     report.table({QStringLiteral("database"), QStringLiteral("painted, median ms"), QStringLiteral("min ms"),
                   QStringLiteral("vs %1").arg(t.first().name), QStringLiteral("notice up, median ms"),
-                  QStringLiteral("min ms")},
+                  QStringLiteral("min ms"), QStringLiteral("vs the engine")},
                  seenRows);
 
-    // What the engine alone takes for the notice's two statements, on the
-    // object API with nothing kept: the part of the opening that grows with
-    // the fleet.
-    const int month = QDate::currentDate().month();
-    QList<QByteArray> noticeSql;
-    for (int due : {month < 12 ? month + 1 : 1, month}) {
-        QString sql = VehicleStatements::expiryNotice().join(QLatin1Char('\n'));
-        sql.replace(QStringLiteral(":XMES"), QStringLiteral("'%1'").arg(monthName(due)));
-        noticeSql << Win1252::encode(sql);
-    }
     QList<QStringList> floorRows;
-    for (int vehicles : sizes.startup) {
-        const QString path = fleets.database(vehicles, true);
-        int due = 0;
-        auto bothStatements = [&](ObjectSession& object) {
-            due = object.walkAll(noticeSql[0].constData()) + object.walkAll(noticeSql[1].constData());
-        };
-        // As at start-up: no other attachment keeps the engine's page cache.
-        const QList<Timing> fresh = alternate({{QStringLiteral("fresh attachment"),
-                                                [&] {
-                                                    ObjectSession object(path);
-                                                    bothStatements(object);
-                                                }}},
-                                              rounds);
+    for (int i = 0; i < sizes.startup.size(); ++i) {
+        const QString path = fleets.database(sizes.startup[i], true);
         ObjectSession held(path);
         const QList<Timing> warm = alternate({{QStringLiteral("cache warm"), [&] { bothStatements(held); }}}, rounds);
-        floorRows << QStringList{QStringLiteral("%1 vehicles").arg(vehicles), QString::number(due),
-                                 ms(fresh.first().median()), ms(fresh.first().min()), ms(warm.first().median()),
-                                 ms(warm.first().min())};
+        floorRows << QStringList{t[i].name, QString::number(due[i]), ms(fresh[i].median()), ms(fresh[i].min()),
+                                 ms(warm.first().median()), ms(warm.first().min())};
     }
     report.paragraph(QStringLiteral(
         "The notice's two statements alone, as the engine runs them (object API, rows fetched into one buffer "
@@ -133,6 +150,11 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
         const double paintRatio = paintedTimings[i].median() / paintedTimings.first().median();
         report.goal(QStringLiteral("the window painted at %1 within 1.2x of %2").arg(t[i].name, t.first().name),
                     paintRatio <= 1.2, ratio(paintRatio));
+        const double noticeRatio = noticeTimings[i].median() / (fresh[i].median() + paintedTimings.first().median());
+        report.goal(QStringLiteral("the notice up at %1 within 1.1x of the engine's two statements on a fresh "
+                                   "attachment plus the window painted at %2")
+                        .arg(t[i].name, t.first().name),
+                    noticeRatio <= 1.1, ratio(noticeRatio));
     }
 }
 
