@@ -4,7 +4,6 @@
 #include "registry/fleet/vehicle.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <optional>
 
