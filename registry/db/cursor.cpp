@@ -5,6 +5,7 @@
 #include "registry/db/status.h"
 
 #include <cstring>
+#include <optional>
 
 namespace fbdb {
 
@@ -311,11 +312,41 @@ Value Cursor::value(int row, int column) const
     return data ? c.type->decode(data, c.described) : Value::null();
 }
 
+namespace {
+
+// A text column's characters as the row holds them, Windows-1252 bytes.
+struct Characters {
+    const char* bytes;
+    qsizetype length;
+};
+
+std::optional<Characters> charactersOf(const char* data, const Column& column)
+{
+    switch (column.type->sqlType) {
+    case SQL_VARYING: {
+        short length;
+        std::memcpy(&length, data, sizeof length);
+        return Characters{data + sizeof length, length};
+    }
+    case SQL_TEXT: return Characters{data, column.described.sqllen};
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
 QString Cursor::text(int row, int column) const
 {
-    QString text;
-    appendText(row, column, text);
-    return text;
+    const char* data = cell(row, column);
+    if (!data)
+        return QString();
+    const Column& c = columns_[size_t(column)];
+    // Text straight from the row's bytes, without a Value in between.
+    if (const std::optional<Characters> characters = charactersOf(data, c))
+        return Win1252::decode(characters->bytes, characters->length);
+    if (c.type->sqlType == SQL_BLOB)
+        return QString();
+    return valueToString(c.type->decode(data, c.described));
 }
 
 void Cursor::appendText(int row, int column, QString& text) const
@@ -324,22 +355,12 @@ void Cursor::appendText(int row, int column, QString& text) const
     if (!data)
         return;
     const Column& c = columns_[size_t(column)];
-    // Text straight from the row's bytes, without a Value in between.
-    const auto appendBytes = [&text](const char* bytes, qsizetype length) {
+    if (const std::optional<Characters> characters = charactersOf(data, c)) {
         const qsizetype start = text.size();
-        text.resize(start + length);
-        Win1252::decodeInto(bytes, length, text.data() + start);
-    };
-    switch (c.type->sqlType) {
-    case SQL_VARYING: {
-        short length;
-        std::memcpy(&length, data, sizeof length);
-        appendBytes(data + sizeof length, length);
-        return;
-    }
-    case SQL_TEXT: appendBytes(data, c.described.sqllen); return;
-    case SQL_BLOB: return;
-    default: text += valueToString(c.type->decode(data, c.described));
+        text.resize(start + characters->length);
+        Win1252::decodeInto(characters->bytes, characters->length, text.data() + start);
+    } else if (c.type->sqlType != SQL_BLOB) {
+        text += valueToString(c.type->decode(data, c.described));
     }
 }
 

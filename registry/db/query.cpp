@@ -564,14 +564,16 @@ int Query::fetchMore(int maxRows)
 
 QString Query::textAt(int row, int column) const
 {
-    QString text;
-    appendTextAt(row, column, text);
-    return text;
+    return holdsCell(row, column) ? d_->cursor->text(row, d_->resultColumn[column]) : QString();
 }
 
 void Query::appendTextAt(int row, int column, QString& text) const
 {
-    if (!isOpen() || row < 0 || row >= d_->cursor->rowCount() || column < 0 || column >= d_->resultColumn.size())
-        return;
-    d_->cursor->appendText(row, d_->resultColumn[column], text);
+    if (holdsCell(row, column))
+        d_->cursor->appendText(row, d_->resultColumn[column], text);
+}
+
+bool Query::holdsCell(int row, int column) const
+{
+    return isOpen() && row >= 0 && row < d_->cursor->rowCount() && column >= 0 && column < d_->resultColumn.size();
 }

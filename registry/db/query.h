@@ -116,6 +116,8 @@ private:
     int fetchBatch(int maxRows);
     void setCurrent(int row);
     int columnIndex(const QString& name) const;
+    // Whether the fetched rows have that cell.
+    bool holdsCell(int row, int column) const;
     QString describe() const;
 
     std::unique_ptr<State> d_;
