@@ -56,11 +56,22 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The fleet the goals name, 100 000 vehicles: with --large the browse's
+// largest is ten times that.
+int goalFleet(const Sizes& sizes)
+{
+    int vehicles = sizes.browse.first();
+    for (const int size : sizes.browse)
+        if (size <= 100000)
+            vehicles = std::max(vehicles, size);
+    return vehicles;
+}
+
 } // namespace
 
 void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 {
-    const int vehicles = sizes.browse.back();
+    const int vehicles = goalFleet(sizes);
     const QString database = fleets.database(vehicles);
     const QStringList params{QStringLiteral("user_name=") + benchUser()};
 
@@ -156,7 +167,7 @@ void findWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 
 void exportWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
 {
-    const int vehicles = sizes.browse.back();
+    const int vehicles = goalFleet(sizes);
     const QString database = fleets.database(vehicles);
     Connection connection;
     connection.setDatabaseName(database);
