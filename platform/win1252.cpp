@@ -58,7 +58,7 @@ QString decode(const char* bytes, qsizetype length)
     return result;
 }
 
-QChar* decodeInto(const char* bytes, qsizetype length, QChar* out)
+void decodeInto(const char* bytes, qsizetype length, QChar* out)
 {
     const Table& t = table();
     const auto* in = reinterpret_cast<const unsigned char*>(bytes);
@@ -78,7 +78,6 @@ QChar* decodeInto(const char* bytes, qsizetype length, QChar* out)
     }
     for (; i < length; ++i)
         out[i] = QChar(t.toUnicode[in[i]]);
-    return out + length;
 }
 
 QByteArray encode(const QString& text)

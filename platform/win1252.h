@@ -9,9 +9,8 @@
 namespace Win1252 {
 
 QString decode(const char* bytes, qsizetype length);
-// The same into room for `length` characters; returns the end of what it
-// wrote.
-QChar* decodeInto(const char* bytes, qsizetype length, QChar* out);
+// The same into room for `length` characters.
+void decodeInto(const char* bytes, qsizetype length, QChar* out);
 inline QString decode(const QByteArray& bytes)
 {
     return decode(bytes.constData(), bytes.size());

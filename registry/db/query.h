@@ -86,6 +86,9 @@ public:
     bool canFetchMore() const;
     int fetchMore(int maxRows);
     QString textAt(int row, int column) const;
+    // The position of the column of that name, as textAt() takes it; raises
+    // when the result has none.
+    int columnIndex(const QString& name) const;
     // The same appended to `text`: a long list read cell by cell into one
     // text makes no text for each cell.
     void appendTextAt(int row, int column, QString& text) const;
@@ -115,7 +118,6 @@ private:
     bool fetchRow();
     int fetchBatch(int maxRows);
     void setCurrent(int row);
-    int columnIndex(const QString& name) const;
     // Whether the fetched rows have that cell.
     bool holdsCell(int row, int column) const;
     QString describe() const;

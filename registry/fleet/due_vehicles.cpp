@@ -3,25 +3,11 @@
 #include "registry/db/query.h"
 #include "registry/fleet/vehicle_columns.h"
 
-namespace {
-
-int columnOf(const Query& query, VehicleColumn wanted)
-{
-    const QString name = columnName(wanted);
-    const QList<FieldDef> defs = query.fieldDefs();
-    for (int i = 0; i < defs.size(); ++i)
-        if (defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    query.fieldByName(name); // raises the missing field's error
-    return -1;
-}
-
-} // namespace
-
 FetchedDueVehicles::FetchedDueVehicles(const Query& query)
     : query_(query),
-      columns_{columnOf(query, VehicleColumn::Plate), columnOf(query, VehicleColumn::Description),
-               columnOf(query, VehicleColumn::Driver)}
+      columns_{query.columnIndex(columnName(VehicleColumn::Plate)),
+               query.columnIndex(columnName(VehicleColumn::Description)),
+               query.columnIndex(columnName(VehicleColumn::Driver))}
 {
 }
 
