@@ -25,7 +25,7 @@
 namespace {
 
 // Everything after the window exists and is shown.
-void fill(TFormPrincipal& form, const OpeningArguments& args)
+void fill(TFormPrincipal& form, const OpeningArguments& args, PendingExpiryNotice& notice)
 {
     ModuleState::window() = &form;
     ModuleState::moduleId() = args.moduleId;
@@ -36,10 +36,7 @@ void fill(TFormPrincipal& form, const OpeningArguments& args)
     form.FCaption()->adjustSize();
 
     StartUp::setLogin(form, args.databasePath, args.userName, args.password);
-    // Read meanwhile on an attachment of its own, whose login over a slow
-    // link overlaps the window's: there the logins are a good part of the
-    // notice's wait. Shown before the first vehicle.
-    PendingExpiryNotice notice(*form.AIBDUV(), QDate::currentDate());
+    notice.windowLoggingIn();
     form.AIBDUV()->open();
     notice.windowLoggedIn();
 
@@ -72,7 +69,11 @@ void connect(TFormPrincipal& form, const QString& databasePath, const QString& u
 
 void setLogin(TFormPrincipal& form, const QString& databasePath, const QString& userName, const QString& password)
 {
-    Connection& db = *form.AIBDUV();
+    setLogin(*form.AIBDUV(), databasePath, userName, password);
+}
+
+void setLogin(Connection& db, const QString& databasePath, const QString& userName, const QString& password)
+{
     db.close();
     db.setDatabaseName(databasePath);
     db.params().clear();
@@ -128,6 +129,12 @@ void open(const OpeningArguments& args) noexcept
         parent = args.parentWindow ? QWidget::find(args.parentWindow) : nullptr;
         if (!parent)
             throw std::runtime_error("no parent window");
+        // Read meanwhile on an attachment of its own: on a local file it
+        // attaches while the window is built, over a slow link its login
+        // overlaps the window's. Shown before the first vehicle.
+        Connection login;
+        setLogin(login, args.databasePath, args.userName, args.password);
+        PendingExpiryNotice notice(login, QDate::currentDate());
         form = new TFormPrincipal(parent);
         ModuleShutdown::track(*form);
         form->setHostLink(moduleHostLink());
@@ -136,7 +143,7 @@ void open(const OpeningArguments& args) noexcept
         // The window is maximised inside its parent and shown as it is created.
         new ParentFit(&form->chrome(), form, parent);
         form->show();
-        fill(*form, args);
+        fill(*form, args, notice);
     } catch (...) {
         try {
             MessageBox::information(form ? static_cast<QWidget*>(form) : parent,

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 // What the host passes when it opens the module, already decoded.
+class Connection;
 class Query;
 class TFormPrincipal;
 class Transaction;
@@ -29,6 +30,7 @@ void open(const OpeningArguments& arguments) noexcept;
 void connect(TFormPrincipal& form, const QString& databasePath, const QString& userName, const QString& password);
 // The window's connection closed and told where and how to log in, not yet open.
 void setLogin(TFormPrincipal& form, const QString& databasePath, const QString& userName, const QString& password);
+void setLogin(Connection& connection, const QString& databasePath, const QString& userName, const QString& password);
 void openFixedQuery(Transaction& transaction, Query& query);
 void fillDriverList(TFormPrincipal& form);
 void centreContent(TFormPrincipal& form);

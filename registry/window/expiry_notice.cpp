@@ -56,7 +56,8 @@ protected:
 PendingExpiryNotice::PendingExpiryNotice(const Connection& connection, const QDate& today,
                                          std::function<void()> onReaderThread)
     : receiver_(std::make_unique<QObject>()),
-      windowLogin_(connection.connected() ? WindowLogin::Through : WindowLogin::Pending)
+      windowLogin_(connection.connected() ? WindowLogin::Through : WindowLogin::Pending),
+      server_(Connection::namesServer(connection.databaseName()))
 {
     thread_ = std::thread(&PendingExpiryNotice::read, this, connection.databaseName(), connection.params(),
                           connection.responseTimeout(), today, std::move(onReaderThread));
@@ -69,6 +70,16 @@ PendingExpiryNotice::~PendingExpiryNotice()
         thread_.join();
 }
 
+void PendingExpiryNotice::windowLoggingIn()
+{
+    if (server_) {
+        setWindowLogin(WindowLogin::Started);
+        return;
+    }
+    std::unique_lock lock(loginMutex_);
+    loginChanged_.wait_for(lock, std::chrono::milliseconds(kReaderLoginWaitMs), [this] { return readerLoggedIn_; });
+}
+
 void PendingExpiryNotice::windowLoggedIn()
 {
     setWindowLogin(WindowLogin::Through);
@@ -78,21 +89,28 @@ void PendingExpiryNotice::setWindowLogin(WindowLogin state)
 {
     {
         const std::lock_guard lock(loginMutex_);
-        if (windowLogin_ != WindowLogin::Pending)
+        if (windowLogin_ == WindowLogin::Through || windowLogin_ == WindowLogin::Failed || windowLogin_ == state)
             return;
         windowLogin_ = state;
     }
     loginChanged_.notify_all();
 }
 
-bool PendingExpiryNotice::awaitWindowLogin(bool overLink)
+void PendingExpiryNotice::setReaderLoggedIn()
+{
+    {
+        const std::lock_guard lock(loginMutex_);
+        readerLoggedIn_ = true;
+    }
+    loginChanged_.notify_all();
+}
+
+bool PendingExpiryNotice::awaitWindowLogin()
 {
     std::unique_lock lock(loginMutex_);
-    const auto decided = [this] { return windowLogin_ != WindowLogin::Pending; };
-    if (overLink)
-        loginChanged_.wait_for(lock, std::chrono::milliseconds(kWindowLoginHeadStartMs), decided);
-    else
-        loginChanged_.wait(lock, decided);
+    loginChanged_.wait(lock, [this] { return windowLogin_ != WindowLogin::Pending; });
+    loginChanged_.wait_for(lock, std::chrono::milliseconds(kWindowLoginHeadStartMs),
+                           [this] { return windowLogin_ != WindowLogin::Started; });
     return windowLogin_ != WindowLogin::Failed;
 }
 
@@ -104,20 +122,21 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
     try {
         if (onReaderThread)
             onReaderThread();
-        const bool server = Connection::namesServer(database);
-        if (!awaitWindowLogin(server))
+        if (server_ && !awaitWindowLogin())
             throw std::runtime_error("the window did not log in");
         connection.emplace();
         connection->setDatabaseName(database);
         connection->params() = params;
         connection->setResponseTimeout(responseTimeout);
         connection->open();
+        setReaderLoggedIn();
         transaction.emplace(&*connection);
         // It only reads, so the database's read-only flag need not be asked.
         transaction->setParameters(Transaction::readOnlySnapshot());
         transaction->start();
-        writeText(*connection, *transaction, today, server);
+        writeText(*connection, *transaction, today, server_);
     } catch (...) {
+        setReaderLoggedIn();
         result_.failure = std::current_exception();
     }
     done_ = true;

@@ -24,20 +24,29 @@ class Transaction;
 // their own from the moment it is made, so that the window loads and paints
 // meanwhile. The thread ends the attachment after handing over the rows;
 // whatever happens, it is joined before this goes.
+//
+// The engine, opening a database for its first attachment, makes another
+// attachment that comes meanwhile wait a whole second; so the two logins
+// never start together. On a local file the reader attaches first, while
+// the window is still being built, and the window's login waits for it. On
+// a server the window logs in first, and the reader follows.
 class PendingExpiryNotice {
 public:
     // How long the reader waits for a window still logging in to a server.
-    // The engine, opening the database for a first attachment, makes another
-    // one that comes meanwhile wait a whole second. On a near server the
-    // window's login is through well before this; over a slow link the two
-    // logins overlap, and the reader's reaches the server this much after
-    // the window's.
+    // On a near server the window's login is through well before this; over
+    // a slow link the two logins overlap, and the reader's reaches the server
+    // this much after the window's.
     static constexpr int kWindowLoginHeadStartMs = 40;
+    // How long a window's login to a local file waits for the reader's: a
+    // local attach takes milliseconds, and one that takes longer only costs
+    // the engine's wait.
+    static constexpr int kReaderLoginWaitMs = 2000;
 
-    // Attaches like `connection` (same database, user, password and role):
-    // at once when it is open, otherwise once windowLoggedIn() is called or,
-    // on a server, the head start has passed. `onReaderThread`, for tests,
-    // runs on the reading thread before it attaches.
+    // Attaches like `connection` (same database, user, password and role).
+    // On a local file at once; on a server at once when `connection` is
+    // open, otherwise once the window's login is through or the head start
+    // after windowLoggingIn() has passed. `onReaderThread`, for tests, runs
+    // on the reading thread before it attaches.
     PendingExpiryNotice(const Connection& connection, const QDate& today,
                         std::function<void()> onReaderThread = nullptr);
     // A reader still waiting for the window's login does not attach.
@@ -45,6 +54,9 @@ public:
     PendingExpiryNotice(const PendingExpiryNotice&) = delete;
     PendingExpiryNotice& operator=(const PendingExpiryNotice&) = delete;
 
+    // Just before the window's own login: on a local file, returns once the
+    // reader's attach is through or has failed (or its wait is over).
+    void windowLoggingIn();
     void windowLoggedIn();
 
     // Waits for the statements with the window painting and resizing but
@@ -59,14 +71,16 @@ private:
         std::exception_ptr failure;
     };
     enum class WindowLogin { Pending,
+                             Started,
                              Through,
                              Failed };
     void read(const QString& database, const QStringList& params, int responseTimeout, const QDate& today,
               const std::function<void()>& onReaderThread) noexcept;
     // The notice's text, from both months' vehicles.
     void writeText(Connection& connection, Transaction& transaction, const QDate& today, bool server);
-    bool awaitWindowLogin(bool overLink);
+    bool awaitWindowLogin();
     void setWindowLogin(WindowLogin state);
+    void setReaderLoggedIn();
 
     Result result_;
     // Lives in the GUI thread; the reader posts its end to it.
@@ -75,6 +89,8 @@ private:
     std::mutex loginMutex_;
     std::condition_variable loginChanged_;
     WindowLogin windowLogin_ = WindowLogin::Pending;
+    bool readerLoggedIn_ = false; // through or failed
+    const bool server_;
     QEventLoop* loop_ = nullptr; // the wait in show(), GUI thread only
     std::thread thread_;
 };
