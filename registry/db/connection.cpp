@@ -214,6 +214,18 @@ const QStringList& Connection::params() const
     return params_;
 }
 
+Connection::Login Connection::login() const
+{
+    return {databaseName_, params_, responseTimeout_};
+}
+
+void Connection::setLogin(const Login& login)
+{
+    setDatabaseName(login.databaseName);
+    params_ = login.params;
+    setResponseTimeout(login.responseTimeout);
+}
+
 void Connection::setResponseTimeout(int milliseconds)
 {
     responseTimeout_ = milliseconds;

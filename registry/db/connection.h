@@ -56,6 +56,16 @@ public:
     QStringList& params();
     const QStringList& params() const;
 
+    // Where and how it logs in: what another connection, on another thread,
+    // needs to attach as this one does.
+    struct Login {
+        QString databaseName;
+        QStringList params;
+        int responseTimeout = 0;
+    };
+    Login login() const;
+    void setLogin(const Login& login);
+
     void open();
     // Commits every transaction still active, closes every query, detaches.
     // A lost attachment closes without a word: there is nothing left to end.

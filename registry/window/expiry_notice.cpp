@@ -4,6 +4,7 @@
 #include "registry/db/connection.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
+#include "registry/fleet/due_month_reader.h"
 #include "registry/fleet/month_names.h"
 #include "registry/fleet/vehicle_rules.h"
 #include "registry/window/form_principal.h"
@@ -59,8 +60,7 @@ PendingExpiryNotice::PendingExpiryNotice(const Connection& connection, const QDa
       windowLogin_(connection.connected() ? WindowLogin::Through : WindowLogin::Pending),
       server_(Connection::namesServer(connection.databaseName()))
 {
-    thread_ = std::thread(&PendingExpiryNotice::read, this, connection.databaseName(), connection.params(),
-                          connection.responseTimeout(), today, std::move(onReaderThread));
+    thread_ = std::thread(&PendingExpiryNotice::read, this, connection.login(), today, std::move(onReaderThread));
 }
 
 PendingExpiryNotice::~PendingExpiryNotice()
@@ -114,27 +114,35 @@ bool PendingExpiryNotice::awaitWindowLogin()
     return windowLogin_ != WindowLogin::Failed;
 }
 
-void PendingExpiryNotice::read(const QString& database, const QStringList& params, int responseTimeout,
-                               const QDate& today, const std::function<void()>& onReaderThread) noexcept
+void PendingExpiryNotice::read(const Connection::Login& login, const QDate& today,
+                               const std::function<void()>& onReaderThread) noexcept
 {
     std::optional<Connection> connection;
     std::optional<Transaction> transaction;
+    // Ends its attachment after the box is told, as this thread's own does.
+    std::optional<DueMonthReader> thisMonthReader;
     try {
         if (onReaderThread)
             onReaderThread();
         if (server_ && !awaitWindowLogin())
             throw std::runtime_error("the window did not log in");
         connection.emplace();
-        connection->setDatabaseName(database);
-        connection->params() = params;
-        connection->setResponseTimeout(responseTimeout);
+        connection->setLogin(login);
         connection->open();
         setReaderLoggedIn();
+        // The engine in this process runs the statements of two attachments
+        // at once, and the database is open now: this month's vehicles are
+        // read on an attachment of their own while next month's are read
+        // and written. Over a server a second login would cost more round
+        // trips than it saves.
+        if (!server_)
+            thisMonthReader.emplace(login, monthName(today.month()),
+                                    [this](const DueVehicles& vehicles) { thisMonthText_.add(vehicles); });
         transaction.emplace(&*connection);
         // It only reads, so the database's read-only flag need not be asked.
         transaction->setParameters(Transaction::readOnlySnapshot());
         transaction->start();
-        writeText(*connection, *transaction, today, server_);
+        writeText(*connection, *transaction, today, thisMonthReader ? &*thisMonthReader : nullptr);
     } catch (...) {
         setReaderLoggedIn();
         result_.failure = std::current_exception();
@@ -148,8 +156,10 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
                 loop_->quit();
         },
         Qt::QueuedConnection);
-    // The box need not wait for the transaction and the attachment to end:
-    // they end here, and nothing they could still say changes what was read.
+    // The box need not wait for the transactions and the attachments to
+    // end: they end here, and nothing they could still say changes what was
+    // read.
+    thisMonthReader.reset();
     try {
         if (transaction && transaction->active())
             transaction->commit();
@@ -163,41 +173,22 @@ void PendingExpiryNotice::read(const QString& database, const QStringList& param
     }
 }
 
-void PendingExpiryNotice::writeText(Connection& connection, Transaction& transaction, const QDate& today, bool server)
+void PendingExpiryNotice::writeText(Connection& connection, Transaction& transaction, const QDate& today,
+                                    DueMonthReader* thisMonthReader)
 {
     const int month = today.month();
-    const QString nextMonth = monthName(month < 12 ? month + 1 : 1);
-    const QString thisMonth = monthName(month);
     ExpiryNoticeText& text = result_.text;
     Query query(&connection, &transaction);
-    const FetchedDueVehicles dueNextMonth = VehicleRules::fetchDueIn(query, nextMonth);
-    if (server) {
-        // Both on one query, whose statement is prepared once: over a slow
+    text.add(VehicleRules::fetchDueIn(query, monthName(month < 12 ? month + 1 : 1)));
+    if (!thisMonthReader) {
+        // On the same query, whose statement is prepared once: over a slow
         // link a prepare is a round trip.
-        text.add(dueNextMonth);
-        text.add(VehicleRules::fetchDueIn(query, thisMonth));
+        text.add(VehicleRules::fetchDueIn(query, monthName(month)));
         return;
     }
-    // The engine in this process prepares at no cost: this month's vehicles
-    // are read on a query of their own while next month's are written.
-    Query thisMonthQuery(&connection, &transaction);
-    std::exception_ptr writing;
-    // Joined before the queries go, also when this month's reading fails.
-    std::jthread writer([&] {
-        try {
-            text.add(dueNextMonth);
-            // This month's section will be about as long, the months being
-            // alike.
-            text.makeRoom(text.length());
-        } catch (...) {
-            writing = std::current_exception();
-        }
-    });
-    const FetchedDueVehicles dueThisMonth = VehicleRules::fetchDueIn(thisMonthQuery, thisMonth);
-    writer.join();
-    if (writing)
-        std::rethrow_exception(writing);
-    text.add(dueThisMonth);
+    // Written meanwhile, by the thread that read it.
+    thisMonthReader->vehicles();
+    text.append(thisMonthText_);
 }
 
 bool PendingExpiryNotice::show(TFormPrincipal& form)

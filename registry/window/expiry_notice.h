@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registry/db/connection.h"
 #include "registry/window/expiry_notice_text.h"
 
 #include <QDate>
@@ -14,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-class Connection;
+class DueMonthReader;
 class QEventLoop;
 class QObject;
 class TFormPrincipal;
@@ -22,8 +23,9 @@ class Transaction;
 
 // The expiry notice's two statements, read on an attachment and a thread of
 // their own from the moment it is made, so that the window loads and paints
-// meanwhile. The thread ends the attachment after handing over the rows;
-// whatever happens, it is joined before this goes.
+// meanwhile (on a local file, this month's on a second attachment and thread
+// besides). The threads end their attachments after handing over the rows;
+// whatever happens, they are joined before this goes.
 //
 // The engine, opening a database for its first attachment, makes another
 // attachment that comes meanwhile wait a whole second; so the two logins
@@ -74,15 +76,18 @@ private:
                              Started,
                              Through,
                              Failed };
-    void read(const QString& database, const QStringList& params, int responseTimeout, const QDate& today,
-              const std::function<void()>& onReaderThread) noexcept;
-    // The notice's text, from both months' vehicles.
-    void writeText(Connection& connection, Transaction& transaction, const QDate& today, bool server);
+    void read(const Connection::Login& login, const QDate& today, const std::function<void()>& onReaderThread) noexcept;
+    // The notice's text, from both months' vehicles: this month's from
+    // `thisMonthReader` when there is one, else from `transaction` too.
+    void writeText(Connection& connection, Transaction& transaction, const QDate& today,
+                   DueMonthReader* thisMonthReader);
     bool awaitWindowLogin();
     void setWindowLogin(WindowLogin state);
     void setReaderLoggedIn();
 
     Result result_;
+    // This month's section, when a reader of its own writes it.
+    ExpiryNoticeText thisMonthText_{1};
     // Lives in the GUI thread; the reader posts its end to it.
     std::unique_ptr<QObject> receiver_;
     std::atomic<bool> done_{false};

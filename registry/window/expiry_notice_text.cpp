@@ -18,6 +18,13 @@ void ExpiryNoticeText::makeRoom(qsizetype chars)
     text_.resize(length);
 }
 
+void ExpiryNoticeText::append(const ExpiryNoticeText& later)
+{
+    text_ += later.text_;
+    sections_ = later.sections_;
+    vehicles_ += later.vehicles_;
+}
+
 void ExpiryNoticeText::add(const DueVehicles& vehicles)
 {
     if (sections_++ == 0) {

@@ -12,8 +12,15 @@
 // hand.
 class ExpiryNoticeText {
 public:
+    // A text of the whole notice; or, with `sectionsBefore`, of its sections
+    // from that one on, written apart to be appended to the earlier ones.
+    explicit ExpiryNoticeText(int sectionsBefore = 0)
+        : sections_(sectionsBefore) { }
+
     // The next month's vehicles first, then this month's.
     void add(const DueVehicles& vehicles);
+    // The sections that `later` was written from, in their turn.
+    void append(const ExpiryNoticeText& later);
 
     // Room for `chars` more characters, its memory touched now: the kernel
     // then maps its pages here, not while the next section is written.
