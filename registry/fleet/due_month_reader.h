@@ -25,8 +25,8 @@ public:
     DueMonthReader(const DueMonthReader&) = delete;
     DueMonthReader& operator=(const DueMonthReader&) = delete;
 
-    // Waits for the rows, which only this thread then reads. Raises what the
-    // reading raised.
+    // Waits for the rows; from then on only the caller reads them. Raises
+    // what the reading raised.
     const DueVehicles& vehicles();
 
 private:

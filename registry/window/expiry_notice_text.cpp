@@ -1,22 +1,11 @@
 #include "registry/window/expiry_notice_text.h"
 
-#include <algorithm>
-
 namespace {
 
 const QChar CR = QLatin1Char('\r');
 const QLatin1String kSeparator(" - ");
 
 } // namespace
-
-void ExpiryNoticeText::makeRoom(qsizetype chars)
-{
-    const qsizetype length = text_.size();
-    text_.resize(length + chars);
-    std::fill(text_.begin() + length, text_.end(), QChar());
-    // Shorter again, with its room kept.
-    text_.resize(length);
-}
 
 void ExpiryNoticeText::append(const ExpiryNoticeText& later)
 {

@@ -22,13 +22,8 @@ public:
     // The sections that `later` was written from, in their turn.
     void append(const ExpiryNoticeText& later);
 
-    // Room for `chars` more characters, its memory touched now: the kernel
-    // then maps its pages here, not while the next section is written.
-    void makeRoom(qsizetype chars);
-
-    // The vehicles listed so far, and the text's length.
+    // The vehicles listed so far.
     int vehicles() const { return vehicles_; }
-    qsizetype length() const { return text_.size(); }
     QString take() { return std::move(text_); }
 
 private:
