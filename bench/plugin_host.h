@@ -5,10 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
-class QDialog;
 #include <cstdint>
 #include <memory>
+
+class QDialog;
 
 namespace bench {
 

@@ -95,9 +95,9 @@ RemoveOutcome remove(Transaction& transaction, Query& query, const QString& plat
 
 // The vehicles whose document falls due in `month` (a month name), fetched
 // whole on the query in the transaction under way, and good while the query
-// stays on them. The notice reads both of its months in one transaction,
-// which it ends once it is done with them: its snapshot then holds back no
-// garbage collection while the window stays open.
+// stays on them. The caller ends that transaction once it is done with them:
+// its snapshot then holds back no garbage collection while the window stays
+// open.
 FetchedDueVehicles fetchDueIn(Query& query, const QString& month);
 
 } // namespace VehicleRules
