@@ -60,6 +60,7 @@ private slots:
     void listSelectsByText();
     void listShowsOnlyWhatIsStored_data();
     void listShowsOnlyWhatIsStored();
+    void listKeptValueGoesWhenAnItemIsPicked();
 
     void datePickerKeepsItsTimeOfDay_data();
     void datePickerKeepsItsTimeOfDay();
@@ -442,6 +443,21 @@ void FormControlsTest::listShowsOnlyWhatIsStored()
     QCOMPARE(changes.size(), indexBefore == index ? 0 : 1);
     if (!changes.isEmpty())
         QCOMPARE(changes.first().first().toInt(), index);
+}
+
+void FormControlsTest::listKeptValueGoesWhenAnItemIsPicked()
+{
+    DropDownList list(window_);
+    list.addItems({QStringLiteral("DIESEL"), QStringLiteral("GASOLINA"), QStringLiteral("GNV")});
+    list.show();
+    list.showStored(QStringLiteral("FLEX"));
+    QCOMPARE(list.toolTip(), QStringLiteral("FLEX"));
+
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(list.currentIndex(), 0);
+    QCOMPARE(list.text(), QStringLiteral("DIESEL"));
+    QCOMPARE(list.toolTip(), QString());
 }
 
 void FormControlsTest::datePickerKeepsItsTimeOfDay_data()

@@ -7,6 +7,12 @@ DropDownList::DropDownList(QWidget* parent)
 {
     setEditable(false);
     setInsertPolicy(QComboBox::NoInsert);
+    // The kept value's tooltip goes once the user picks an item: a save then
+    // writes the item.
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            setToolTip(QString());
+    });
 }
 
 void DropDownList::selectByText(const QString& text)
