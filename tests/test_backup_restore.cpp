@@ -741,6 +741,13 @@ void TestBackupRestore::commandLine()
     QVERIFY2(output.contains("não é uma cópia de segurança do Firebird"), qPrintable(output));
     QVERIFY(frota({"--backup", dir_->filePath("nenhum.fdb"), dir_->filePath("nenhum.fbk")}, &output) != 0);
     QVERIFY2(output.contains("frota: "), qPrintable(output));
+    // A folder that links to the database's used to take the copy over it.
+    const QFileInfo database(source.path());
+    const QStringList rows = fleetRows(source.path(), kUser);
+    QVERIFY(QFile::link(database.absolutePath(), dir_->filePath("atalho")));
+    QVERIFY(frota({"--backup", source.path(), dir_->filePath("atalho/" + database.fileName())}, &output) != 0);
+    QVERIFY2(output.contains("A cópia não pode ser gravada sobre o próprio banco de dados."), qPrintable(output));
+    QCOMPARE(fleetRows(source.path(), kUser), rows);
     QCOMPARE(filesIn(dir_->path()), QStringList({"cron.fbk", "cron.fdb"}));
 }
 

@@ -109,7 +109,8 @@ ServiceFault classify(const EDatabaseError& error, int systemError)
         return ServiceFault::InUse;
     if (has(kDiskFullCode) || systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
         return ServiceFault::DiskFull;
-    if (has(isc_gbak_db_exists) || has(isc_db_or_file_exists))
+    // The last code is a server's refusal of a copy over the database it reads.
+    if (has(isc_gbak_db_exists) || has(isc_db_or_file_exists) || has(isc_gbak_multi_source_dest))
         return ServiceFault::AlreadyExists;
     if (has(kNotABackupCode) || has(isc_gbak_db_format_too_old))
         return ServiceFault::NotABackup;
