@@ -16,12 +16,19 @@ namespace {
 
 const QLatin1String kLockSuffix(".trava");
 
-// ".frota-KIND-TAG-NAME"; files of older versions have no TAG. Never
-// "..NAME": the engine takes a leading ".." for the parent folder.
+// ".frota-KIND-TAG-NAME"; older versions wrote no TAG, and restored over
+// an existing file through ".frota-nova-NAME". Never "..NAME": the engine
+// takes a leading ".." for the parent folder.
 const QRegularExpression& partialName()
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\.frota-[a-z]+-(?:[0-9a-f]{8}-)?(.+)$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.frota-(?:incompleta|restaurando|nova)-(?:[0-9a-f]{8}-)?(.+)$"));
     return pattern;
+}
+
+QLatin1String kindName(PartialFile::Kind kind)
+{
+    return kind == PartialFile::Kind::Backup ? QLatin1String("incompleta") : QLatin1String("restaurando");
 }
 
 QByteArray encoded(const QString& path)
@@ -43,13 +50,13 @@ bool lockedInPlace(int fd, const QString& lockPath)
 
 } // namespace
 
-PartialFile::PartialFile(const QString& finalPath, const QString& kind)
+PartialFile::PartialFile(const QString& finalPath, Kind kind)
     : final_(QFileInfo(finalPath).absoluteFilePath())
 {
     const QFileInfo place(final_);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString tag = QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
-        path_ = place.dir().filePath(QStringLiteral(".frota-%1-%2-%3").arg(kind, tag, place.fileName()));
+        path_ = place.dir().filePath(QStringLiteral(".frota-%1-%2-%3").arg(kindName(kind), tag, place.fileName()));
         const QString lockPath = path_ + kLockSuffix;
         const int fd = ::open(encoded(lockPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {

@@ -10,9 +10,11 @@
 // never one that another process is still writing.
 class PartialFile {
 public:
-    // Claims a hidden name of its own beside `finalPath`; `kind` says what
-    // is made there ("incompleta", "restaurando").
-    PartialFile(const QString& finalPath, const QString& kind);
+    enum class Kind { Backup,
+                      Restore };
+
+    // Claims a hidden name of its own beside `finalPath`.
+    PartialFile(const QString& finalPath, Kind kind);
     // Removes the partial file unless it was moved into place, then lets go.
     ~PartialFile();
     PartialFile(const PartialFile&) = delete;

@@ -525,9 +525,14 @@ void TestBackupRestore::killedMidwayLeavesNothing()
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(FROTA_BIN_DIR "/frota"), arguments);
     QVERIFY(process.waitForStarted());
+    // A hidden file of the user's that looks alike is none of ours.
+    const QString notes = QStringLiteral(".frota-minhas-notas.txt");
+    QFile foreign(QDir(folder).filePath(notes));
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.close();
     const auto writing = [&] {
         for (const QString& name : partialFilesIn(folder))
-            if (!name.endsWith(".trava"))
+            if (name != notes && !name.endsWith(".trava"))
                 return true;
         return false;
     };
@@ -546,7 +551,7 @@ void TestBackupRestore::killedMidwayLeavesNothing()
     QVERIFY(process.waitForFinished(10000));
     QVERIFY(writing());
     BackupJob::removeUnfinished(folder);
-    QCOMPARE(partialFilesIn(folder), QStringList());
+    QCOMPARE(partialFilesIn(folder), QStringList{notes});
     QVERIFY(!QFile::exists(dir_->filePath("novo.fdb")));
     const QString failure = CloseCopyLog::takeLastFailure();
     if (command == "--close-copy") {

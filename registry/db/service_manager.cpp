@@ -340,7 +340,7 @@ ServiceFault faultOfSystemError(int error)
 }
 
 // A local file made beside its place, claimed while it is made.
-std::unique_ptr<PartialFile> claimPartial(const QString& finalPath, const QString& kind)
+std::unique_ptr<PartialFile> claimPartial(const QString& finalPath, PartialFile::Kind kind)
 {
     auto partial = std::make_unique<PartialFile>(finalPath, kind);
     if (partial->error() != 0)
@@ -403,7 +403,7 @@ Report backup(const Login& login, const QString& backupFile, const LineHandler& 
     // same name.
     std::unique_ptr<PartialFile> partial;
     if (!server) {
-        partial = claimPartial(backupFile, QStringLiteral("incompleta"));
+        partial = claimPartial(backupFile, PartialFile::Kind::Backup);
         if (const int error = partial->createPrivate())
             raiseFileError(error, backupFile);
     }
@@ -451,7 +451,7 @@ Report restore(const Login& login, const QString& backupFile, const LineHandler&
     Login made = login;
     std::unique_ptr<PartialFile> partial;
     if (!server) {
-        partial = claimPartial(finalPath, QStringLiteral("restaurando"));
+        partial = claimPartial(finalPath, PartialFile::Kind::Restore);
         made.database = partial->path();
     }
 
