@@ -8,6 +8,7 @@
 #include "registry/window/form_bindings.h"
 #include "registry/window/form_builder.h"
 #include "registry/window/form_description.h"
+#include "registry/window/form_keys.h"
 #include "registry/window/wait_panel.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
@@ -61,6 +62,7 @@ TFormPrincipal::TFormPrincipal(QWidget* parent)
     bindGuarded(refresh, &QShortcut::activated, this, [this] { RefreshList(); });
     installFindPanel(*this);
     installExportActions(*this);
+    installFormKeys(*this);
     FormCreate();
 }
 
@@ -210,6 +212,17 @@ bool TFormPrincipal::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFormPrincipal::focusFirstControl()
+{
+    const QWidget* page = PageControl2_->currentWidget();
+    for (QWidget* control : std::as_const(tabOrder_)) {
+        if (page && page->isAncestorOf(control) && canTakeFocus(control)) {
+            control->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void TFormPrincipal::focusNextControl(QObject* sender)

@@ -162,6 +162,10 @@ public:
     void ShowExpiryNotice(const QDate& today);
     QString MonthName(int number) const;
 
+    // The focus to the first control of the shown page, in tab order, that
+    // can take it: on the form page the vehicle's first control.
+    void focusFirstControl();
+
     // True while the window shows itself minimised (hidden) inside its parent.
     bool isMinimisedInParent() const;
     // Shows the window again filling its parent; raises the resize event.
