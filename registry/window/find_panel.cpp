@@ -101,7 +101,9 @@ void FindPanel::open()
 {
     QWidget* focused = QApplication::focusWidget();
     if (!isVisible()) {
-        returnFocus_ = focused && form_.isAncestorOf(focused) && !isAncestorOf(focused) ? focused : nullptr;
+        // A control of the window's; the window itself takes no keys.
+        const bool control = focused && focused != &form_ && form_.isAncestorOf(focused) && !isAncestorOf(focused);
+        returnFocus_ = control ? focused : nullptr;
         if (!search_) {
             search_ = std::make_unique<VehicleSearch>(form_.AIBDUV()->databaseName(), form_.AIBDUV()->params(), 0,
                                                       form_.AIBDUV()->responseTimeout());
@@ -121,14 +123,17 @@ void FindPanel::close()
 {
     if (!isVisible())
         return;
+    // Given before the panel hides, which would pass it to the next control
+    // of the chain (a button) on the way. Where the user was may have gone
+    // with the grid's page when a vehicle was chosen.
+    if (returnFocus_ && returnFocus_->isVisible() && returnFocus_->isEnabled())
+        returnFocus_->setFocus(Qt::OtherFocusReason);
+    else
+        form_.focusFirstControl();
     hide();
     // Its attachments go with it; the next opening makes them again.
     search_.reset();
     model_->removeRows(0, model_->rowCount());
-    if (returnFocus_ && returnFocus_->isVisible())
-        returnFocus_->setFocus(Qt::OtherFocusReason);
-    else
-        form_.setFocus(Qt::OtherFocusReason);
 }
 
 bool FindPanel::eventFilter(QObject* watched, QEvent* event)
