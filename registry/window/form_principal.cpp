@@ -16,6 +16,7 @@
 #include "shell/chrome/host_link.h"
 #include "shell/chrome/paint_box.h"
 #include "shell/chrome/window_chrome.h"
+#include "shell/scaling/core_res.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,7 +57,11 @@ TFormPrincipal::TFormPrincipal(QWidget* parent)
     // A list read again may name other versions by the same blob ids.
     connect(Qry_Veiculos_, &Query::opened, this, [this] { checkedListPhotos_.clear(); });
     connect(Qry_Veiculos_, &Query::closed, this, [this] { checkedListPhotos_.clear(); });
-    WaitPanel::install(*this, *AIBDUV_);
+    WaitPanel* wait = WaitPanel::install(*this, *AIBDUV_);
+    connect(CoreRes1_, &TCoreRes::scaledToScreen, wait, [this, wait](double factor) {
+        additionScale_ = factor;
+        wait->setFont(additionFont());
+    });
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     bindGuarded(refresh, &QShortcut::activated, this, [this] { RefreshList(); });
@@ -78,6 +83,17 @@ TFormPrincipal::~TFormPrincipal()
             delete *it;
     }
     components_.clear();
+}
+
+QFont TFormPrincipal::additionFont() const
+{
+    // The window's own font is the form's design font; its controls grew from it.
+    return additionScale_ == 1.0 ? font() : CoreRes1_->scaledFont(font(), additionScale_);
+}
+
+int TFormPrincipal::additionLength(int designLength) const
+{
+    return TCoreRes::scaledLength(designLength, additionScale_);
 }
 
 QList<QObject*> TFormPrincipal::components() const
