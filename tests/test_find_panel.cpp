@@ -69,6 +69,8 @@ class TestFindPanel : public QObject {
 
 private slots:
     void shortcutAndMenusOpenIt();
+    void escapeGivesTheFocusBack_data();
+    void escapeGivesTheFocusBack();
     void chosenVehicleGoesToTheForm();
     void exportWritesTheChosenFile();
     void unwritableFileIsToldInABox();
@@ -110,6 +112,49 @@ void TestFindPanel::shortcutAndMenusOpenIt()
     QTRY_VERIFY(edit->hasFocus());
     QTest::keyClick(list, Qt::Key_Escape);
     QTRY_VERIFY(form.DBGrid1()->hasFocus());
+    QCOMPARE(fixture.errors(), QStringList{});
+}
+
+void TestFindPanel::escapeGivesTheFocusBack_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("chooses");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("the notes") << 0 << "MObs" << false << "MObs";
+    QTest::newRow("the plate, a vehicle chosen") << 0 << "EPlaca" << true << "EPlaca";
+    // The grid went with its page: the form's first control, not a button.
+    QTest::newRow("the grid, a vehicle chosen") << 1 << "DBGrid1" << true << "CMotorista";
+    QTest::newRow("no control") << 0 << "FormPrincipal" << false << "CMotorista";
+}
+
+void TestFindPanel::escapeGivesTheFocusBack()
+{
+    QFETCH(int, page);
+    QFETCH(QString, before);
+    QFETCH(bool, chooses);
+    QFETCH(QString, after);
+    FormFixture fixture;
+    addFleet(fixture);
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+    form.PageControl2()->setCurrentIndex(page);
+    QWidget* focused = before == QLatin1String("FormPrincipal") ? &form : form.findChild<QWidget*>(before);
+    focused->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    QTest::keyClick(focused, Qt::Key_F, Qt::ControlModifier);
+    auto* edit = form.findChild<QLineEdit*>("ELocalizar");
+    QTRY_VERIFY(edit->hasFocus());
+    if (chooses) {
+        QTest::keyClicks(edit, "joao");
+        QTRY_COMPARE_WITH_TIMEOUT(form.findChild<QAbstractItemView*>("GLocalizar")->model()->rowCount(), 1, 20000);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(form.EPlaca()->text(), QStringLiteral("KLM-5678"));
+    }
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(!edit->isVisible());
+    QWidget* now = QApplication::focusWidget();
+    QVERIFY2(now && now->objectName() == after, qPrintable(now ? now->objectName() : QStringLiteral("none")));
     QCOMPARE(fixture.errors(), QStringList{});
 }
 

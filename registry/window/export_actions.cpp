@@ -51,16 +51,26 @@ void run(TFormPrincipal& form, Export what, const QDate& today)
     write(form, what, path, exportFormatFor(path, chosen), today);
 }
 
+std::unique_ptr<QProgressDialog> progressDialog(TFormPrincipal& form, Export what)
+{
+    const bool fleet = what == Export::Fleet;
+    auto progress = std::make_unique<QProgressDialog>(QStringLiteral("Exportando os veículos…"),
+                                                      QStringLiteral("Cancelar"), 0, 0, &form);
+    progress->setObjectName(QStringLiteral("ProgressoExportar"));
+    progress->setWindowTitle(fleet ? QStringLiteral("Exportar para planilha") : QStringLiteral("Exportar vencimentos"));
+    // A window of its own inherits no font from the form.
+    progress->setFont(form.additionFont());
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(500);
+    progress->setAutoReset(false);
+    return progress;
+}
+
 void write(TFormPrincipal& form, Export what, const QString& path, ExportFormat format, const QDate& today)
 {
     const bool fleet = what == Export::Fleet;
-
-    QProgressDialog progress(QStringLiteral("Exportando os veículos…"), QStringLiteral("Cancelar"), 0, 0, &form);
-    progress.setObjectName(QStringLiteral("ProgressoExportar"));
-    progress.setWindowTitle(fleet ? QStringLiteral("Exportar para planilha") : QStringLiteral("Exportar vencimentos"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoReset(false);
+    const std::unique_ptr<QProgressDialog> shown = progressDialog(form, what);
+    QProgressDialog& progress = *shown;
     const ExportProgress step = [&progress](int done, int total) {
         progress.setMaximum(total);
         progress.setValue(done);

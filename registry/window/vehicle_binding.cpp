@@ -253,6 +253,8 @@ void TFormPrincipal::ClearVehicleControls()
 void TFormPrincipal::Button3Click()
 {
     ClearVehicleControls();
+    // Ready for the new vehicle's first value.
+    focusFirstControl();
 }
 
 void TFormPrincipal::BtPrimeiroClick()
