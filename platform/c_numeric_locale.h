@@ -9,6 +9,7 @@
 // For files that programs read: printf and strtod, and the libraries that use
 // them, follow LC_NUMERIC, which Qt takes from the environment. Only this
 // thread changes, so Qt's own locale and the other threads are left alone.
+// Raises std::bad_alloc when the C library has no room for the locale.
 class CNumericLocale {
 public:
     CNumericLocale();

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <unistd.h>
 #include <vector>
 #include <xlsxwriter.h>
@@ -270,8 +271,14 @@ public:
         // The rows' thread ends before the workbook goes. An unfinished
         // workbook still goes; its file is removed by the caller.
         rows_.reset();
-        if (workbook_)
+        if (!workbook_)
+            return;
+        try {
             closeWorkbook();
+        } catch (const std::bad_alloc&) {
+            // No memory for the C locale: the file goes anyway.
+            workbook_close(workbook_);
+        }
     }
 
     XlsxWriter(const XlsxWriter&) = delete;
