@@ -96,6 +96,8 @@ private slots:
     void shortcutAndMenusOpenIt();
     void chosenVehicleGoesToTheForm();
     void exportWritesTheChosenFile();
+    void writtenFileIsToldInABox_data();
+    void writtenFileIsToldInABox();
     void unwritableFileIsToldInABox_data();
     void unwritableFileIsToldInABox();
 };
@@ -221,6 +223,40 @@ void TestFindPanel::exportWritesTheChosenFile()
     QCOMPARE(xlsx.read(2), QByteArray("PK"));
     QCOMPARE(dueWritten->title, QStringLiteral("Informação"));
     QVERIFY2(dueWritten->text.contains(QStringLiteral("\"%1\"").arg(folder.filePath("vencimentos.xlsx"))), qPrintable(dueWritten->text));
+    QCOMPARE(fixture.errors(), QStringList{});
+}
+
+void TestFindPanel::writtenFileIsToldInABox_data()
+{
+    QTest::addColumn<bool>("dueList");
+    QTest::addColumn<QStringList>("plates");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty fleet") << false << QStringList{} << "Não há veículos cadastrados. O arquivo \"%1\" foi gravado só com a linha de títulos.";
+    QTest::newRow("one vehicle") << false << QStringList{"AAA-0001"} << "1 veículo exportado para \"%1\".";
+    QTest::newRow("nothing due") << true << QStringList{"AAA-0001"} << "Nenhum documento vence neste mês nem no próximo. O arquivo \"%1\" foi gravado só com a linha de títulos.";
+}
+
+void TestFindPanel::writtenFileIsToldInABox()
+{
+    QFETCH(bool, dueList);
+    QFETCH(QStringList, plates);
+    QFETCH(QString, text);
+
+    FormFixture fixture;
+    for (const QString& plate : plates)
+        fixture.database().insertVehicle({{"PLACA", plate}, {"MES_VENCIMENTO_DOCUMENTO", "JUNHO"}});
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("lista.xlsx");
+
+    const ModalBoxes boxes;
+    ExportActions::write(form, dueList ? ExportActions::Export::DueList : ExportActions::Export::Fleet, path,
+                         ExportFormat::Xlsx, QDate(2025, 1, 10));
+    QCOMPARE(boxes.titles(), QStringList{"Informação"});
+    QCOMPARE(boxes.texts(), QStringList{text.arg(path)});
+    QVERIFY(QFileInfo::exists(path));
     QCOMPARE(fixture.errors(), QStringList{});
 }
 
