@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QLocale>
 #include <QProgressDialog>
 #include <QTableView>
 
@@ -26,6 +27,22 @@ QAction* addAction(TFormPrincipal& form, const char* name, const QString& text, 
     form.DBGrid1()->setContextMenuPolicy(Qt::ActionsContextMenu);
     form.DBGrid1()->addAction(action);
     return action;
+}
+
+// What the user is told once the file is in place.
+QString writtenText(ExportActions::Export what, const QString& path, int vehicles)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    if (vehicles == 0) {
+        return what == ExportActions::Export::Fleet
+                   ? QStringLiteral("Não há veículos cadastrados. O arquivo \"%1\" foi gravado só com a linha de títulos.").arg(file)
+                   : QStringLiteral("Nenhum documento vence neste mês nem no próximo. O arquivo \"%1\" foi gravado só com a "
+                                    "linha de títulos.")
+                         .arg(file);
+    }
+    if (vehicles == 1)
+        return QStringLiteral("1 veículo exportado para \"%1\".").arg(file);
+    return QStringLiteral("%1 veículos exportados para \"%2\".").arg(QLocale().toString(vehicles), file);
 }
 
 } // namespace
@@ -76,15 +93,18 @@ void write(TFormPrincipal& form, Export what, const QString& path, ExportFormat 
         progress.setValue(done);
         return !progress.wasCanceled();
     };
+    ExportResult result;
     try {
-        if (fleet)
-            exportFleet(*form.AIBDUV(), path, format, step);
-        else
-            exportDueList(*form.AIBDUV(), path, format, today, step);
+        result = fleet ? exportFleet(*form.AIBDUV(), path, format, step)
+                       : exportDueList(*form.AIBDUV(), path, format, today, step);
     } catch (const EExportError& error) {
         progress.close();
         MessageBox::error(&form, error.message());
+        return;
     }
+    progress.close();
+    if (result.outcome == ExportOutcome::Written)
+        MessageBox::information(&form, writtenText(what, path, result.vehicles));
 }
 
 } // namespace ExportActions
