@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +64,65 @@ int runProgram(const QString& program, const QStringList& arguments, QString* ou
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// A copy in `folder` that is no good, made from a good one of a fleet: cut
+// short, or not a backup at all. Empty when it could not be written.
+QString badCopyIn(const QTemporaryDir& folder, const QString& kind)
+{
+    TempDatabase source;
+    fillFleet(source);
+    const QString good = folder.filePath("boa.fbk");
+    BackupJob::backup(local(source.path()), good);
+    QFile in(good);
+    QFile database(source.path());
+    if (!in.open(QIODevice::ReadOnly) || !database.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray whole = in.readAll();
+    QByteArray bad;
+    if (kind == "half")
+        bad = whole.left(whole.size() / 2);
+    else if (kind == "header")
+        bad = whole.left(600);
+    else if (kind == "text")
+        bad = "placa;descricao\nABC-1234;Gol\n";
+    else if (kind == "database")
+        bad = database.readAll();
+    const QString file = folder.filePath("ruim.fbk");
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bad) != bad.size())
+        return QString();
+    return file;
+}
+
+// This process's stdin, for a scope, is a pipe that nobody writes to and
+// nobody closes, as a terminal left alone is: whatever reads it waits.
+class StdinLeftOpen {
+public:
+    StdinLeftOpen()
+    {
+        saved_ = ::dup(STDIN_FILENO);
+        if (::pipe(pipe_) == 0)
+            ::dup2(pipe_[0], STDIN_FILENO);
+    }
+    ~StdinLeftOpen()
+    {
+        ::dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+    StdinLeftOpen(const StdinLeftOpen&) = delete;
+    StdinLeftOpen& operator=(const StdinLeftOpen&) = delete;
+
+private:
+    int saved_ = -1;
+    int pipe_[2] = {-1, -1};
+};
+
+QString shellQuoted(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
+}
+
 } // namespace
 
 class TestBackupRestore : public QObject {
@@ -86,6 +146,8 @@ private slots:
     void commandLineOptions_data();
     void commandLineOptions();
     void commandLine();
+    void commandLineNeverWaitsForTheTerminal_data();
+    void commandLineNeverWaitsForTheTerminal();
     void backupDialog();
     void restoreDialogRefusesOpenDatabase();
     void restoreDialogOffersToConnect();
@@ -234,34 +296,13 @@ void TestBackupRestore::badBackupFiles()
     QFETCH(QString, kind);
     QFETCH(int, fault);
     QFETCH(QString, words);
-    TempDatabase source;
-    fillFleet(source);
     QTemporaryDir copies;
-    const QString good = copies.filePath("boa.fbk");
-    BackupJob::backup(local(source.path()), good);
-    QFile in(good);
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    const QByteArray whole = in.readAll();
-
-    QByteArray bad;
-    if (kind == "half")
-        bad = whole.left(whole.size() / 2);
-    else if (kind == "header")
-        bad = whole.left(600);
-    else if (kind == "text")
-        bad = "placa;descricao\nABC-1234;Gol\n";
-    else if (kind == "database") {
-        QFile db(source.path());
-        QVERIFY(db.open(QIODevice::ReadOnly));
-        bad = db.readAll();
-    }
-    const QString file = copies.filePath("ruim.fbk");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(bad);
-    out.close();
+    const QString file = badCopyIn(copies, kind);
+    QVERIFY(!file.isEmpty());
 
     const QString target = dir_->filePath("novo.fdb");
+    // The engine asked for the next volume on stdin, and waited there.
+    const StdinLeftOpen stdinLeftOpen;
     try {
         BackupJob::restore(file, local(target));
         QFAIL("restored a bad file");
@@ -509,6 +550,60 @@ void TestBackupRestore::commandLine()
     QVERIFY(frota({"--backup", dir_->filePath("nenhum.fdb"), dir_->filePath("nenhum.fbk")}, &output) != 0);
     QVERIFY2(output.contains("frota: "), qPrintable(output));
     QCOMPARE(filesIn(dir_->path()), QStringList({"cron.fbk", "cron.fdb"}));
+}
+
+void TestBackupRestore::commandLineNeverWaitsForTheTerminal_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QString>("words");
+    const QString cut = QStringLiteral("está incompleta ou danificada");
+    const QString foreign = QStringLiteral("não é uma cópia de segurança do Firebird");
+    QTest::newRow("cut in half, stdin a pipe") << "half" << false << cut;
+    QTest::newRow("cut in half, on a terminal") << "half" << true << cut;
+    QTest::newRow("cut after the header, on a terminal") << "header" << true << cut;
+    QTest::newRow("a text file, on a terminal") << "text" << true << foreign;
+    QTest::newRow("a database, on a terminal") << "database" << true << foreign;
+}
+
+// A cut copy made the engine ask "Press return to reopen that file..." on
+// the terminal and wait for a key: a cron job stalled for ever. Here stdin
+// stays open, so a wait shows as a run that does not finish.
+void TestBackupRestore::commandLineNeverWaitsForTheTerminal()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, terminal);
+    QFETCH(QString, words);
+    QTemporaryDir copies;
+    const QString file = badCopyIn(copies, kind);
+    QVERIFY(!file.isEmpty());
+
+    const QString target = dir_->filePath("novo.fdb");
+    const QStringList arguments{QStringLiteral(FROTA_BIN_DIR "/frota"), "--restore", file, target};
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (terminal) {
+        // script(1) runs it on a terminal of its own, its controlling one,
+        // which our open stdin feeds.
+        QStringList quoted;
+        for (const QString& argument : arguments)
+            quoted << shellQuoted(argument);
+        process.start(QStringLiteral("script"), {"-qec", quoted.join(u' '), "/dev/null"});
+    } else {
+        process.start(arguments.first(), arguments.mid(1));
+    }
+    QVERIFY(process.waitForStarted());
+    const bool finished = process.waitForFinished(120000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    QVERIFY2(finished, qPrintable(output));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(output.contains(words) && output.contains("Nenhum banco de dados foi criado."), qPrintable(output));
+    QVERIFY2(!output.contains("Press return") && !output.contains("Backup incomplete"), qPrintable(output));
+    QCOMPARE(filesIn(dir_->path()), QStringList());
 }
 
 void TestBackupRestore::backupDialog()

@@ -2,6 +2,7 @@
 
 #include "registry/db/connection.h"
 #include "registry/db/handles.h"
+#include "registry/db/null_standard_streams.h"
 #include "registry/db/parameter_block.h"
 #include "registry/db/query.h"
 #include "registry/db/status.h"
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace ServiceManager {
@@ -137,6 +139,9 @@ public:
     explicit Service(const Login& login)
         : target_(targetOf(login.database))
     {
+        // A server's service runs there; ours would wait on our terminal.
+        if (!onServer(login.database))
+            console_.emplace();
         const QByteArray block = attachBlock(login);
         ISC_STATUS_ARRAY status{};
         if (isc_service_attach(status, 0, target_.service.constData(), &handle_, static_cast<unsigned short>(block.size()),
@@ -205,6 +210,7 @@ public:
     }
 
 private:
+    std::optional<NullStandardStreams> console_; // let go after the detach
     Target target_;
     isc_svc_handle handle_ = 0;
 };
