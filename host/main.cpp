@@ -45,11 +45,14 @@ void choosePlatform(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-QString userName(const HostOptions& options)
+// --user, else ISC_USER, else SYSDBA, as the help says. The window, on the
+// database it remembers, comes back with the user it remembers with it;
+// the commands never take it.
+QString userName(const HostOptions& options, bool rememberedDatabase = false)
 {
     if (!options.user.trimmed().isEmpty())
         return options.user.trimmed();
-    if (!qEnvironmentVariable("ISC_USER").trimmed().isEmpty())
+    if (!qEnvironmentVariable("ISC_USER").trimmed().isEmpty() || !rememberedDatabase)
         return DatabaseLocation::defaultUserName();
     const QString remembered = HostSettings::user();
     return remembered.isEmpty() ? DatabaseLocation::defaultUserName() : remembered;
@@ -125,7 +128,7 @@ QString chosenDatabase(const HostOptions& options)
 int grantUser(const HostOptions& options, const std::optional<QString>& environmentPassword)
 {
     HostMessages::setBatchMode(true);
-    DatabaseLogin login{chosenDatabase(options), userName(options), QString()};
+    DatabaseLogin login{DatabaseLocation::normalized(options.database), userName(options), QString()};
     login.password = password(login, environmentPassword, false);
     try {
         DatabaseSetup::grant(login.database, login.user, login.password, options.grant);
@@ -191,7 +194,7 @@ int main(int argc, char** argv)
     const bool databaseGiven = !options.database.trimmed().isEmpty();
     DatabaseLogin login;
     login.database = chosenDatabase(options);
-    login.user = userName(options);
+    login.user = userName(options, !databaseGiven);
     login.password = password(login, environmentPassword, !screenshot);
 
     HostWindow window;

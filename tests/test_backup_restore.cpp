@@ -143,6 +143,10 @@ private slots:
     void rotation();
     void copyAtClose();
     void failedCopyAtCloseIsKept();
+    void copyAtCloseSaysWhatToDo_data();
+    void copyAtCloseSaysWhatToDo();
+    void failuresNameTheirCause_data();
+    void failuresNameTheirCause();
     void commandLineOptions_data();
     void commandLineOptions();
     void commandLine();
@@ -462,6 +466,97 @@ void TestBackupRestore::failedCopyAtCloseIsKept()
     QFile log(CloseCopy::logPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(log.readAll()).contains("FALHOU"));
+}
+
+void TestBackupRestore::copyAtCloseSaysWhatToDo_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("iscUser");
+    QTest::addColumn<QString>("words"); // empty: the copy is made
+    // /proc takes no new file, not even root's.
+    QTest::newRow("a folder that takes no file") << "/proc" << QString() << "Confira se a pasta \"/proc\" existe";
+    QTest::newRow("a folder that cannot be made") << "arquivo/copias" << QString()
+                                                  << "não foi possível criar a pasta";
+    // It backed up as ISC_USER, who may not own the database.
+    QTest::newRow("ISC_USER another user") << QString() << "ANA" << QString();
+}
+
+// A copy at close into a folder it could not write said only "cannot open
+// backup file ...".
+void TestBackupRestore::copyAtCloseSaysWhatToDo()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, iscUser);
+    QFETCH(QString, words);
+    TempDatabase source;
+    QFile file(dir_->filePath("arquivo"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    if (!folder.isEmpty())
+        CloseCopy::setFolder(folder.startsWith(u'/') ? folder : dir_->filePath(folder));
+    const QByteArray userBefore = qgetenv("ISC_USER");
+    qputenv("ISC_USER", iscUser.toUtf8());
+    const int exitCode = CloseCopy::run(source.path());
+    qputenv("ISC_USER", userBefore);
+    const QString failure = CloseCopy::takeLastFailure();
+    if (words.isEmpty()) {
+        QVERIFY2(exitCode == 0 && failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(filesIn(CloseCopy::folder()).size(), 1);
+        return;
+    }
+    QCOMPARE(exitCode, 1);
+    QVERIFY2(failure.contains(words), qPrintable(failure));
+    QVERIFY2(failure.endsWith(QStringLiteral("Para usar outra pasta: Arquivo → Cópia ao fechar…")), qPrintable(failure));
+    QVERIFY2(!failure.contains("backup file"), qPrintable(failure));
+}
+
+void TestBackupRestore::failuresNameTheirCause_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("backup into a missing folder")
+        << true << "falta/copia.fbk"
+        << "" << int(ServiceFault::CannotOpenBackupFile)
+        << "Não foi possível criar o arquivo da cópia \"%1/falta/copia.fbk\". Confira se a pasta \"%1/falta\" existe";
+    QTest::newRow("restore of a missing copy")
+        << false << "falta.fbk"
+        << "novo.fdb" << int(ServiceFault::CannotOpenBackupFile)
+        << "Não foi possível abrir a cópia \"%1/falta.fbk\". Confira se o arquivo existe";
+    // It said that the copy did not exist.
+    QTest::newRow("restore into a missing folder")
+        << false << "copia.fbk"
+        << "falta/novo.fdb" << int(ServiceFault::CannotCreateDatabase)
+        << "Não foi possível criar o banco de dados \"%1/falta/novo.fdb\". Confira se a pasta \"%1/falta\" existe";
+}
+
+void TestBackupRestore::failuresNameTheirCause()
+{
+    QFETCH(bool, backup);
+    QFETCH(QString, copy);
+    QFETCH(QString, database);
+    QFETCH(int, fault);
+    QFETCH(QString, words);
+    TempDatabase source;
+    BackupJob::backup(local(source.path()), dir_->filePath("copia.fbk"));
+    const QString file = dir_->filePath(copy);
+    const DatabaseLogin login = local(backup ? source.path() : dir_->filePath(database));
+    try {
+        if (backup)
+            BackupJob::backup(login, file);
+        else
+            BackupJob::restore(file, login);
+        QFAIL("it went through");
+    } catch (const EServiceError& error) {
+        QCOMPARE(int(error.serviceFault()), fault);
+        const QString text = backup ? BackupJob::backupFailureText(error, login, file)
+                                    : BackupJob::restoreFailureText(error, login, file);
+        QVERIFY2(text.startsWith(words.arg(dir_->path())), qPrintable(text));
+        QVERIFY2(!text.contains("backup file") && !text.contains("\r"), qPrintable(text));
+    }
+    QCOMPARE(filesIn(dir_->path()), QStringList{"copia.fbk"});
 }
 
 void TestBackupRestore::commandLineOptions_data()

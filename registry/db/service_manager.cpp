@@ -113,11 +113,28 @@ ServiceFault classify(const EDatabaseError& error, int systemError)
         return ServiceFault::NotABackup;
     if (has(isc_gbak_unexp_eof) || has(isc_gbak_bkup_corrupt) || has(isc_gbak_invalid_data))
         return ServiceFault::Truncated;
-    if (has(isc_no_priv) || systemError == EACCES || systemError == EPERM || systemError == EROFS)
+    // "You must be either SYSDBA or owner of the database".
+    if (has(isc_no_priv) || has(isc_adm_task_denied))
         return ServiceFault::NoPermission;
+    if (has(isc_gbak_open_bkup_error))
+        return ServiceFault::CannotOpenBackupFile;
+    // Its errno is the folder's, not the backup file's.
+    if (has(isc_gbak_db_create_failed) || has(isc_io_create_err))
+        return ServiceFault::CannotCreateDatabase;
+    if (systemError == EACCES || systemError == EPERM || systemError == EROFS)
+        return ServiceFault::FileAccessDenied;
     if (systemError == ENOENT)
         return ServiceFault::NoSuchFile;
     return ServiceFault::Other;
+}
+
+EServiceError serviceError(const EDatabaseError& error, int systemError)
+{
+    EServiceError typed(classify(error, systemError), error.message());
+    typed.setStatus(error.errorCode(), error.sqlCode(), error.codes(), error.connectionLost());
+    if (error.fault() != DatabaseFault::Other)
+        typed.setFault(error.fault());
+    return typed;
 }
 
 [[noreturn]] void raiseService(const ISC_STATUS* vector)
@@ -125,11 +142,7 @@ ServiceFault classify(const EDatabaseError& error, int systemError)
     try {
         fbdb::raiseStatus(vector);
     } catch (const EDatabaseError& error) {
-        EServiceError typed(classify(error, systemErrorOf(vector)), error.message());
-        typed.setStatus(error.errorCode(), error.sqlCode(), error.codes(), error.connectionLost());
-        if (error.fault() != DatabaseFault::Other)
-            typed.setFault(error.fault());
-        throw typed;
+        throw serviceError(error, systemErrorOf(vector));
     }
 }
 
@@ -348,7 +361,7 @@ void moveIntoPlace(const QString& from, const QString& to, bool replace)
     QFile::remove(from);
     throw EServiceError(error == EEXIST   ? ServiceFault::AlreadyExists
                         : error == ENOSPC ? ServiceFault::DiskFull
-                                          : ServiceFault::NoPermission,
+                                          : ServiceFault::FileAccessDenied,
                         QStringLiteral("%1: %2").arg(to, QString::fromLocal8Bit(std::strerror(error))));
 }
 
@@ -357,9 +370,14 @@ bool cancelled(const std::atomic_bool* cancel)
     return cancel && cancel->load();
 }
 
-} // namespace
+// Who the login is, and who owns its database.
+struct Rights {
+    QString user;
+    QString role;
+    QString owner;
+};
 
-void checkMayBackUp(const Login& login)
+Rights rightsOf(const Login& login)
 {
     Connection connection;
     connection.setDatabaseName(login.database);
@@ -372,15 +390,31 @@ void checkMayBackUp(const Login& login)
     query.addSql(QStringLiteral("SELECT CURRENT_USER AS USUARIO, CURRENT_ROLE AS PAPEL, TRIM(RDB$OWNER_NAME) AS DONO"));
     query.addSql(QStringLiteral("FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RDB$DATABASE'"));
     query.open();
-    const QString user = query.fieldByName(QStringLiteral("USUARIO")).asString().trimmed();
-    const QString role = query.fieldByName(QStringLiteral("PAPEL")).asString().trimmed();
-    const QString owner = query.fieldByName(QStringLiteral("DONO")).asString().trimmed();
+    Rights rights;
+    rights.user = query.fieldByName(QStringLiteral("USUARIO")).asString().trimmed();
+    rights.role = query.fieldByName(QStringLiteral("PAPEL")).asString().trimmed();
+    rights.owner = query.fieldByName(QStringLiteral("DONO")).asString().trimmed();
     query.close();
     transaction.rollback();
     connection.close();
-    if (user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) != 0 && user.compare(owner, Qt::CaseInsensitive) != 0
-        && role != QLatin1String("RDB$ADMIN"))
-        throw EServiceError(ServiceFault::NoPermission, QStringLiteral("%1 is not the owner (%2)").arg(user, owner));
+    return rights;
+}
+
+} // namespace
+
+void checkMayBackUp(const Login& login)
+{
+    Rights rights;
+    try {
+        rights = rightsOf(login);
+    } catch (const EDatabaseError& error) {
+        // A wrong password or a server that is down, in a service's terms.
+        throw serviceError(error, 0);
+    }
+    if (rights.user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) != 0
+        && rights.user.compare(rights.owner, Qt::CaseInsensitive) != 0 && rights.role != QLatin1String("RDB$ADMIN"))
+        throw EServiceError(ServiceFault::NoPermission,
+                            QStringLiteral("%1 is not the owner (%2)").arg(rights.user, rights.owner));
 }
 
 bool onServer(const QString& database)
