@@ -1,6 +1,7 @@
 #include "host/backup_dialog.h"
 
 #include "host/backup_files.h"
+#include "host/close_copy.h"
 #include "host/host_messages.h"
 #include "platform/message_box.h"
 
@@ -25,6 +26,23 @@ QString defaultFile(const QString& database)
     const QString path = database.mid(database.indexOf(u':') + 1);
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash < 0 ? name : path.left(slash + 1) + name;
+}
+
+// Where the copies made at close of `database` are, and the newest one.
+QString closeCopiesText(const QString& database)
+{
+    if (ServiceManager::onServer(database))
+        return QStringLiteral("Bancos num servidor não recebem cópia ao fechar: faça a cópia no próprio servidor.");
+    const QString folder = CloseCopy::folder();
+    const QDateTime newest = BackupFiles::newestCloseCopy(folder, DatabaseLocation::normalized(database));
+    const QString state = CloseCopy::enabled()
+                              ? QStringLiteral("As cópias feitas ao fechar ficam em \"%1\"").arg(folder)
+                              : QStringLiteral("A cópia ao fechar está desligada (Arquivo → Cópia ao fechar…); as já "
+                                               "feitas ficam em \"%1\"")
+                                    .arg(folder);
+    if (!newest.isValid())
+        return state + QStringLiteral("; ainda não há nenhuma deste banco.");
+    return state + QStringLiteral("; a mais recente é de %1.").arg(newest.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm")));
 }
 
 } // namespace
@@ -64,6 +82,12 @@ BackupDialog::BackupDialog(const DatabaseLogin& login, QWidget* parent)
     note->setObjectName(QStringLiteral("LAviso"));
     note->setWordWrap(true);
     form->addRow(note);
+
+    auto* atClose = new QLabel(closeCopiesText(login.database));
+    atClose->setObjectName(QStringLiteral("LCopiasAoFechar"));
+    atClose->setWordWrap(true);
+    atClose->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(atClose);
 }
 
 void BackupDialog::chooseFile()

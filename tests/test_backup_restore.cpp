@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -153,6 +154,8 @@ private slots:
     void commandLineNeverWaitsForTheTerminal_data();
     void commandLineNeverWaitsForTheTerminal();
     void backupDialog();
+    void backupDialogTellsOfCopiesAtClose_data();
+    void backupDialogTellsOfCopiesAtClose();
     void restoreDialogRefusesOpenDatabase();
     void restoreDialogOffersToConnect();
 
@@ -715,6 +718,49 @@ void TestBackupRestore::backupDialog()
     QVERIFY2(dialog.result().contains("26 veículos e 9 motoristas; tamanho:"), qPrintable(dialog.result()));
     QCOMPARE(boxes.titles(), QStringList({"Informação"}));
     QVERIFY(QFile::exists(dialog.fileEdit()->text()));
+}
+
+void TestBackupRestore::backupDialogTellsOfCopiesAtClose_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QList<int>>("copiesDaysAgo");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("words"); // %1: the copies folder
+    QTest::newRow("none yet") << "/dados/frota.fdb" << QList<int>{} << true
+                              << "As cópias feitas ao fechar ficam em \"%1\"; ainda não há nenhuma deste banco.";
+    // Another database's copy is not this one's.
+    QTest::newRow("the newest of this database") << "/dados/frota.fdb" << QList<int>{3, 1, 40} << true
+                                                 << "As cópias feitas ao fechar ficam em \"%1\"; a mais recente é "
+                                                    "de 19/03/2026 às 18:00.";
+    QTest::newRow("switched off") << "/dados/frota.fdb" << QList<int>{2} << false
+                                  << "A cópia ao fechar está desligada (Arquivo → Cópia ao fechar…); as já feitas "
+                                     "ficam em \"%1\"; a mais recente é de 18/03/2026 às 18:00.";
+    QTest::newRow("on a server") << "servidor/3050:/dados/frota.fdb" << QList<int>{1} << true
+                                 << "Bancos num servidor não recebem cópia ao fechar: faça a cópia no próprio servidor.";
+}
+
+void TestBackupRestore::backupDialogTellsOfCopiesAtClose()
+{
+    QFETCH(QString, database);
+    QFETCH(QList<int>, copiesDaysAgo);
+    QFETCH(bool, enabled);
+    QFETCH(QString, words);
+    CloseCopy::setFolder(dir_->filePath("copias"));
+    CloseCopy::setEnabled(enabled);
+    QVERIFY(QDir().mkpath(CloseCopy::folder()));
+    const QDateTime now(QDate(2026, 3, 20), QTime(18, 0));
+    const auto touch = [&](const QString& name) {
+        QFile file(QDir(CloseCopy::folder()).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    for (int days : copiesDaysAgo)
+        touch(BackupFiles::closeCopyName("/dados/frota.fdb", now.addDays(-days)));
+    touch(BackupFiles::closeCopyName("/dados/estoque.fdb", now));
+
+    const BackupDialog dialog({database, kUser, QString()});
+    const auto* label = dialog.findChild<QLabel*>("LCopiasAoFechar");
+    QVERIFY(label);
+    QCOMPARE(label->text(), words.arg(CloseCopy::folder()));
 }
 
 void TestBackupRestore::restoreDialogRefusesOpenDatabase()
