@@ -158,6 +158,8 @@ private slots:
     void backupDialogTellsOfCopiesAtClose();
     void restoreDialogRefusesOpenDatabase();
     void restoreDialogOffersToConnect();
+    void restoreDialogToANewNameAsksOnlyToConnect_data();
+    void restoreDialogToANewNameAsksOnlyToConnect();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -810,6 +812,42 @@ void TestBackupRestore::restoreDialogOffersToConnect()
     QCOMPARE(boxes.count(), 2);
     QVERIFY2(boxes.texts().last().endsWith("Deseja conectar ao banco restaurado?"), qPrintable(boxes.texts().last()));
     QCOMPARE(fleetRows(target, kUser), fleetRows(source.path(), kUser));
+}
+
+void TestBackupRestore::restoreDialogToANewNameAsksOnlyToConnect_data()
+{
+    QTest::addColumn<QString>("name"); // empty: the one the dialog offers
+    QTest::newRow("the name it offers") << QString();
+    QTest::newRow("a name typed") << "novo/restaurado.fdb";
+}
+
+// A restore to a name that nothing has yet must not ask whether to replace it.
+void TestBackupRestore::restoreDialogToANewNameAsksOnlyToConnect()
+{
+    QFETCH(QString, name);
+    TempDatabase source;
+    fillFleet(source);
+    const QString file = dir_->filePath("copia.fbk");
+    BackupJob::backup(local(source.path()), file);
+
+    RestoreDialog dialog(local(source.path()));
+    dialog.fileEdit()->setText(file);
+    if (!name.isEmpty())
+        dialog.databaseEdit()->setText(dir_->filePath(name));
+    const QString target = dialog.databaseEdit()->text();
+    QVERIFY(!QFile::exists(target));
+    dialog.show();
+    ModalBoxes boxes(QStringLiteral("ButtonNo"));
+    dialog.findChild<QPushButton*>("BtIniciar")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.result().isEmpty(), 60000);
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.titles(), QStringList{"Confirmação"});
+    QVERIFY2(boxes.texts().first().endsWith("\nDeseja conectar ao banco restaurado?"), qPrintable(boxes.texts().first()));
+    QVERIFY2(!boxes.texts().first().contains("já existe"), qPrintable(boxes.texts().first()));
+    QVERIFY(!dialog.connectChosen());
+    QCOMPARE(fleetRows(target, kUser), fleetRows(source.path(), kUser));
+    QFile::remove(target);
 }
 
 QTEST_MAIN(TestBackupRestore)
