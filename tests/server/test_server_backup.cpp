@@ -38,6 +38,7 @@ private slots:
     void truncatedCopyLeavesNothing();
     void cancelOnTheServer();
     void otherUserIsRefused();
+    void movesALocalFleetToTheServer();
     void failuresSayWhatToDo_data();
     void failuresSayWhatToDo();
 
@@ -265,6 +266,24 @@ void ServerBackupTest::otherUserIsRefused()
     QVERIFY2(restored.output.contains("O usuário OUTRO não pode criar bancos de dados neste servidor"),
              qPrintable(restored.output));
     QVERIFY(!QFile::exists(onServer("do-outro.fdb")));
+}
+
+// The README's way from a local file to a server: a backup here, the copy
+// put where the server reads it, a restore there.
+void ServerBackupTest::movesALocalFleetToTheServer()
+{
+    const QString local = home_.filePath(QStringLiteral("local.fdb"));
+    const HostRun created = frota({"--create-database", local, "--demo"}, QStringLiteral("SYSDBA"), QString());
+    QVERIFY2(created.exitCode == 0, qPrintable(created.output));
+    const HostRun backedUp = frota({"--backup", local, onServer("local.fbk")}, QStringLiteral("SYSDBA"), QString());
+    QVERIFY2(backedUp.exitCode == 0, qPrintable(backedUp.output));
+
+    const HostRun restored = frota({"--restore", onServer("local.fbk"), url("movida.fdb")}, server_->user(),
+                                   server_->password());
+    QVERIFY2(restored.exitCode == 0, qPrintable(restored.output));
+    QVERIFY2(restored.output.contains("com 25 veículos e 8 motoristas"), qPrintable(restored.output));
+    QCOMPARE(fleetRows(url("movida.fdb"), server_->user(), server_->password()),
+             fleetRows(local, QStringLiteral("SYSDBA")));
 }
 
 void ServerBackupTest::failuresSayWhatToDo_data()
