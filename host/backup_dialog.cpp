@@ -112,14 +112,14 @@ void BackupDialog::accept()
     if (!server) {
         file = DatabaseLocation::normalized(file);
         if (file == DatabaseLocation::normalized(login_.database)) {
-            HostMessages::error(this, QStringLiteral("A cópia não pode ser gravada sobre o próprio banco de dados."));
+            HostMessages::error(this, BackupJob::ontoItselfText());
             return;
         }
         if (QFileInfo::exists(file)
             && !MessageBox::confirm(this, QStringLiteral("O arquivo \"%1\" já existe. Deseja substituí-lo?").arg(file)))
             return;
         if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
-            HostMessages::error(this, QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(QFileInfo(file).absolutePath()));
+            HostMessages::error(this, HostMessages::folderNotMadeText(QFileInfo(file).absolutePath()));
             return;
         }
     }

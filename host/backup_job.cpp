@@ -217,6 +217,11 @@ QString backupDoneText(const Summary& summary)
         .arg(summary.file, contentsText(summary), size);
 }
 
+QString ontoItselfText()
+{
+    return QStringLiteral("A cópia não pode ser gravada sobre o próprio banco de dados. Escolha outro arquivo.");
+}
+
 QString restoreDoneText(const Summary& summary)
 {
     return QStringLiteral("Banco de dados \"%1\" criado a partir da cópia, com %2.").arg(summary.file, contentsText(summary));
@@ -231,7 +236,7 @@ QString backupFailureText(const EServiceError& error, const DatabaseLogin& login
     case ServiceFault::Cancelled:
         return QStringLiteral("Cópia de segurança cancelada. Nenhum arquivo foi gravado.");
     case ServiceFault::AlreadyExists:
-        return QStringLiteral("A cópia não pode ser gravada sobre o próprio banco de dados. Escolha outro arquivo.");
+        return ontoItselfText();
     case ServiceFault::DiskFull:
         return QStringLiteral("Não há espaço no disco para gravar a cópia \"%1\". Nenhum arquivo foi gravado. Libere "
                               "espaço ou escolha outra pasta e tente de novo.")

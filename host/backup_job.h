@@ -32,6 +32,8 @@ Summary restore(const QString& file, const DatabaseLogin& target, bool replace =
                 const Progress& progress = {}, const std::atomic_bool* cancel = nullptr);
 
 QString backupDoneText(const Summary& summary);
+// A backup asked to go over the database it copies.
+QString ontoItselfText();
 QString restoreDoneText(const Summary& summary);
 QString backupFailureText(const EServiceError& error, const DatabaseLogin& login, const QString& file);
 QString restoreFailureText(const EServiceError& error, const DatabaseLogin& target, const QString& file);
