@@ -29,20 +29,23 @@ void printOut(const QString& text)
     std::fflush(stdout);
 }
 
-// Commands that show no window, and a screenshot run without a display, use
-// the offscreen platform, so they work over ssh and in scripts.
-void choosePlatform(int argc, char** argv)
+// Commands that show no window, and any run without a display, use the
+// offscreen platform, so they work over ssh and in scripts, and a bad
+// command line is told as such rather than as Qt's failure to find a
+// display. True when a window was asked for that no display can show.
+bool choosePlatform(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return;
+        return false;
     const bool windowless = hasRawOption(argc, argv, "create-database") || hasRawOption(argc, argv, "grant")
                             || hasRawOption(argc, argv, "backup") || hasRawOption(argc, argv, "restore")
                             || hasRawOption(argc, argv, "close-copy") || hasRawOption(argc, argv, "help")
                             || hasRawOption(argc, argv, "h") || hasRawOption(argc, argv, "version")
                             || hasRawOption(argc, argv, "v");
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (windowless || (noDisplay && hasRawOption(argc, argv, "screenshot")))
+    if (windowless || noDisplay)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    return noDisplay && !windowless && !hasRawOption(argc, argv, "screenshot");
 }
 
 // --user, else ISC_USER, else SYSDBA, as the help says. The window, on the
@@ -80,7 +83,9 @@ QString password(const DatabaseLogin& login, const std::optional<QString>& fromE
     if (DatabaseLocation::isLocal(login.database))
         return QString();
     if (!mayPrompt) {
-        HostMessages::print(QStringLiteral("ISC_PASSWORD não está definida; o servidor recebe uma senha vazia."));
+        HostMessages::print(QStringLiteral("ISC_PASSWORD não está definida: o servidor recebe uma senha vazia para o "
+                                           "usuário %1. Defina ISC_PASSWORD com a senha dele se o servidor a recusar.")
+                                .arg(login.user.toUpper()));
         return QString();
     }
     QInputDialog prompt;
@@ -157,7 +162,7 @@ int backupCommand(const HostOptions& options, const std::optional<QString>& envi
 int main(int argc, char** argv)
 {
     const std::optional<QString> environmentPassword = takeEnvironmentPassword();
-    choosePlatform(argc, argv);
+    const bool noDisplay = choosePlatform(argc, argv);
     EngineFolders::usePrivateFolders();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("frota"));
@@ -188,6 +193,11 @@ int main(int argc, char** argv)
     if (!options.backup.isEmpty() || !options.restore.isEmpty() || !options.closeCopy.isEmpty())
         return backupCommand(options, environmentPassword);
 
+    if (noDisplay) {
+        HostMessages::print(QStringLiteral("Não há tela para mostrar a janela: DISPLAY e WAYLAND_DISPLAY não estão "
+                                           "definidas. Abra o Frota numa sessão gráfica, ou use --screenshot."));
+        return 1;
+    }
     const bool screenshot = !options.screenshot.isEmpty();
     HostMessages::setBatchMode(screenshot);
 

@@ -35,6 +35,8 @@ private slots:
     void pluginFolderProblems();
     void badCommandLine_data();
     void badCommandLine();
+    void withoutADisplay_data();
+    void withoutADisplay();
     void commandsTakeTheDocumentedUser_data();
     void commandsTakeTheDocumentedUser();
     void helpInPortuguese();
@@ -300,6 +302,37 @@ void TestHostCli::badCommandLine()
     const Run run = frota(arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
+}
+
+void TestHostCli::withoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    // Both ended in Qt's English "could not connect to display" and an abort.
+    QTest::newRow("a bad command line") << QStringList{"--user"} << 2 << QStringLiteral("frota: Opções inválidas: ");
+    QTest::newRow("the window") << QStringList{} << 1 << QStringLiteral("frota: Não há tela para mostrar a janela");
+}
+
+void TestHostCli::withoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert("HOME", dir_->path());
+    env.insert("XDG_CONFIG_HOME", dir_->filePath("config"));
+    env.insert("XDG_DATA_HOME", dir_->filePath("data"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(FROTA_BIN_DIR "/frota"), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    QVERIFY2(err.contains(message), qPrintable(err));
 }
 
 void TestHostCli::commandsTakeTheDocumentedUser_data()
