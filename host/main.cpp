@@ -115,7 +115,9 @@ int createDatabase(const HostOptions& options, const std::optional<QString>& env
     } catch (const Exception& error) {
         HostMessages::error(nullptr, error.message());
     } catch (const std::exception& error) {
-        HostMessages::error(nullptr, QString::fromLocal8Bit(error.what()));
+        HostMessages::error(nullptr, QStringLiteral("Não foi possível criar o banco de dados \"%1\". Tente de novo; se o "
+                                                    "erro continuar, mostre ao administrador a mensagem abaixo:\r%2")
+                                         .arg(login.database, QString::fromLocal8Bit(error.what())));
     }
     return 1;
 }
