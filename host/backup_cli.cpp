@@ -24,6 +24,12 @@ QString fileOn(const QString& database, const QString& file)
     return ServiceManager::onServer(database) ? file : QFileInfo(DatabaseLocation::normalized(file)).absoluteFilePath();
 }
 
+// A failure that is no service's, in the same words as one of unknown cause.
+EServiceError unexpected(const std::exception& error)
+{
+    return EServiceError(ServiceFault::Other, QString::fromLocal8Bit(error.what()));
+}
+
 } // namespace
 
 int backup(const DatabaseLogin& login, const QString& file)
@@ -35,8 +41,7 @@ int backup(const DatabaseLogin& login, const QString& file)
     } catch (const EServiceError& error) {
         HostMessages::print(BackupJob::backupFailureText(error, login, target));
     } catch (const std::exception& error) {
-        HostMessages::print(QStringLiteral("Não foi possível fazer a cópia de segurança de \"%1\":\r%2")
-                                .arg(login.database, QString::fromLocal8Bit(error.what())));
+        HostMessages::print(BackupJob::backupFailureText(unexpected(error), login, target));
     }
     return 1;
 }
@@ -50,8 +55,7 @@ int restore(const QString& file, const DatabaseLogin& target)
     } catch (const EServiceError& error) {
         HostMessages::print(BackupJob::restoreFailureText(error, target, source));
     } catch (const std::exception& error) {
-        HostMessages::print(QStringLiteral("Não foi possível restaurar a cópia \"%1\":\r%2")
-                                .arg(source, QString::fromLocal8Bit(error.what())));
+        HostMessages::print(BackupJob::restoreFailureText(unexpected(error), target, source));
     }
     return 1;
 }

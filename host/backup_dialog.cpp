@@ -1,6 +1,7 @@
 #include "host/backup_dialog.h"
 
 #include "host/backup_files.h"
+#include "host/close_copy.h"
 #include "host/host_messages.h"
 #include "platform/message_box.h"
 #include "registry/db/database_file_identity.h"
@@ -26,6 +27,23 @@ QString defaultFile(const QString& database)
     const QString path = database.mid(database.indexOf(u':') + 1);
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash < 0 ? name : path.left(slash + 1) + name;
+}
+
+// Where the copies made at close of `database` are, and the newest one.
+QString closeCopiesText(const QString& database)
+{
+    if (ServiceManager::onServer(database))
+        return QStringLiteral("Bancos num servidor não recebem cópia ao fechar: faça a cópia no próprio servidor.");
+    const QString folder = CloseCopy::folder();
+    const QDateTime newest = BackupFiles::newestCloseCopy(folder, DatabaseLocation::normalized(database));
+    const QString state = CloseCopy::enabled()
+                              ? QStringLiteral("As cópias feitas ao fechar ficam em \"%1\"").arg(folder)
+                              : QStringLiteral("A cópia ao fechar está desligada (Arquivo → Cópia ao fechar…); as já "
+                                               "feitas ficam em \"%1\"")
+                                    .arg(folder);
+    if (!newest.isValid())
+        return state + QStringLiteral("; ainda não há nenhuma deste banco.");
+    return state + QStringLiteral("; a mais recente é de %1.").arg(newest.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm")));
 }
 
 } // namespace
@@ -65,6 +83,12 @@ BackupDialog::BackupDialog(const DatabaseLogin& login, QWidget* parent)
     note->setObjectName(QStringLiteral("LAviso"));
     note->setWordWrap(true);
     form->addRow(note);
+
+    auto* atClose = new QLabel(closeCopiesText(login.database));
+    atClose->setObjectName(QStringLiteral("LCopiasAoFechar"));
+    atClose->setWordWrap(true);
+    atClose->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(atClose);
 }
 
 void BackupDialog::chooseFile()
@@ -89,14 +113,14 @@ void BackupDialog::accept()
     if (!server) {
         file = DatabaseLocation::normalized(file);
         if (namesSameFile(file, DatabaseLocation::normalized(login_.database))) {
-            HostMessages::error(this, QStringLiteral("A cópia não pode ser gravada sobre o próprio banco de dados."));
+            HostMessages::error(this, BackupJob::ontoItselfText());
             return;
         }
         if (QFileInfo::exists(file)
             && !MessageBox::confirm(this, QStringLiteral("O arquivo \"%1\" já existe. Deseja substituí-lo?").arg(file)))
             return;
         if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
-            HostMessages::error(this, QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(QFileInfo(file).absolutePath()));
+            HostMessages::error(this, HostMessages::folderNotMadeText(QFileInfo(file).absolutePath()));
             return;
         }
     }

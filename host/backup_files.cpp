@@ -21,6 +21,31 @@ QString closeCopyPrefix(const QString& database)
     return QFileInfo(database).completeBaseName() + QStringLiteral("-ao-fechar-");
 }
 
+struct Copy {
+    QString name;
+    QDateTime made;
+};
+
+// The copies made at close of `database` in `folder`, the newest first.
+std::vector<Copy> closeCopies(const QString& folder, const QString& database)
+{
+    const QString prefix = closeCopyPrefix(database);
+    const QRegularExpression pattern(QStringLiteral("^%1(\\d{4}-\\d{2}-\\d{2}-\\d{6})\\.fbk$")
+                                         .arg(QRegularExpression::escape(prefix)));
+    std::vector<Copy> copies;
+    const QStringList names = QDir(folder).entryList({prefix + QStringLiteral("*.fbk")}, QDir::Files);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch())
+            continue;
+        const QDateTime made = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd-HHmmss"));
+        if (made.isValid())
+            copies.push_back({name, made});
+    }
+    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.made > b.made; });
+    return copies;
+}
+
 } // namespace
 
 QString defaultFolder()
@@ -45,26 +70,15 @@ bool isCloseCopyName(const QString& file)
     return pattern.match(QFileInfo(file).fileName()).hasMatch();
 }
 
+QDateTime newestCloseCopy(const QString& folder, const QString& database)
+{
+    const std::vector<Copy> copies = closeCopies(folder, database);
+    return copies.empty() ? QDateTime() : copies.front().made;
+}
+
 QStringList copiesToRemove(const QString& folder, const QString& database, const QDateTime& now)
 {
-    const QString prefix = closeCopyPrefix(database);
-    const QRegularExpression pattern(QStringLiteral("^%1(\\d{4}-\\d{2}-\\d{2}-\\d{6})\\.fbk$")
-                                         .arg(QRegularExpression::escape(prefix)));
-    struct Copy {
-        QString name;
-        QDateTime made;
-    };
-    std::vector<Copy> copies;
-    const QStringList names = QDir(folder).entryList({prefix + QStringLiteral("*.fbk")}, QDir::Files);
-    for (const QString& name : names) {
-        const QRegularExpressionMatch match = pattern.match(name);
-        if (!match.hasMatch())
-            continue;
-        const QDateTime made = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd-HHmmss"));
-        if (made.isValid())
-            copies.push_back({name, made});
-    }
-    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.made > b.made; });
+    const std::vector<Copy> copies = closeCopies(folder, database);
 
     std::set<QString> kept;
     for (int i = 0; i < int(copies.size()) && i < kKeptLast; ++i)

@@ -20,6 +20,10 @@ QString closeCopyName(const QString& database, const QDateTime& when);
 // Whether `file` has such a name.
 bool isCloseCopyName(const QString& file);
 
+// When the newest copy made at close of `database` in `folder` was made, as
+// its name says; invalid when there is none.
+QDateTime newestCloseCopy(const QString& folder, const QString& database);
+
 // The copies made at close of `database` in `folder` that go: all but the
 // last 7, and the newest of each of the last 4 weeks. Copies of other
 // databases and any other file stay.

@@ -113,12 +113,34 @@ QString contentsText(const Summary& summary)
                                                    QStringLiteral("motoristas")));
 }
 
+// " no servidor" for a path that is the server's.
+QString whereText(const DatabaseLogin& login)
+{
+    return ServiceManager::onServer(login.database) ? QStringLiteral(" no servidor") : QString();
+}
+
+QString folderOf(const QString& file)
+{
+    const qsizetype slash = file.lastIndexOf(u'/');
+    return slash > 0 ? file.left(slash) : QStringLiteral("/");
+}
+
+// For a cause we cannot name: the engine's own words go last, for the
+// administrator.
+QString engineLine(const EServiceError& error)
+{
+    return QStringLiteral("Tente de novo; se o erro continuar, mostre ao administrador a resposta do Firebird:\r%1")
+        .arg(error.message());
+}
+
 // The words shared by both directions.
 QString commonFailure(const EServiceError& error, const DatabaseLogin& login)
 {
     switch (error.serviceFault()) {
     case ServiceFault::WrongLogin:
-        return QStringLiteral("Usuário ou senha incorretos para %1.").arg(login.database);
+        return QStringLiteral("Usuário ou senha incorretos para %1 (usuário %2). Confira o usuário e a senha e tente "
+                              "de novo.")
+            .arg(login.database, login.user.toUpper());
     case ServiceFault::Unreachable:
         return QStringLiteral("Não foi possível falar com o servidor de \"%1\". Confira se o servidor Firebird está "
                               "funcionando e se o nome e a porta estão certos.")
@@ -195,6 +217,11 @@ QString backupDoneText(const Summary& summary)
         .arg(summary.file, contentsText(summary), size);
 }
 
+QString ontoItselfText()
+{
+    return QStringLiteral("A cópia não pode ser gravada sobre o próprio banco de dados. Escolha outro arquivo.");
+}
+
 QString restoreDoneText(const Summary& summary)
 {
     return QStringLiteral("Banco de dados \"%1\" criado a partir da cópia, com %2.").arg(summary.file, contentsText(summary));
@@ -209,20 +236,29 @@ QString backupFailureText(const EServiceError& error, const DatabaseLogin& login
     case ServiceFault::Cancelled:
         return QStringLiteral("Cópia de segurança cancelada. Nenhum arquivo foi gravado.");
     case ServiceFault::AlreadyExists:
-        return QStringLiteral("A cópia não pode ser gravada sobre o próprio banco de dados.");
+        return ontoItselfText();
     case ServiceFault::DiskFull:
-        return QStringLiteral("Não há espaço no disco para gravar a cópia \"%1\". Nenhum arquivo foi gravado.").arg(file);
+        return QStringLiteral("Não há espaço no disco para gravar a cópia \"%1\". Nenhum arquivo foi gravado. Libere "
+                              "espaço ou escolha outra pasta e tente de novo.")
+            .arg(file);
     case ServiceFault::NoPermission:
-        if (ServiceManager::onServer(login.database))
-            return QStringLiteral("Só o SYSDBA ou o dono do banco podem fazer a cópia de segurança de \"%1\"; o "
-                                  "usuário %2 não pode.")
-                .arg(login.database, login.user.toUpper());
-        return QStringLiteral("Sem permissão para ler o banco de dados ou para gravar a cópia \"%1\".").arg(file);
+        return QStringLiteral("Só o SYSDBA ou o dono do banco podem fazer a cópia de segurança de \"%1\"; o "
+                              "usuário %2 não pode.")
+            .arg(login.database, login.user.toUpper());
+    case ServiceFault::FileAccessDenied:
+        return QStringLiteral("Sem permissão para ler o banco de dados \"%1\" ou para gravar a cópia \"%2\"%3. "
+                              "Confira as permissões do arquivo e da pasta, ou peça ao administrador.")
+            .arg(login.database, file, whereText(login));
+    case ServiceFault::CannotOpenBackupFile:
+        return QStringLiteral("Não foi possível criar o arquivo da cópia \"%1\". Confira se a pasta \"%2\" existe%3 "
+                              "e se pode ser gravada, e tente de novo.")
+            .arg(file, folderOf(file), whereText(login));
     case ServiceFault::NoSuchFile:
-        return QStringLiteral("O banco de dados \"%1\" ou a pasta da cópia não existe.").arg(login.database);
+        return QStringLiteral("O banco de dados \"%1\" ou a pasta da cópia \"%2\" não existe%3. Confira os caminhos "
+                              "e tente de novo.")
+            .arg(login.database, folderOf(file), whereText(login));
     default:
-        return QStringLiteral("Não foi possível fazer a cópia de segurança de \"%1\":\r%2")
-            .arg(login.database, error.message());
+        return QStringLiteral("Não foi possível fazer a cópia de segurança de \"%1\". %2").arg(login.database, engineLine(error));
     }
 }
 
@@ -236,26 +272,42 @@ QString restoreFailureText(const EServiceError& error, const DatabaseLogin& targ
     case ServiceFault::Cancelled:
         return QStringLiteral("Restauração cancelada. %1").arg(nothingLeft);
     case ServiceFault::NotABackup:
-        return QStringLiteral("O arquivo \"%1\" não é uma cópia de segurança do Firebird. %2").arg(file, nothingLeft);
+        return QStringLiteral("O arquivo \"%1\" não é uma cópia de segurança do Firebird; escolha um arquivo .fbk "
+                              "feito por uma cópia de segurança. %2")
+            .arg(file, nothingLeft);
     case ServiceFault::Truncated:
-        return QStringLiteral("A cópia \"%1\" está incompleta ou danificada: o arquivo termina antes do fim da cópia. %2")
+        return QStringLiteral("A cópia \"%1\" está incompleta ou danificada: o arquivo termina antes do fim da cópia. "
+                              "Restaure outra cópia. %2")
             .arg(file, nothingLeft);
     case ServiceFault::DiskFull:
-        return QStringLiteral("Não há espaço no disco para restaurar a cópia em \"%1\". %2").arg(target.database, nothingLeft);
+        return QStringLiteral("Não há espaço no disco para restaurar a cópia em \"%1\". %2 Libere espaço ou escolha "
+                              "outra pasta e tente de novo.")
+            .arg(target.database, nothingLeft);
     case ServiceFault::AlreadyExists:
         return QStringLiteral("O banco de dados \"%1\" já existe. Ele não será substituído; escolha outro nome.")
             .arg(target.database);
     case ServiceFault::NoPermission:
-        if (ServiceManager::onServer(target.database))
-            return QStringLiteral("O usuário %1 não pode criar bancos de dados neste servidor: só o SYSDBA ou quem "
-                                  "tem esse direito pode restaurar uma cópia. %2")
-                .arg(target.user.toUpper(), nothingLeft);
-        return QStringLiteral("Sem permissão para ler a cópia \"%1\" ou para criar \"%2\". %3")
-            .arg(file, target.database, nothingLeft);
+        return QStringLiteral("O usuário %1 não pode criar bancos de dados neste servidor: só o SYSDBA ou quem "
+                              "tem esse direito pode restaurar uma cópia. %2")
+            .arg(target.user.toUpper(), nothingLeft);
+    case ServiceFault::FileAccessDenied:
+        return QStringLiteral("Sem permissão para ler a cópia \"%1\" ou para criar \"%2\"%3. Confira as permissões "
+                              "do arquivo e da pasta, ou peça ao administrador. %4")
+            .arg(file, target.database, whereText(target), nothingLeft);
+    case ServiceFault::CannotOpenBackupFile:
+        return QStringLiteral("Não foi possível abrir a cópia \"%1\". Confira se o arquivo existe%2 e se pode ser "
+                              "lido, e tente de novo. %3")
+            .arg(file, whereText(target), nothingLeft);
+    case ServiceFault::CannotCreateDatabase:
+        return QStringLiteral("Não foi possível criar o banco de dados \"%1\". Confira se a pasta \"%2\" existe%3 e "
+                              "se pode ser gravada, e tente de novo. %4")
+            .arg(target.database, folderOf(ServiceManager::onServer(target.database) ? target.database.mid(target.database.indexOf(u':') + 1) : target.database),
+                 whereText(target), nothingLeft);
     case ServiceFault::NoSuchFile:
-        return QStringLiteral("A cópia \"%1\" não existe. %2").arg(file, nothingLeft);
+        return QStringLiteral("A cópia \"%1\" não existe%2. Confira o caminho e tente de novo. %3")
+            .arg(file, whereText(target), nothingLeft);
     default:
-        return QStringLiteral("Não foi possível restaurar a cópia \"%1\":\r%2\r%3").arg(file, error.message(), nothingLeft);
+        return QStringLiteral("Não foi possível restaurar a cópia \"%1\". %2 %3").arg(file, nothingLeft, engineLine(error));
     }
 }
 

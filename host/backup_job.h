@@ -36,6 +36,8 @@ Summary restore(const QString& file, const DatabaseLogin& target, bool replace =
 void removeUnfinished(const QString& folder);
 
 QString backupDoneText(const Summary& summary);
+// A backup asked to go over the database it copies.
+QString ontoItselfText();
 QString restoreDoneText(const Summary& summary);
 QString backupFailureText(const EServiceError& error, const DatabaseLogin& login, const QString& file);
 QString restoreFailureText(const EServiceError& error, const DatabaseLogin& target, const QString& file);

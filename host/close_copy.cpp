@@ -24,6 +24,22 @@ namespace {
 const QString enabledKey = QStringLiteral("copias/ao_fechar");
 const QString folderKey = QStringLiteral("copias/pasta");
 
+QString otherFolderText()
+{
+    return QStringLiteral("Para usar outra pasta: Arquivo → Cópia ao fechar…");
+}
+
+// The reason, and where the folder is chosen when the folder is the cause.
+QString failureText(const QString& database, const QString& reason, ServiceFault fault)
+{
+    const bool folder = fault == ServiceFault::CannotOpenBackupFile || fault == ServiceFault::FileAccessDenied
+                        || fault == ServiceFault::DiskFull || fault == ServiceFault::NoSuchFile;
+    QString text = QStringLiteral("A cópia de segurança de \"%1\" feita ao fechar falhou:\r%2").arg(database, reason);
+    if (folder)
+        text += u'\r' + otherFolderText();
+    return text;
+}
+
 } // namespace
 
 bool enabled()
@@ -64,7 +80,9 @@ void startAfterClose(const QStringList& databases, const QString& program, int w
         if (QProcess::startDetached(program, {QStringLiteral("--close-copy"), database}, QString(), &pid))
             started << pid;
         else
-            CloseCopyLog::recordFailure(QStringLiteral("Não foi possível começar a cópia de segurança de \"%1\" ao fechar.").arg(database));
+            CloseCopyLog::recordFailure(QStringLiteral("Não foi possível começar a cópia de segurança de \"%1\" ao fechar: o programa "
+                                                       "\"%2\" não pôde ser executado. Confira a instalação do Frota.")
+                                            .arg(database, program));
     }
     // The process is not our child (it is started detached), so it is gone
     // once no signal reaches it.
@@ -85,23 +103,24 @@ int run(const QString& database)
     while (QFileInfo::exists(QDir(into).filePath(BackupFiles::closeCopyName(path, when))))
         when = when.addSecs(1);
     const QString file = QDir(into).filePath(BackupFiles::closeCopyName(path, when));
-    const DatabaseLogin login{path, DatabaseLocation::defaultUserName(), QString()};
+    // The embedded engine takes the name as given, and SYSDBA may back up a
+    // database whoever owns it; ISC_USER may be a user who may not.
+    const DatabaseLogin login{path, QStringLiteral("SYSDBA"), QString()};
     if (!QDir().mkpath(into)) {
         CloseCopyLog::recordFailure(QStringLiteral("A cópia de segurança de \"%1\" feita ao fechar falhou: não foi possível criar a pasta "
-                                                   "\"%2\".")
-                                        .arg(path, into));
+                                                   "\"%2\". %3")
+                                        .arg(path, into, otherFolderText()));
         return 1;
     }
     try {
         const BackupJob::Summary summary = BackupJob::backup(login, file);
         CloseCopyLog::write(QStringLiteral("cópia de %1 em %2 (%3)").arg(path, file, BackupFiles::sizeText(summary.bytes)));
     } catch (const EServiceError& error) {
-        CloseCopyLog::recordFailure(QStringLiteral("A cópia de segurança de \"%1\" feita ao fechar falhou:\r%2")
-                                        .arg(path, BackupJob::backupFailureText(error, login, file)));
+        CloseCopyLog::recordFailure(failureText(path, BackupJob::backupFailureText(error, login, file), error.serviceFault()));
         return 1;
     } catch (const std::exception& error) {
-        CloseCopyLog::recordFailure(QStringLiteral("A cópia de segurança de \"%1\" feita ao fechar falhou:\r%2")
-                                        .arg(path, QString::fromLocal8Bit(error.what())));
+        const EServiceError unexpected(ServiceFault::Other, QString::fromLocal8Bit(error.what()));
+        CloseCopyLog::recordFailure(failureText(path, BackupJob::backupFailureText(unexpected, login, file), ServiceFault::Other));
         return 1;
     }
     // A copy's name that is a link to the database itself stays.

@@ -55,7 +55,7 @@ CloseCopyDialog::CloseCopyDialog(QWidget* parent)
 void CloseCopyDialog::accept()
 {
     if (enabled_->isChecked() && !QDir().mkpath(folder_->text().trimmed().isEmpty() ? CloseCopy::folder() : folder_->text().trimmed())) {
-        HostMessages::error(this, QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(folder_->text()));
+        HostMessages::error(this, HostMessages::folderNotMadeText(folder_->text()));
         return;
     }
     CloseCopy::setEnabled(enabled_->isChecked());

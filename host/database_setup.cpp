@@ -2,6 +2,7 @@
 
 #include "host/database_location.h"
 #include "host/demo_fleet.h"
+#include "host/host_messages.h"
 #include "registry/db/database_creation.h"
 #include "registry/fleet/fleet_database.h"
 
@@ -35,7 +36,7 @@ void prepareLocalFile(const QString& path)
         throw EDatabaseSetupError(
             QStringLiteral("O arquivo \"%1\" já existe. Ele não será substituído; escolha outro nome.").arg(path));
     if (!QDir().mkpath(file.absolutePath()))
-        throw EDatabaseSetupError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(file.absolutePath()));
+        throw EDatabaseSetupError(HostMessages::folderNotMadeText(file.absolutePath()));
 }
 
 QString refusalText(GrantRefusal refusal, const QString& user, const QString& owner)

@@ -27,6 +27,13 @@ bool batchMode()
     return batch;
 }
 
+QString folderNotMadeText(const QString& folder)
+{
+    return QStringLiteral("Não foi possível criar a pasta \"%1\". Confira se você pode gravar ali, ou escolha outra "
+                          "pasta.")
+        .arg(folder);
+}
+
 void error(QWidget* parent, const QString& text)
 {
     if (batch)

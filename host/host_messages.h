@@ -15,6 +15,9 @@ bool batchMode();
 void print(const QString& text);
 
 void error(QWidget* parent, const QString& text);
+
+// A folder that mkpath could not make, and what to do about it.
+QString folderNotMadeText(const QString& folder);
 void information(QWidget* parent, const QString& text);
 
 } // namespace HostMessages

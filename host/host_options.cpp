@@ -9,10 +9,12 @@ struct Parser {
     QCommandLineParser parser;
     QCommandLineOption database{QStringLiteral("database"),
                                 QStringLiteral("Banco de dados: um arquivo local ou servidor/porta:caminho. "
-                                               "Padrão: o banco de demonstração na pasta de dados do usuário."),
+                                               "Padrão: o último banco usado, ou o banco de demonstração na pasta "
+                                               "de dados do usuário."),
                                 QStringLiteral("caminho")};
     QCommandLineOption user{QStringLiteral("user"),
-                            QStringLiteral("Usuário do banco de dados. Padrão: ISC_USER, ou SYSDBA."),
+                            QStringLiteral("Usuário do banco de dados. Padrão: ISC_USER, ou SYSDBA; a janela, "
+                                           "sem --database, usa o usuário da última conexão."),
                             QStringLiteral("nome")};
     QCommandLineOption open{QStringLiteral("open"),
                             QStringLiteral("Abre o módulo com esta descrição ao iniciar, por exemplo \"Veículos\"."),
@@ -28,16 +30,19 @@ struct Parser {
                                                      "Um arquivo existente nunca é substituído."),
                                       QStringLiteral("caminho")};
     QCommandLineOption grant{QStringLiteral("grant"),
-                             QStringLiteral("Dá a um usuário do servidor o direito de usar a frota no banco de "
-                                            "--database, e sai. Rode como o dono do banco."),
+                             QStringLiteral("--grant USUÁRIO --database BANCO: dá a um usuário do servidor o "
+                                            "direito de usar a frota no banco, e sai. Rode como o dono do banco "
+                                            "ou o SYSDBA."),
                              QStringLiteral("usuário")};
     QCommandLineOption backup{QStringLiteral("backup"),
                               QStringLiteral("--backup BANCO ARQUIVO.fbk: grava uma cópia de segurança do banco, e sai. "
-                                             "Num servidor, o arquivo fica no servidor."),
+                                             "Só o SYSDBA ou o dono do banco podem. Num servidor, o arquivo fica no "
+                                             "servidor."),
                               QStringLiteral("banco")};
     QCommandLineOption restore{QStringLiteral("restore"),
                                QStringLiteral("--restore ARQUIVO.fbk BANCO_NOVO: cria um banco novo a partir da cópia, "
-                                              "e sai. Um banco existente nunca é substituído."),
+                                              "e sai. Um banco existente nunca é substituído. Num servidor, os dois "
+                                              "caminhos são do servidor."),
                                QStringLiteral("arquivo")};
     QCommandLineOption closeCopy{QStringLiteral("close-copy"), QString(), QStringLiteral("banco")};
     QCommandLineOption demo{QStringLiteral("demo"),
@@ -52,11 +57,37 @@ struct Parser {
             "Frota: abre os módulos de cadastro da frota.\n"
             "A senha do banco vem de ISC_PASSWORD ou é pedida ao abrir; um arquivo local não pede senha.\n"
             "Os erros vão para DUVError.log, na pasta do programa quando ela pode ser gravada; "
-            "senão, em $XDG_STATE_HOME/frota (normalmente ~/.local/state/frota)."));
+            "senão, em $XDG_STATE_HOME/frota (normalmente ~/.local/state/frota).\n"
+            "--create-database, --grant, --backup e --restore não abrem janela nem esperam pelo terminal: "
+            "saem com 0 quando dão certo, com 1 e o motivo na saída de erros quando falham, e com 2 "
+            "quando as opções são inválidas."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         closeCopy.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOptions({database, user, open, screenshot, plugins, createDatabase, grant, backup, restore, demo,
                            help, version, closeCopy});
+    }
+
+    // The commands that do their work and exit, as given.
+    QStringList givenCommands() const
+    {
+        QStringList given;
+        for (const QCommandLineOption* command : {&createDatabase, &grant, &backup, &restore})
+            if (parser.isSet(*command))
+                given << command->names().constFirst();
+        return given;
+    }
+
+    // An option that `command` would silently ignore, as a sentence; empty
+    // when there is none.
+    QString misplacedOption(const QString& command) const
+    {
+        QList<const QCommandLineOption*> ignored{&open, &screenshot, &plugins};
+        if (command != grant.names().constFirst())
+            ignored << &database; // the database is the command's own argument
+        for (const QCommandLineOption* option : ignored)
+            if (parser.isSet(*option))
+                return QStringLiteral("--%1 não vale junto com --%2.").arg(option->names().constFirst(), command);
+        return QString();
     }
 };
 
@@ -89,10 +120,11 @@ HostOptions parseHostOptions(const QStringList& arguments)
     options.restore = p.parser.value(p.restore).trimmed();
     options.closeCopy = p.parser.value(p.closeCopy).trimmed();
     const QStringList positional = p.parser.positionalArguments();
-    if (p.parser.isSet(p.backup) || p.parser.isSet(p.restore)) {
-        if (p.parser.isSet(p.backup) && p.parser.isSet(p.restore))
-            options.error = QStringLiteral("Use --backup ou --restore, não os dois.");
-        else if (positional.size() != 1 || (options.backup.isEmpty() && options.restore.isEmpty()))
+    const QStringList commands = p.givenCommands();
+    if (commands.size() > 1) {
+        options.error = QStringLiteral("Use --%1 ou --%2, não os dois.").arg(commands.at(0), commands.at(1));
+    } else if (p.parser.isSet(p.backup) || p.parser.isSet(p.restore)) {
+        if (positional.size() != 1 || (options.backup.isEmpty() && options.restore.isEmpty()))
             options.error = p.parser.isSet(p.backup) ? QStringLiteral("Use: frota --backup BANCO ARQUIVO.fbk")
                                                      : QStringLiteral("Use: frota --restore ARQUIVO.fbk BANCO_NOVO");
         else
@@ -105,6 +137,10 @@ HostOptions parseHostOptions(const QStringList& arguments)
         options.error = QStringLiteral("Informe o caminho do banco de dados a criar.");
     else if (p.parser.isSet(p.grant) && options.grant.isEmpty())
         options.error = QStringLiteral("Informe o usuário que vai usar a frota.");
+    else if (p.parser.isSet(p.grant) && options.database.trimmed().isEmpty())
+        options.error = QStringLiteral("Informe o banco com --database: frota --grant USUÁRIO --database BANCO");
+    if (options.error.isEmpty() && commands.size() == 1)
+        options.error = p.misplacedOption(commands.constFirst());
     return options;
 }
 

@@ -32,27 +32,33 @@ void printOut(const QString& text)
     std::fflush(stdout);
 }
 
-// Commands that show no window, and a screenshot run without a display, use
-// the offscreen platform, so they work over ssh and in scripts.
-void choosePlatform(int argc, char** argv)
+// Commands that show no window, and any run without a display, use the
+// offscreen platform, so they work over ssh and in scripts, and a bad
+// command line is told as such rather than as Qt's failure to find a
+// display. True when a window was asked for that no display can show.
+bool choosePlatform(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return;
+        return false;
     const bool windowless = hasRawOption(argc, argv, "create-database") || hasRawOption(argc, argv, "grant")
                             || hasRawOption(argc, argv, "backup") || hasRawOption(argc, argv, "restore")
                             || hasRawOption(argc, argv, "close-copy") || hasRawOption(argc, argv, "help")
                             || hasRawOption(argc, argv, "h") || hasRawOption(argc, argv, "version")
                             || hasRawOption(argc, argv, "v");
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (windowless || (noDisplay && hasRawOption(argc, argv, "screenshot")))
+    if (windowless || noDisplay)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    return noDisplay && !windowless && !hasRawOption(argc, argv, "screenshot");
 }
 
-QString userName(const HostOptions& options)
+// --user, else ISC_USER, else SYSDBA, as the help says. The window, on the
+// database it remembers, comes back with the user it remembers with it;
+// the commands never take it.
+QString userName(const HostOptions& options, bool rememberedDatabase = false)
 {
     if (!options.user.trimmed().isEmpty())
         return options.user.trimmed();
-    if (!qEnvironmentVariable("ISC_USER").trimmed().isEmpty())
+    if (!qEnvironmentVariable("ISC_USER").trimmed().isEmpty() || !rememberedDatabase)
         return DatabaseLocation::defaultUserName();
     const QString remembered = HostSettings::user();
     return remembered.isEmpty() ? DatabaseLocation::defaultUserName() : remembered;
@@ -80,7 +86,9 @@ QString password(const DatabaseLogin& login, const std::optional<QString>& fromE
     if (DatabaseLocation::isLocal(login.database))
         return QString();
     if (!mayPrompt) {
-        HostMessages::print(QStringLiteral("ISC_PASSWORD não está definida; o servidor recebe uma senha vazia."));
+        HostMessages::print(QStringLiteral("ISC_PASSWORD não está definida: o servidor recebe uma senha vazia para o "
+                                           "usuário %1. Defina ISC_PASSWORD com a senha dele se o servidor a recusar.")
+                                .arg(login.user.toUpper()));
         return QString();
     }
     QInputDialog prompt;
@@ -110,7 +118,9 @@ int createDatabase(const HostOptions& options, const std::optional<QString>& env
     } catch (const Exception& error) {
         HostMessages::error(nullptr, error.message());
     } catch (const std::exception& error) {
-        HostMessages::error(nullptr, QString::fromLocal8Bit(error.what()));
+        HostMessages::error(nullptr, QStringLiteral("Não foi possível criar o banco de dados \"%1\". Tente de novo; se o "
+                                                    "erro continuar, mostre ao administrador a mensagem abaixo:\r%2")
+                                         .arg(login.database, QString::fromLocal8Bit(error.what())));
     }
     return 1;
 }
@@ -128,7 +138,7 @@ QString chosenDatabase(const HostOptions& options)
 int grantUser(const HostOptions& options, const std::optional<QString>& environmentPassword)
 {
     HostMessages::setBatchMode(true);
-    DatabaseLogin login{chosenDatabase(options), userName(options), QString()};
+    DatabaseLogin login{DatabaseLocation::normalized(options.database), userName(options), QString()};
     login.password = password(login, environmentPassword, false);
     try {
         DatabaseSetup::grant(login.database, login.user, login.password, options.grant);
@@ -157,7 +167,7 @@ int backupCommand(const HostOptions& options, const std::optional<QString>& envi
 int main(int argc, char** argv)
 {
     const std::optional<QString> environmentPassword = takeEnvironmentPassword();
-    choosePlatform(argc, argv);
+    const bool noDisplay = choosePlatform(argc, argv);
     EngineFolders::usePrivateFolders();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("frota"));
@@ -188,13 +198,18 @@ int main(int argc, char** argv)
     if (!options.backup.isEmpty() || !options.restore.isEmpty() || !options.closeCopy.isEmpty())
         return backupCommand(options, environmentPassword);
 
+    if (noDisplay) {
+        HostMessages::print(QStringLiteral("Não há tela para mostrar a janela: DISPLAY e WAYLAND_DISPLAY não estão "
+                                           "definidas. Abra o Frota numa sessão gráfica, ou use --screenshot."));
+        return 1;
+    }
     const bool screenshot = !options.screenshot.isEmpty();
     HostMessages::setBatchMode(screenshot);
 
     const bool databaseGiven = !options.database.trimmed().isEmpty();
     DatabaseLogin login;
     login.database = chosenDatabase(options);
-    login.user = userName(options);
+    login.user = userName(options, !databaseGiven);
     login.password = password(login, environmentPassword, !screenshot);
 
     HostWindow window;

@@ -128,8 +128,7 @@ void RestoreDialog::accept()
         replace = true;
     }
     if (!server && !QDir().mkpath(QFileInfo(target.database).absolutePath())) {
-        HostMessages::error(this, QStringLiteral("Não foi possível criar a pasta \"%1\".")
-                                      .arg(QFileInfo(target.database).absolutePath()));
+        HostMessages::error(this, HostMessages::folderNotMadeText(QFileInfo(target.database).absolutePath()));
         return;
     }
     start(

@@ -78,7 +78,9 @@ void TestBackupFullDisk::backupOntoFullDisk()
     } catch (const EServiceError& error) {
         QCOMPARE(int(error.serviceFault()), int(ServiceFault::DiskFull));
         QCOMPARE(BackupJob::backupFailureText(error, login, file),
-                 QStringLiteral("Não há espaço no disco para gravar a cópia \"%1\". Nenhum arquivo foi gravado.").arg(file));
+                 QStringLiteral("Não há espaço no disco para gravar a cópia \"%1\". Nenhum arquivo foi gravado. Libere "
+                                "espaço ou escolha outra pasta e tente de novo.")
+                     .arg(file));
     }
     QCOMPARE(left(), QStringList());
 }

@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 
 #include <atomic>
 #include <thread>
+#include <unistd.h>
 
 #include <csignal>
 #include <sys/mount.h>
@@ -82,6 +84,65 @@ int runProgram(const QString& program, const QStringList& arguments, QString* ou
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// A copy in `folder` that is no good, made from a good one of a fleet: cut
+// short, or not a backup at all. Empty when it could not be written.
+QString badCopyIn(const QTemporaryDir& folder, const QString& kind)
+{
+    TempDatabase source;
+    fillFleet(source);
+    const QString good = folder.filePath("boa.fbk");
+    BackupJob::backup(local(source.path()), good);
+    QFile in(good);
+    QFile database(source.path());
+    if (!in.open(QIODevice::ReadOnly) || !database.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray whole = in.readAll();
+    QByteArray bad;
+    if (kind == "half")
+        bad = whole.left(whole.size() / 2);
+    else if (kind == "header")
+        bad = whole.left(600);
+    else if (kind == "text")
+        bad = "placa;descricao\nABC-1234;Gol\n";
+    else if (kind == "database")
+        bad = database.readAll();
+    const QString file = folder.filePath("ruim.fbk");
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bad) != bad.size())
+        return QString();
+    return file;
+}
+
+// This process's stdin, for a scope, is a pipe that nobody writes to and
+// nobody closes, as a terminal left alone is: whatever reads it waits.
+class StdinLeftOpen {
+public:
+    StdinLeftOpen()
+    {
+        saved_ = ::dup(STDIN_FILENO);
+        if (::pipe(pipe_) == 0)
+            ::dup2(pipe_[0], STDIN_FILENO);
+    }
+    ~StdinLeftOpen()
+    {
+        ::dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+    StdinLeftOpen(const StdinLeftOpen&) = delete;
+    StdinLeftOpen& operator=(const StdinLeftOpen&) = delete;
+
+private:
+    int saved_ = -1;
+    int pipe_[2] = {-1, -1};
+};
+
+QString shellQuoted(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
+}
+
 } // namespace
 
 class TestBackupRestore : public QObject {
@@ -108,12 +169,22 @@ private slots:
     void rotation();
     void copyAtClose();
     void failedCopyAtCloseIsKept();
+    void copyAtCloseSaysWhatToDo_data();
+    void copyAtCloseSaysWhatToDo();
+    void failuresNameTheirCause_data();
+    void failuresNameTheirCause();
     void commandLineOptions_data();
     void commandLineOptions();
     void commandLine();
+    void commandLineNeverWaitsForTheTerminal_data();
+    void commandLineNeverWaitsForTheTerminal();
     void backupDialog();
+    void backupDialogTellsOfCopiesAtClose_data();
+    void backupDialogTellsOfCopiesAtClose();
     void restoreDialogRefusesOpenDatabase();
     void restoreDialogOffersToConnect();
+    void restoreDialogToANewNameAsksOnlyToConnect_data();
+    void restoreDialogToANewNameAsksOnlyToConnect();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -259,34 +330,13 @@ void TestBackupRestore::badBackupFiles()
     QFETCH(QString, kind);
     QFETCH(int, fault);
     QFETCH(QString, words);
-    TempDatabase source;
-    fillFleet(source);
     QTemporaryDir copies;
-    const QString good = copies.filePath("boa.fbk");
-    BackupJob::backup(local(source.path()), good);
-    QFile in(good);
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    const QByteArray whole = in.readAll();
-
-    QByteArray bad;
-    if (kind == "half")
-        bad = whole.left(whole.size() / 2);
-    else if (kind == "header")
-        bad = whole.left(600);
-    else if (kind == "text")
-        bad = "placa;descricao\nABC-1234;Gol\n";
-    else if (kind == "database") {
-        QFile db(source.path());
-        QVERIFY(db.open(QIODevice::ReadOnly));
-        bad = db.readAll();
-    }
-    const QString file = copies.filePath("ruim.fbk");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(bad);
-    out.close();
+    const QString file = badCopyIn(copies, kind);
+    QVERIFY(!file.isEmpty());
 
     const QString target = dir_->filePath("novo.fdb");
+    // The engine asked for the next volume on stdin, and waited there.
+    const StdinLeftOpen stdinLeftOpen;
     try {
         BackupJob::restore(file, local(target));
         QFAIL("restored a bad file");
@@ -405,7 +455,7 @@ void TestBackupRestore::neverOverTheDatabase()
     } catch (const EServiceError& error) {
         QCOMPARE(int(error.serviceFault()), int(ServiceFault::AlreadyExists));
         QCOMPARE(BackupJob::backupFailureText(error, local(source.path()), target),
-                 QStringLiteral("A cópia não pode ser gravada sobre o próprio banco de dados."));
+                 BackupJob::ontoItselfText());
     }
     QCOMPARE(fleetRows(source.path(), kUser), rows);
     QCOMPARE(partialFilesIn(folder), QStringList());
@@ -420,7 +470,7 @@ void TestBackupRestore::neverOverTheDatabase()
     backup.accept();
     restore.accept();
     QCOMPARE(boxes.texts().size(), 2);
-    QCOMPARE(boxes.texts().first(), QStringLiteral("A cópia não pode ser gravada sobre o próprio banco de dados."));
+    QCOMPARE(boxes.texts().first(), BackupJob::ontoItselfText());
     QVERIFY2(boxes.texts().last().contains("é o banco de dados em uso"), qPrintable(boxes.texts().last()));
     QVERIFY(!backup.running() && !restore.running());
     QCOMPARE(fleetRows(source.path(), kUser), rows);
@@ -522,6 +572,10 @@ void TestBackupRestore::killedMidwayLeavesNothing()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("ISC_PASSWORD");
     env.remove("ISC_USER");
+    // Stopped and killed below, perhaps while it holds the engine's shared
+    // lock: an engine folder of its own keeps the other tests running.
+    env.insert("FIREBIRD_LOCK", dir_->filePath("motor-trava"));
+    env.insert("FIREBIRD_TMP", dir_->filePath("motor-tmp"));
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(FROTA_BIN_DIR "/frota"), arguments);
     QVERIFY(process.waitForStarted());
@@ -661,6 +715,97 @@ void TestBackupRestore::failedCopyAtCloseIsKept()
     QVERIFY(QString::fromUtf8(log.readAll()).contains("FALHOU"));
 }
 
+void TestBackupRestore::copyAtCloseSaysWhatToDo_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("iscUser");
+    QTest::addColumn<QString>("words"); // empty: the copy is made
+    // /proc takes no new file, not even root's.
+    QTest::newRow("a folder that takes no file") << "/proc" << QString() << "Confira se a pasta \"/proc\" existe";
+    QTest::newRow("a folder that cannot be made") << "arquivo/copias" << QString()
+                                                  << "não foi possível criar a pasta";
+    // It backed up as ISC_USER, who may not own the database.
+    QTest::newRow("ISC_USER another user") << QString() << "ANA" << QString();
+}
+
+// A copy at close into a folder it could not write said only "cannot open
+// backup file ...".
+void TestBackupRestore::copyAtCloseSaysWhatToDo()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, iscUser);
+    QFETCH(QString, words);
+    TempDatabase source;
+    QFile file(dir_->filePath("arquivo"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    if (!folder.isEmpty())
+        CloseCopy::setFolder(folder.startsWith(u'/') ? folder : dir_->filePath(folder));
+    const QByteArray userBefore = qgetenv("ISC_USER");
+    qputenv("ISC_USER", iscUser.toUtf8());
+    const int exitCode = CloseCopy::run(source.path());
+    qputenv("ISC_USER", userBefore);
+    const QString failure = CloseCopyLog::takeLastFailure();
+    if (words.isEmpty()) {
+        QVERIFY2(exitCode == 0 && failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(filesIn(CloseCopy::folder()).size(), 1);
+        return;
+    }
+    QCOMPARE(exitCode, 1);
+    QVERIFY2(failure.contains(words), qPrintable(failure));
+    QVERIFY2(failure.endsWith(QStringLiteral("Para usar outra pasta: Arquivo → Cópia ao fechar…")), qPrintable(failure));
+    QVERIFY2(!failure.contains("backup file"), qPrintable(failure));
+}
+
+void TestBackupRestore::failuresNameTheirCause_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("backup into a missing folder")
+        << true << "falta/copia.fbk"
+        << "" << int(ServiceFault::CannotOpenBackupFile)
+        << "Não foi possível criar o arquivo da cópia \"%1/falta/copia.fbk\". Confira se a pasta \"%1/falta\" existe";
+    QTest::newRow("restore of a missing copy")
+        << false << "falta.fbk"
+        << "novo.fdb" << int(ServiceFault::CannotOpenBackupFile)
+        << "Não foi possível abrir a cópia \"%1/falta.fbk\". Confira se o arquivo existe";
+    // It said that the copy did not exist.
+    QTest::newRow("restore into a missing folder")
+        << false << "copia.fbk"
+        << "falta/novo.fdb" << int(ServiceFault::CannotCreateDatabase)
+        << "Não foi possível criar o banco de dados \"%1/falta/novo.fdb\". Confira se a pasta \"%1/falta\" existe";
+}
+
+void TestBackupRestore::failuresNameTheirCause()
+{
+    QFETCH(bool, backup);
+    QFETCH(QString, copy);
+    QFETCH(QString, database);
+    QFETCH(int, fault);
+    QFETCH(QString, words);
+    TempDatabase source;
+    BackupJob::backup(local(source.path()), dir_->filePath("copia.fbk"));
+    const QString file = dir_->filePath(copy);
+    const DatabaseLogin login = local(backup ? source.path() : dir_->filePath(database));
+    try {
+        if (backup)
+            BackupJob::backup(login, file);
+        else
+            BackupJob::restore(file, login);
+        QFAIL("it went through");
+    } catch (const EServiceError& error) {
+        QCOMPARE(int(error.serviceFault()), fault);
+        const QString text = backup ? BackupJob::backupFailureText(error, login, file)
+                                    : BackupJob::restoreFailureText(error, login, file);
+        QVERIFY2(text.startsWith(words.arg(dir_->path())), qPrintable(text));
+        QVERIFY2(!text.contains("backup file") && !text.contains("\r"), qPrintable(text));
+    }
+    QCOMPARE(filesIn(dir_->path()), QStringList{"copia.fbk"});
+}
+
 void TestBackupRestore::commandLineOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -756,6 +901,60 @@ void TestBackupRestore::commandLine()
     QCOMPARE(filesIn(dir_->path()), QStringList({"cron.fbk", "cron.fdb"}));
 }
 
+void TestBackupRestore::commandLineNeverWaitsForTheTerminal_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QString>("words");
+    const QString cut = QStringLiteral("está incompleta ou danificada");
+    const QString foreign = QStringLiteral("não é uma cópia de segurança do Firebird");
+    QTest::newRow("cut in half, stdin a pipe") << "half" << false << cut;
+    QTest::newRow("cut in half, on a terminal") << "half" << true << cut;
+    QTest::newRow("cut after the header, on a terminal") << "header" << true << cut;
+    QTest::newRow("a text file, on a terminal") << "text" << true << foreign;
+    QTest::newRow("a database, on a terminal") << "database" << true << foreign;
+}
+
+// A cut copy made the engine ask "Press return to reopen that file..." on
+// the terminal and wait for a key: a cron job stalled for ever. Here stdin
+// stays open, so a wait shows as a run that does not finish.
+void TestBackupRestore::commandLineNeverWaitsForTheTerminal()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, terminal);
+    QFETCH(QString, words);
+    QTemporaryDir copies;
+    const QString file = badCopyIn(copies, kind);
+    QVERIFY(!file.isEmpty());
+
+    const QString target = dir_->filePath("novo.fdb");
+    const QStringList arguments{QStringLiteral(FROTA_BIN_DIR "/frota"), "--restore", file, target};
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (terminal) {
+        // script(1) runs it on a terminal of its own, its controlling one,
+        // which our open stdin feeds.
+        QStringList quoted;
+        for (const QString& argument : arguments)
+            quoted << shellQuoted(argument);
+        process.start(QStringLiteral("script"), {"-qec", quoted.join(u' '), "/dev/null"});
+    } else {
+        process.start(arguments.first(), arguments.mid(1));
+    }
+    QVERIFY(process.waitForStarted());
+    const bool finished = process.waitForFinished(120000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    QVERIFY2(finished, qPrintable(output));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(output.contains(words) && output.contains("Nenhum banco de dados foi criado."), qPrintable(output));
+    QVERIFY2(!output.contains("Press return") && !output.contains("Backup incomplete"), qPrintable(output));
+    QCOMPARE(filesIn(dir_->path()), QStringList());
+}
+
 void TestBackupRestore::backupDialog()
 {
     TempDatabase source;
@@ -770,6 +969,49 @@ void TestBackupRestore::backupDialog()
     QVERIFY2(dialog.result().contains("26 veículos e 9 motoristas; tamanho:"), qPrintable(dialog.result()));
     QCOMPARE(boxes.titles(), QStringList({"Informação"}));
     QVERIFY(QFile::exists(dialog.fileEdit()->text()));
+}
+
+void TestBackupRestore::backupDialogTellsOfCopiesAtClose_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QList<int>>("copiesDaysAgo");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("words"); // %1: the copies folder
+    QTest::newRow("none yet") << "/dados/frota.fdb" << QList<int>{} << true
+                              << "As cópias feitas ao fechar ficam em \"%1\"; ainda não há nenhuma deste banco.";
+    // Another database's copy is not this one's.
+    QTest::newRow("the newest of this database") << "/dados/frota.fdb" << QList<int>{3, 1, 40} << true
+                                                 << "As cópias feitas ao fechar ficam em \"%1\"; a mais recente é "
+                                                    "de 19/03/2026 às 18:00.";
+    QTest::newRow("switched off") << "/dados/frota.fdb" << QList<int>{2} << false
+                                  << "A cópia ao fechar está desligada (Arquivo → Cópia ao fechar…); as já feitas "
+                                     "ficam em \"%1\"; a mais recente é de 18/03/2026 às 18:00.";
+    QTest::newRow("on a server") << "servidor/3050:/dados/frota.fdb" << QList<int>{1} << true
+                                 << "Bancos num servidor não recebem cópia ao fechar: faça a cópia no próprio servidor.";
+}
+
+void TestBackupRestore::backupDialogTellsOfCopiesAtClose()
+{
+    QFETCH(QString, database);
+    QFETCH(QList<int>, copiesDaysAgo);
+    QFETCH(bool, enabled);
+    QFETCH(QString, words);
+    CloseCopy::setFolder(dir_->filePath("copias"));
+    CloseCopy::setEnabled(enabled);
+    QVERIFY(QDir().mkpath(CloseCopy::folder()));
+    const QDateTime now(QDate(2026, 3, 20), QTime(18, 0));
+    const auto touch = [&](const QString& name) {
+        QFile file(QDir(CloseCopy::folder()).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    for (int days : copiesDaysAgo)
+        touch(BackupFiles::closeCopyName("/dados/frota.fdb", now.addDays(-days)));
+    touch(BackupFiles::closeCopyName("/dados/estoque.fdb", now));
+
+    const BackupDialog dialog({database, kUser, QString()});
+    const auto* label = dialog.findChild<QLabel*>("LCopiasAoFechar");
+    QVERIFY(label);
+    QCOMPARE(label->text(), words.arg(CloseCopy::folder()));
 }
 
 void TestBackupRestore::restoreDialogRefusesOpenDatabase()
@@ -819,6 +1061,42 @@ void TestBackupRestore::restoreDialogOffersToConnect()
     QCOMPARE(boxes.count(), 2);
     QVERIFY2(boxes.texts().last().endsWith("Deseja conectar ao banco restaurado?"), qPrintable(boxes.texts().last()));
     QCOMPARE(fleetRows(target, kUser), fleetRows(source.path(), kUser));
+}
+
+void TestBackupRestore::restoreDialogToANewNameAsksOnlyToConnect_data()
+{
+    QTest::addColumn<QString>("name"); // empty: the one the dialog offers
+    QTest::newRow("the name it offers") << QString();
+    QTest::newRow("a name typed") << "novo/restaurado.fdb";
+}
+
+// A restore to a name that nothing has yet must not ask whether to replace it.
+void TestBackupRestore::restoreDialogToANewNameAsksOnlyToConnect()
+{
+    QFETCH(QString, name);
+    TempDatabase source;
+    fillFleet(source);
+    const QString file = dir_->filePath("copia.fbk");
+    BackupJob::backup(local(source.path()), file);
+
+    RestoreDialog dialog(local(source.path()));
+    dialog.fileEdit()->setText(file);
+    if (!name.isEmpty())
+        dialog.databaseEdit()->setText(dir_->filePath(name));
+    const QString target = dialog.databaseEdit()->text();
+    QVERIFY(!QFile::exists(target));
+    dialog.show();
+    ModalBoxes boxes(QStringLiteral("ButtonNo"));
+    dialog.findChild<QPushButton*>("BtIniciar")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.result().isEmpty(), 60000);
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.titles(), QStringList{"Confirmação"});
+    QVERIFY2(boxes.texts().first().endsWith("\nDeseja conectar ao banco restaurado?"), qPrintable(boxes.texts().first()));
+    QVERIFY2(!boxes.texts().first().contains("já existe"), qPrintable(boxes.texts().first()));
+    QVERIFY(!dialog.connectChosen());
+    QCOMPARE(fleetRows(target, kUser), fleetRows(source.path(), kUser));
+    QFile::remove(target);
 }
 
 QTEST_MAIN(TestBackupRestore)

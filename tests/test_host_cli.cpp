@@ -35,6 +35,10 @@ private slots:
     void pluginFolderProblems();
     void badCommandLine_data();
     void badCommandLine();
+    void withoutADisplay_data();
+    void withoutADisplay();
+    void commandsTakeTheDocumentedUser_data();
+    void commandsTakeTheDocumentedUser();
     void helpInPortuguese();
 
 private:
@@ -276,6 +280,19 @@ void TestHostCli::badCommandLine_data()
     QTest::newRow("password option") << QStringList{"--password", "segredo"}
                                      << QStringLiteral("Opção desconhecida: --password");
     QTest::newRow("demo alone") << QStringList{"--demo"} << QStringLiteral("--demo só vale junto com --create-database");
+    // Without --database it granted on whatever database was used last.
+    QTest::newRow("grant without its database") << QStringList{"--grant", "ANA"}
+                                                << QStringLiteral("Informe o banco com --database");
+    QTest::newRow("two commands") << QStringList{"--create-database", "a.fdb", "--grant", "ANA", "--database", "a.fdb"}
+                                  << QStringLiteral("Use --create-database ou --grant, não os dois.");
+    // Options that a command would pass over without a word.
+    QTest::newRow("database beside a backup") << QStringList{"--database", "a.fdb", "--backup", "b.fdb", "b.fbk"}
+                                              << QStringLiteral("--database não vale junto com --backup.");
+    QTest::newRow("open beside a restore") << QStringList{"--restore", "a.fbk", "b.fdb", "--open", "Veículos"}
+                                           << QStringLiteral("--open não vale junto com --restore.");
+    QTest::newRow("screenshot beside a grant")
+        << QStringList{"--grant", "ANA", "--database", "a.fdb", "--screenshot", "a.png"}
+        << QStringLiteral("--screenshot não vale junto com --grant.");
 }
 
 void TestHostCli::badCommandLine()
@@ -285,6 +302,83 @@ void TestHostCli::badCommandLine()
     const Run run = frota(arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
+}
+
+void TestHostCli::withoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    // Both ended in Qt's English "could not connect to display" and an abort.
+    QTest::newRow("a bad command line") << QStringList{"--user"} << 2 << QStringLiteral("frota: Opções inválidas: ");
+    QTest::newRow("the window") << QStringList{} << 1 << QStringLiteral("frota: Não há tela para mostrar a janela");
+}
+
+void TestHostCli::withoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert("HOME", dir_->path());
+    env.insert("XDG_CONFIG_HOME", dir_->filePath("config"));
+    env.insert("XDG_DATA_HOME", dir_->filePath("data"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(FROTA_BIN_DIR "/frota"), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    QVERIFY2(err.contains(message), qPrintable(err));
+}
+
+void TestHostCli::commandsTakeTheDocumentedUser_data()
+{
+    QTest::addColumn<QString>("iscUser");
+    QTest::addColumn<QStringList>("userOption");
+    QTest::addColumn<bool>("refused");
+    // The user of the last connection stays with the window.
+    QTest::newRow("not the user of the last connection") << QString() << QStringList() << false;
+    QTest::newRow("ISC_USER") << "ANA" << QStringList() << true;
+    QTest::newRow("--user") << QString() << QStringList{"--user", "ana"} << true;
+    QTest::newRow("--user over ISC_USER") << "ANA" << QStringList{"--user", "SYSDBA"} << false;
+}
+
+// After a login as ANA on a server, --backup of a local file took the ANA
+// kept in frota.conf, and failed in the engine's English.
+void TestHostCli::commandsTakeTheDocumentedUser()
+{
+    QFETCH(QString, iscUser);
+    QFETCH(QStringList, userOption);
+    QFETCH(bool, refused);
+    const QString database = dir_->filePath("frota.fdb");
+    QCOMPARE(frota({"--create-database", database}).exitCode, 0);
+    QVERIFY(QDir().mkpath(dir_->filePath("config/frota")));
+    QFile settings(dir_->filePath("config/frota/frota.conf"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[conexao]\nbanco=servidor/3050:/dados/frota.fdb\nusuario=ANA\n");
+    settings.close();
+
+    const QString file = dir_->filePath("copia.fbk");
+    QMap<QString, QString> environment;
+    if (!iscUser.isEmpty())
+        environment.insert("ISC_USER", iscUser);
+    const Run run = frota(QStringList{"--backup", database, file} + userOption, environment);
+    if (!refused) {
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY(QFile::exists(file));
+        return;
+    }
+    QCOMPARE(run.exitCode, 1);
+    const QString refusal = QStringLiteral("\nfrota: Só o SYSDBA ou o dono do banco podem fazer a cópia de segurança de "
+                                           "\"%1\"; o usuário ANA não pode.\n")
+                                .arg(database);
+    QVERIFY2(("\n" + run.err).contains(refusal), qPrintable(run.err));
+    QVERIFY2(!run.err.contains("must be"), qPrintable(run.err));
+    QVERIFY(!QFile::exists(file));
 }
 
 // Accents come out as UTF-8, and the help says where the error log is.

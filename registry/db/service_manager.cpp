@@ -4,6 +4,7 @@
 #include "registry/db/connection.h"
 #include "registry/db/database_file_identity.h"
 #include "registry/db/handles.h"
+#include "registry/db/null_standard_streams.h"
 #include "registry/db/parameter_block.h"
 #include "registry/db/query.h"
 #include "registry/db/status.h"
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <optional>
 #include <unistd.h>
 
 namespace ServiceManager {
@@ -116,11 +118,28 @@ ServiceFault classify(const EDatabaseError& error, int systemError)
         return ServiceFault::NotABackup;
     if (has(isc_gbak_unexp_eof) || has(isc_gbak_bkup_corrupt) || has(isc_gbak_invalid_data))
         return ServiceFault::Truncated;
-    if (has(isc_no_priv) || systemError == EACCES || systemError == EPERM || systemError == EROFS)
+    // "You must be either SYSDBA or owner of the database".
+    if (has(isc_no_priv) || has(isc_adm_task_denied))
         return ServiceFault::NoPermission;
+    if (has(isc_gbak_open_bkup_error))
+        return ServiceFault::CannotOpenBackupFile;
+    // Its errno is the folder's, not the backup file's.
+    if (has(isc_gbak_db_create_failed) || has(isc_io_create_err))
+        return ServiceFault::CannotCreateDatabase;
+    if (systemError == EACCES || systemError == EPERM || systemError == EROFS)
+        return ServiceFault::FileAccessDenied;
     if (systemError == ENOENT)
         return ServiceFault::NoSuchFile;
     return ServiceFault::Other;
+}
+
+EServiceError serviceError(const EDatabaseError& error, int systemError)
+{
+    EServiceError typed(classify(error, systemError), error.message());
+    typed.setStatus(error.errorCode(), error.sqlCode(), error.codes(), error.connectionLost());
+    if (error.fault() != DatabaseFault::Other)
+        typed.setFault(error.fault());
+    return typed;
 }
 
 [[noreturn]] void raiseService(const ISC_STATUS* vector)
@@ -128,11 +147,7 @@ ServiceFault classify(const EDatabaseError& error, int systemError)
     try {
         fbdb::raiseStatus(vector);
     } catch (const EDatabaseError& error) {
-        EServiceError typed(classify(error, systemErrorOf(vector)), error.message());
-        typed.setStatus(error.errorCode(), error.sqlCode(), error.codes(), error.connectionLost());
-        if (error.fault() != DatabaseFault::Other)
-            typed.setFault(error.fault());
-        throw typed;
+        throw serviceError(error, systemErrorOf(vector));
     }
 }
 
@@ -142,6 +157,9 @@ public:
     explicit Service(const Login& login)
         : target_(targetOf(login.database))
     {
+        // A server's service runs there; ours would wait on our terminal.
+        if (!onServer(login.database))
+            console_.emplace();
         const QByteArray block = attachBlock(login);
         ISC_STATUS_ARRAY status{};
         if (isc_service_attach(status, 0, target_.service.constData(), &handle_, static_cast<unsigned short>(block.size()),
@@ -210,6 +228,7 @@ public:
     }
 
 private:
+    std::optional<NullStandardStreams> console_; // let go after the detach
     Target target_;
     isc_svc_handle handle_ = 0;
 };
@@ -326,25 +345,28 @@ bool run(Service& service, const QByteArray& request, Counter& counter, const QL
     return done;
 }
 
-ServiceFault faultOfSystemError(int error)
+// `missing` is what a missing folder means for the file being made: the
+// backup file or the new database cannot be made there.
+ServiceFault faultOfSystemError(int error, ServiceFault missing)
 {
     return error == EEXIST                      ? ServiceFault::AlreadyExists
            : error == ENOSPC || error == EDQUOT ? ServiceFault::DiskFull
-           : error == ENOENT                    ? ServiceFault::NoSuchFile
-                                                : ServiceFault::NoPermission;
+           : error == ENOENT                    ? missing
+                                                : ServiceFault::FileAccessDenied;
 }
 
-[[noreturn]] void raiseFileError(int error, const QString& path)
+[[noreturn]] void raiseFileError(int error, const QString& path, ServiceFault missing)
 {
-    throw EServiceError(faultOfSystemError(error), QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    throw EServiceError(faultOfSystemError(error, missing),
+                        QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 // A local file made beside its place, claimed while it is made.
-std::unique_ptr<PartialFile> claimPartial(const QString& finalPath, PartialFile::Kind kind)
+std::unique_ptr<PartialFile> claimPartial(const QString& finalPath, PartialFile::Kind kind, ServiceFault missing)
 {
     auto partial = std::make_unique<PartialFile>(finalPath, kind);
     if (partial->error() != 0)
-        raiseFileError(partial->error(), finalPath);
+        raiseFileError(partial->error(), finalPath, missing);
     return partial;
 }
 
@@ -353,9 +375,14 @@ bool cancelled(const std::atomic_bool* cancel)
     return cancel && cancel->load();
 }
 
-} // namespace
+// Who the login is, and who owns its database.
+struct Rights {
+    QString user;
+    QString role;
+    QString owner;
+};
 
-void checkMayBackUp(const Login& login)
+Rights rightsOf(const Login& login)
 {
     Connection connection;
     connection.setDatabaseName(login.database);
@@ -368,15 +395,31 @@ void checkMayBackUp(const Login& login)
     query.addSql(QStringLiteral("SELECT CURRENT_USER AS USUARIO, CURRENT_ROLE AS PAPEL, TRIM(RDB$OWNER_NAME) AS DONO"));
     query.addSql(QStringLiteral("FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RDB$DATABASE'"));
     query.open();
-    const QString user = query.fieldByName(QStringLiteral("USUARIO")).asString().trimmed();
-    const QString role = query.fieldByName(QStringLiteral("PAPEL")).asString().trimmed();
-    const QString owner = query.fieldByName(QStringLiteral("DONO")).asString().trimmed();
+    Rights rights;
+    rights.user = query.fieldByName(QStringLiteral("USUARIO")).asString().trimmed();
+    rights.role = query.fieldByName(QStringLiteral("PAPEL")).asString().trimmed();
+    rights.owner = query.fieldByName(QStringLiteral("DONO")).asString().trimmed();
     query.close();
     transaction.rollback();
     connection.close();
-    if (user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) != 0 && user.compare(owner, Qt::CaseInsensitive) != 0
-        && role != QLatin1String("RDB$ADMIN"))
-        throw EServiceError(ServiceFault::NoPermission, QStringLiteral("%1 is not the owner (%2)").arg(user, owner));
+    return rights;
+}
+
+} // namespace
+
+void checkMayBackUp(const Login& login)
+{
+    Rights rights;
+    try {
+        rights = rightsOf(login);
+    } catch (const EDatabaseError& error) {
+        // A wrong password or a server that is down, in a service's terms.
+        throw serviceError(error, 0);
+    }
+    if (rights.user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) != 0
+        && rights.user.compare(rights.owner, Qt::CaseInsensitive) != 0 && rights.role != QLatin1String("RDB$ADMIN"))
+        throw EServiceError(ServiceFault::NoPermission,
+                            QStringLiteral("%1 is not the owner (%2)").arg(rights.user, rights.owner));
 }
 
 bool onServer(const QString& database)
@@ -403,9 +446,9 @@ Report backup(const Login& login, const QString& backupFile, const LineHandler& 
     // same name.
     std::unique_ptr<PartialFile> partial;
     if (!server) {
-        partial = claimPartial(backupFile, PartialFile::Kind::Backup);
+        partial = claimPartial(backupFile, PartialFile::Kind::Backup, ServiceFault::CannotOpenBackupFile);
         if (const int error = partial->createPrivate())
-            raiseFileError(error, backupFile);
+            raiseFileError(error, backupFile, ServiceFault::CannotOpenBackupFile);
     }
     const QString written = server ? backupFile : partial->path();
     Service service(login);
@@ -434,7 +477,7 @@ Report backup(const Login& login, const QString& backupFile, const LineHandler& 
                             QStringLiteral("backup stopped before its end"));
     if (partial)
         if (const int error = partial->moveIntoPlace(true))
-            raiseFileError(error, backupFile);
+            raiseFileError(error, backupFile, ServiceFault::CannotOpenBackupFile);
     return counter.report;
 }
 
@@ -451,7 +494,7 @@ Report restore(const Login& login, const QString& backupFile, const LineHandler&
     Login made = login;
     std::unique_ptr<PartialFile> partial;
     if (!server) {
-        partial = claimPartial(finalPath, PartialFile::Kind::Restore);
+        partial = claimPartial(finalPath, PartialFile::Kind::Restore, ServiceFault::CannotCreateDatabase);
         made.database = partial->path();
     }
 
@@ -497,7 +540,7 @@ Report restore(const Login& login, const QString& backupFile, const LineHandler&
         // The engine's own mode for a database, whatever the umask.
         ::chmod(QFile::encodeName(made.database).constData(), 0660);
         if (const int error = partial->moveIntoPlace(replace))
-            raiseFileError(error, finalPath);
+            raiseFileError(error, finalPath, ServiceFault::CannotCreateDatabase);
     }
     return counter.report;
 }

@@ -17,6 +17,9 @@ enum class ServiceFault {
     Truncated, // a backup cut short
     DiskFull,
     NoPermission, // the user may not back up or create that database
+    FileAccessDenied, // the system refused to read or write a file or folder
+    CannotOpenBackupFile, // the backup file could not be opened (restore) or created (backup)
+    CannotCreateDatabase, // the restore's new database could not be created there
     WrongLogin,
     Unreachable, // no server answers
     NoSuchFile, // the database or the backup file is not there
@@ -38,7 +41,8 @@ public:
     {
         switch (fault) {
         case ServiceFault::Cancelled: return DatabaseFault::Cancelled;
-        case ServiceFault::NoPermission: return DatabaseFault::NoPermission;
+        case ServiceFault::NoPermission:
+        case ServiceFault::FileAccessDenied: return DatabaseFault::NoPermission;
         case ServiceFault::WrongLogin: return DatabaseFault::WrongLogin;
         case ServiceFault::Unreachable: return DatabaseFault::Unreachable;
         case ServiceFault::NoSuchFile: return DatabaseFault::NoSuchFile;
@@ -47,6 +51,8 @@ public:
         case ServiceFault::Truncated:
         case ServiceFault::DiskFull:
         case ServiceFault::AlreadyExists:
+        case ServiceFault::CannotOpenBackupFile:
+        case ServiceFault::CannotCreateDatabase:
         case ServiceFault::Other: break;
         }
         return DatabaseFault::Other;

@@ -38,6 +38,9 @@ private slots:
     void truncatedCopyLeavesNothing();
     void cancelOnTheServer();
     void otherUserIsRefused();
+    void movesALocalFleetToTheServer();
+    void failuresSayWhatToDo_data();
+    void failuresSayWhatToDo();
 
 private:
     HostRun frota(const QStringList& arguments, const QString& user, const QString& password);
@@ -270,6 +273,62 @@ void ServerBackupTest::otherUserIsRefused()
     QVERIFY2(restored.output.contains("O usuário OUTRO não pode criar bancos de dados neste servidor"),
              qPrintable(restored.output));
     QVERIFY(!QFile::exists(onServer("do-outro.fdb")));
+}
+
+// The README's way from a local file to a server: a backup here, the copy
+// put where the server reads it, a restore there.
+void ServerBackupTest::movesALocalFleetToTheServer()
+{
+    const QString local = home_.filePath(QStringLiteral("local.fdb"));
+    const HostRun created = frota({"--create-database", local, "--demo"}, QStringLiteral("SYSDBA"), QString());
+    QVERIFY2(created.exitCode == 0, qPrintable(created.output));
+    const HostRun backedUp = frota({"--backup", local, onServer("local.fbk")}, QStringLiteral("SYSDBA"), QString());
+    QVERIFY2(backedUp.exitCode == 0, qPrintable(backedUp.output));
+
+    const HostRun restored = frota({"--restore", onServer("local.fbk"), url("movida.fdb")}, server_->user(),
+                                   server_->password());
+    QVERIFY2(restored.exitCode == 0, qPrintable(restored.output));
+    QVERIFY2(restored.output.contains("com 25 veículos e 8 motoristas"), qPrintable(restored.output));
+    QCOMPARE(fleetRows(url("movida.fdb"), server_->user(), server_->password()),
+             fleetRows(local, QStringLiteral("SYSDBA")));
+}
+
+void ServerBackupTest::failuresSayWhatToDo_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("words");
+    // The check before a backup attached on its own, and its English escaped.
+    QTest::newRow("a wrong password") << QStringList{"--backup", "%db", "%dir/senha.fbk"} << "errada"
+                                      << "Usuário ou senha incorretos para %db (usuário %user). Confira o usuário e a "
+                                         "senha e tente de novo.";
+    QTest::newRow("a backup into a missing folder")
+        << QStringList{"--backup", "%db", "%dir/falta/copia.fbk"} << QString()
+        << "Não foi possível criar o arquivo da cópia \"%dir/falta/copia.fbk\". Confira se a pasta \"%dir/falta\" "
+           "existe no servidor e se pode ser gravada, e tente de novo.";
+    QTest::newRow("a restore of a missing copy")
+        << QStringList{"--restore", "%dir/falta.fbk", "%url/novo.fdb"} << QString()
+        << "Não foi possível abrir a cópia \"%dir/falta.fbk\". Confira se o arquivo existe no servidor";
+}
+
+void ServerBackupTest::failuresSayWhatToDo()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, password);
+    QFETCH(QString, words);
+    const auto filled = [&](QString text) {
+        return text.replace("%db", server_->databaseUrl())
+            .replace("%url", QStringLiteral("localhost/%1:%2").arg(server_->port()).arg(server_->folder()))
+            .replace("%dir", server_->folder())
+            .replace("%user", server_->user().toUpper());
+    };
+    QStringList given;
+    for (const QString& argument : arguments)
+        given << filled(argument);
+    const HostRun run = frota(given, server_->user(), password.isEmpty() ? server_->password() : password);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.output.contains(filled(words)), qPrintable(run.output));
+    QVERIFY(!QFile::exists(onServer("novo.fdb")));
 }
 
 QTEST_GUILESS_MAIN(ServerBackupTest)
