@@ -5,10 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# Complete for a fresh Debian 12 (scripts/fresh-machine.sh tries it). A -dev
+# package may not bring what its pkg-config file links: libxlsxwriter's names
+# -lz, hence zlib1g-dev.
 PACKAGES=(g++ make cmake pkg-config ninja-build git
   qt6-base-dev libgl-dev qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-  libjpeg62-turbo-dev libxlsxwriter-dev python3-openpyxl
+  libjpeg62-turbo-dev libxlsxwriter-dev zlib1g-dev python3-openpyxl
+  locales
   fonts-liberation
   xvfb xauth lintian
   clang libclang-rt-14-dev clang-format clang-tidy
@@ -28,6 +32,19 @@ install_missing() {
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
+  ensure_locale
+}
+
+# The users' locale, which the tests run in too.
+ensure_locale() {
+  grep -qix 'pt_BR\.utf-\?8' <<<"$(locale -a 2>/dev/null)" && return 0
+  echo "Gerando a localidade pt_BR.UTF-8..."
+  if grep -q '^# *pt_BR\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    as_root sed -i 's/^# *\(pt_BR\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  elif ! grep -q '^pt_BR\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo "pt_BR.UTF-8 UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+  fi
+  as_root locale-gen >/dev/null
 }
 
 # With target names, only those (and what they need); the compiler's output
@@ -75,8 +92,9 @@ run() {
   fi
 }
 
+# In the users' locale, whatever the caller's.
 run_tests() {
-  ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+  LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 }
 
 case "${1:-run}" in
