@@ -7,13 +7,14 @@ cd "$(dirname "$0")"
 
 # Complete for a fresh Debian 12 (scripts/fresh-machine.sh tries it). A -dev
 # package may not bring what its pkg-config file links: libxlsxwriter's names
-# -lz, hence zlib1g-dev.
+# -lz, hence zlib1g-dev. With the Liberation fonts alone, fontconfig's
+# sans-serif is Liberation Mono, hence DejaVu, Debian's own.
 PACKAGES=(g++ make cmake pkg-config ninja-build git
   qt6-base-dev libgl-dev qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libjpeg62-turbo-dev libxlsxwriter-dev zlib1g-dev python3-openpyxl
   locales
-  fonts-liberation
+  fonts-liberation fonts-dejavu-core
   xvfb xauth lintian
   clang libclang-rt-14-dev clang-format clang-tidy
   libqt6sql6-ibase)

@@ -87,6 +87,7 @@ run="$(mktemp -d "$cache/run.XXXXXX")"
 chroot_dir="$run/root"
 log="$cache/last-run.log"
 : >"$log"
+rm -f "$cache/last-screenshot.png"
 
 mounts_under() {
   awk -v d="$1" '$2 == d || index($2, d "/") == 1 { print $2 }' /proc/self/mounts | sort -r
@@ -212,6 +213,12 @@ say "./setup.sh run terminou em $((SECONDS - inner_start)) s."
 
 grep -qx 'pt_BR.utf8' <<<"$(chroot "$chroot_dir" locale -a 2>/dev/null)" ||
   fail "o setup.sh não deixou a localidade pt_BR.UTF-8 gerada."
+
+# With no proportional font, every text of the window would be monospaced.
+sans="$(chroot "$chroot_dir" fc-match -f '%{family}' sans-serif 2>/dev/null || true)"
+case "$sans" in
+"" | *Mono*) fail "a fonte sans-serif do fontconfig é \"$sans\"; falta uma fonte proporcional no setup.sh." ;;
+esac
 
 shot="$chroot_dir/root/frota/frota-screenshot.png"
 [ -s "$shot" ] || {
