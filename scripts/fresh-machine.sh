@@ -107,9 +107,15 @@ stop_chroot_processes() {
     kill "-$signal" "${pids[@]}" 2>/dev/null || true
     for _ in 1 2 3 4 5; do
       sleep 1
-      kill -0 "${pids[@]}" 2>/dev/null || return 0
+      any_alive "${pids[@]}" || return 0
     done
   done
+}
+
+any_alive() {
+  local p
+  for p; do kill -0 "$p" 2>/dev/null && return 0; done
+  return 1
 }
 
 cleanup() {
@@ -132,8 +138,8 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'echo "fresh-machine: interrompida." >&2; exit 130' INT
+trap 'echo "fresh-machine: interrompida." >&2; exit 143' TERM
 
 # In the background, so that a signal reaches the trap at once.
 in_background() {
