@@ -19,6 +19,11 @@ PACKAGES=(g++ make cmake pkg-config ninja-build git
   clang libclang-rt-14-dev clang-format clang-tidy
   libqt6sql6-ibase)
 
+# FROTA_JOBS=N compiles and tests at once (default: every processor).
+jobs() {
+  echo "${FROTA_JOBS:-$(nproc)}"
+}
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -56,7 +61,7 @@ build() {
   # FROTA_WERROR=ON (CI) makes every warning fail the build.
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${FROTA_WERROR:+"-DFROTA_WERROR=$FROTA_WERROR"} >/dev/null
   echo "Compilando${1:+ $*}..."
-  if ! cmake --build build --parallel "${targets[@]}" >build/build.log 2>&1; then
+  if ! cmake --build build --parallel "$(jobs)" "${targets[@]}" >build/build.log 2>&1; then
     tail -n 40 build/build.log >&2
     echo "A compilação falhou; veja build/build.log." >&2
     exit 1
@@ -95,7 +100,7 @@ run() {
 
 # In the users' locale, whatever the caller's.
 run_tests() {
-  LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+  LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8 ctest --test-dir build --output-on-failure --parallel "$(jobs)"
 }
 
 case "${1:-run}" in

@@ -3,12 +3,14 @@
 # minbase system (debootstrap) with only git added, this checkout's HEAD cloned
 # into /root/frota, `./setup.sh run` there as root, and a look at the picture
 # it leaves (no display, so frota-screenshot.png). Run as root:
-#   scripts/fresh-machine.sh
+#   scripts/fresh-machine.sh         ./setup.sh run, and the picture
+#   scripts/fresh-machine.sh test    ./setup.sh test: the whole suite there
 # The pristine base and the downloaded packages are kept outside the clone, in
 # FROTA_FRESH_CACHE (default $XDG_CACHE_HOME/frota-fresh-machine, else
 # /var/cache/frota-fresh-machine): every run installs every package afresh,
 # but downloads each one once. FROTA_FRESH_TIMEOUT=SECONDS bounds the run in
-# the chroot (default 3000).
+# the chroot (default 3000); FROTA_JOBS=N reaches setup.sh there (default:
+# every processor).
 set -euo pipefail
 
 say() { echo "fresh-machine: $*"; }
@@ -17,6 +19,11 @@ fail() {
   exit 1
 }
 
+mode="${1:-run}"
+case "$mode" in
+run | test) ;;
+*) fail "uso: $0 [run|test]" ;;
+esac
 [ "$(id -u)" -eq 0 ] || fail "precisa de root (debootstrap, chroot, mount); rode: sudo $0"
 
 # In a mount namespace of its own, the mounts go away with the script however
@@ -202,20 +209,21 @@ mount -t tmpfs -o mode=1777 tmpfs "$chroot_dir/dev/shm"
 # The packages still install from scratch; only their download is kept.
 mount --bind "$cache/archives" "$chroot_dir/var/cache/apt/archives"
 
-say "./setup.sh run no commit ${commit:0:12}, como root em /root/frota (o registro vai para $log)..."
+say "./setup.sh $mode no commit ${commit:0:12}, como root em /root/frota (o registro vai para $log)..."
 inner_start=$SECONDS
 # A user's session: the Brazilian locale asked for before it exists, no display.
 status=0
 in_background timeout --kill-after=30 "${FROTA_FRESH_TIMEOUT:-3000}" \
   chroot "$chroot_dir" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=pt_BR.UTF-8 \
-  /bin/bash -c 'cd /root/frota && ./setup.sh run' >>"$log" 2>&1 </dev/null || status=$?
+  ${FROTA_JOBS:+"FROTA_JOBS=$FROTA_JOBS"} \
+  /bin/bash -c "cd /root/frota && ./setup.sh $mode" >>"$log" 2>&1 </dev/null || status=$?
 if [ "$status" -ne 0 ]; then
   show_log
-  [ "$status" -ne 124 ] || fail "./setup.sh run passou de ${FROTA_FRESH_TIMEOUT:-3000} s."
-  fail "./setup.sh run saiu com $status num Debian 12 novo; veja o fim do registro acima."
+  [ "$status" -ne 124 ] || fail "./setup.sh $mode passou de ${FROTA_FRESH_TIMEOUT:-3000} s."
+  fail "./setup.sh $mode saiu com $status num Debian 12 novo; veja o fim do registro acima."
 fi
-say "./setup.sh run terminou em $((SECONDS - inner_start)) s."
+say "./setup.sh $mode terminou em $((SECONDS - inner_start)) s."
 
 grep -qx 'pt_BR.utf8' <<<"$(chroot "$chroot_dir" locale -a 2>/dev/null)" ||
   fail "o setup.sh não deixou a localidade pt_BR.UTF-8 gerada."
@@ -225,6 +233,11 @@ sans="$(chroot "$chroot_dir" fc-match -f '%{family}' sans-serif 2>/dev/null || t
 case "$sans" in
 "" | *Mono*) fail "a fonte sans-serif do fontconfig é \"$sans\"; falta uma fonte proporcional no setup.sh." ;;
 esac
+
+if [ "$mode" = test ]; then
+  say "passou em $(elapsed)."
+  exit 0
+fi
 
 shot="$chroot_dir/root/frota/frota-screenshot.png"
 [ -s "$shot" ] || {
