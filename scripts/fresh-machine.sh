@@ -163,8 +163,8 @@ show_log() {
   tail -n 40 "$log" >&2
 }
 
-# The pristine base, made once for each mirror.
-key="$(printf '%s\n' bookworm minbase git "$mirror" "$security" | sha256sum | cut -c1-12)"
+# The pristine base, made once for each mirror and each recipe (r1).
+key="$(printf '%s\n' r1 bookworm minbase git "$mirror" "$security" | sha256sum | cut -c1-12)"
 base="$cache/base-bookworm-$key.tar"
 if [ ! -f "$base" ]; then
   command -v debootstrap >/dev/null || {
