@@ -189,6 +189,8 @@ if [ ! -f "$base" ]; then
   chmod 755 "$run/base/usr/sbin/policy-rc.d"
   rm -rf "$run/base/var/cache/apt/archives/"*.deb
   tar --numeric-owner -C "$run/base" -cf "$base.part" . && mv "$base.part" "$base"
+  # An older recipe's or mirror's base is of no more use.
+  find "$cache" -maxdepth 1 -name 'base-*.tar' ! -name "${base##*/}" -delete
   rm -rf --one-file-system "$run/base"
   say "base pronta em $base ($(elapsed))."
 fi
