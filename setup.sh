@@ -75,17 +75,17 @@ data_dir() {
 run() {
   local db
   db="$(data_dir)/frota.fdb"
+  # A login without a session (su, ssh as root) has no runtime folder; Qt
+  # would warn, already while creating the database, and make this same one.
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="/tmp/runtime-$(id -un)"
+    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+  fi
   if [ ! -f "$db" ]; then
     mkdir -p "$(dirname "$db")"
     ./build/bin/frota --create-database "$db" --demo
   fi
   export ISC_USER="${ISC_USER:-SYSDBA}"
-  # A login without a session (su, ssh as root) has no runtime folder; Qt
-  # would warn and make this same one.
-  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    export XDG_RUNTIME_DIR="/tmp/runtime-$(id -un)"
-    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
-  fi
   # The embedded engine checks no password; a server user sets ISC_PASSWORD.
   export ISC_PASSWORD="${ISC_PASSWORD-}"
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
