@@ -148,9 +148,10 @@ trap cleanup EXIT
 trap 'echo "fresh-machine: interrompida." >&2; exit 130' INT
 trap 'echo "fresh-machine: interrompida." >&2; exit 143' TERM
 
-# In the background, so that a signal reaches the trap at once.
+# In the background, so that a signal reaches the trap at once; the output
+# goes to the log here, not around the call, or the trap's would too.
 in_background() {
-  "$@" &
+  "$@" >>"$log" 2>&1 </dev/null &
   job=$!
   local status=0
   wait "$job" || status=$?
@@ -174,7 +175,7 @@ if [ ! -f "$base" ]; then
       { show_log; fail "não consegui instalar o debootstrap."; }
   }
   say "criando o Debian 12 mínimo (debootstrap, de $mirror)..."
-  if ! in_background debootstrap --variant=minbase --include=git bookworm "$run/base" "$mirror" >>"$log" 2>&1; then
+  if ! in_background debootstrap --variant=minbase --include=git bookworm "$run/base" "$mirror"; then
     show_log
     fail "o debootstrap falhou; veja $log."
   fi
@@ -219,7 +220,7 @@ in_background timeout --kill-after=30 "${FROTA_FRESH_TIMEOUT:-3000}" \
   chroot "$chroot_dir" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=pt_BR.UTF-8 \
   ${FROTA_JOBS:+"FROTA_JOBS=$FROTA_JOBS"} \
-  /bin/bash -c "cd /root/frota && ./setup.sh $mode" >>"$log" 2>&1 </dev/null || status=$?
+  /bin/bash -c "cd /root/frota && ./setup.sh $mode" || status=$?
 if [ "$status" -ne 0 ]; then
   show_log
   [ "$status" -ne 124 ] || fail "./setup.sh $mode passou de ${FROTA_FRESH_TIMEOUT:-3000} s."
