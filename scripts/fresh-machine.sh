@@ -9,7 +9,7 @@
 # FROTA_FRESH_CACHE (default $XDG_CACHE_HOME/frota-fresh-machine, else
 # /var/cache/frota-fresh-machine): every run installs every package afresh,
 # but downloads each one once. FROTA_FRESH_TIMEOUT=SECONDS bounds the run in
-# the chroot (default 3000); FROTA_JOBS=N reaches setup.sh there (default:
+# the chroot (default 1200); FROTA_JOBS=N reaches setup.sh there (default:
 # every processor).
 set -euo pipefail
 
@@ -216,14 +216,14 @@ say "./setup.sh $mode no commit ${commit:0:12}, como root em /root/frota (o regi
 inner_start=$SECONDS
 # A user's session: the Brazilian locale asked for before it exists, no display.
 status=0
-in_background timeout --kill-after=30 "${FROTA_FRESH_TIMEOUT:-3000}" \
+in_background timeout --kill-after=30 "${FROTA_FRESH_TIMEOUT:-1200}" \
   chroot "$chroot_dir" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=pt_BR.UTF-8 \
   ${FROTA_JOBS:+"FROTA_JOBS=$FROTA_JOBS"} \
   /bin/bash -c "cd /root/frota && ./setup.sh $mode" || status=$?
 if [ "$status" -ne 0 ]; then
   show_log
-  [ "$status" -ne 124 ] || fail "./setup.sh $mode passou de ${FROTA_FRESH_TIMEOUT:-3000} s."
+  [ "$status" -ne 124 ] || fail "./setup.sh $mode passou de ${FROTA_FRESH_TIMEOUT:-1200} s."
   fail "./setup.sh $mode saiu com $status num Debian 12 novo; veja o fim do registro acima."
 fi
 say "./setup.sh $mode terminou em $((SECONDS - inner_start)) s."
