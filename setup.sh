@@ -5,14 +5,24 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# Complete for a fresh Debian 12 (scripts/fresh-machine.sh tries it). A -dev
+# package may not bring what its pkg-config file links: libxlsxwriter's names
+# -lz, hence zlib1g-dev. With the Liberation fonts alone, fontconfig's
+# sans-serif is Liberation Mono, hence DejaVu, Debian's own.
 PACKAGES=(g++ make cmake pkg-config ninja-build git
   qt6-base-dev libgl-dev qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-  libjpeg62-turbo-dev libxlsxwriter-dev python3-openpyxl
-  fonts-liberation
+  libjpeg62-turbo-dev libxlsxwriter-dev zlib1g-dev python3-openpyxl
+  locales
+  fonts-liberation fonts-dejavu-core
   xvfb xauth lintian
   clang libclang-rt-14-dev clang-format clang-tidy
   libqt6sql6-ibase)
+
+# FROTA_JOBS=N compiles and tests at once (default: every processor).
+jobs() {
+  echo "${FROTA_JOBS:-$(nproc)}"
+}
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -28,6 +38,19 @@ install_missing() {
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
+  ensure_locale
+}
+
+# The users' locale, which the tests run in too.
+ensure_locale() {
+  grep -qix 'pt_BR\.utf-\?8' <<<"$(locale -a 2>/dev/null)" && return 0
+  echo "Gerando a localidade pt_BR.UTF-8..."
+  if grep -q '^# *pt_BR\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    as_root sed -i 's/^# *\(pt_BR\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  elif ! grep -q '^pt_BR\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo "pt_BR.UTF-8 UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+  fi
+  as_root locale-gen >/dev/null
 }
 
 # With target names, only those (and what they need); the compiler's output
@@ -38,7 +61,7 @@ build() {
   # FROTA_WERROR=ON (CI) makes every warning fail the build.
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${FROTA_WERROR:+"-DFROTA_WERROR=$FROTA_WERROR"} >/dev/null
   echo "Compilando${1:+ $*}..."
-  if ! cmake --build build --parallel "${targets[@]}" >build/build.log 2>&1; then
+  if ! cmake --build build --parallel "$(jobs)" "${targets[@]}" >build/build.log 2>&1; then
     tail -n 40 build/build.log >&2
     echo "A compilação falhou; veja build/build.log." >&2
     exit 1
@@ -52,17 +75,17 @@ data_dir() {
 run() {
   local db
   db="$(data_dir)/frota.fdb"
+  # A login without a session (su, ssh as root) has no runtime folder; Qt
+  # would warn, already while creating the database, and make this same one.
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="/tmp/runtime-$(id -un)"
+    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+  fi
   if [ ! -f "$db" ]; then
     mkdir -p "$(dirname "$db")"
     ./build/bin/frota --create-database "$db" --demo
   fi
   export ISC_USER="${ISC_USER:-SYSDBA}"
-  # A login without a session (su, ssh as root) has no runtime folder; Qt
-  # would warn and make this same one.
-  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    export XDG_RUNTIME_DIR="/tmp/runtime-$(id -un)"
-    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
-  fi
   # The embedded engine checks no password; a server user sets ISC_PASSWORD.
   export ISC_PASSWORD="${ISC_PASSWORD-}"
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -75,8 +98,9 @@ run() {
   fi
 }
 
+# In the users' locale, whatever the caller's.
 run_tests() {
-  ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+  LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8 ctest --test-dir build --output-on-failure --parallel "$(jobs)"
 }
 
 case "${1:-run}" in

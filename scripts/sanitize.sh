@@ -10,6 +10,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-sanitize}"
 shift || true
 jobs="${FROTA_JOBS:-$(nproc)}"
+grep -qix 'pt_BR\.utf-\?8' <<<"$(locale -a 2>/dev/null)" || {
+  echo "A localidade pt_BR.UTF-8 não está gerada; ./setup.sh build a gera." >&2
+  exit 1
+}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFROTA_SANITIZE=ON \
   ${FROTA_WERROR:+"-DFROTA_WERROR=$FROTA_WERROR"} >/dev/null
@@ -28,6 +32,9 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0:use
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The Firebird server that the server tests start is no sanitized program.
 export FROTA_SANITIZED=1
+
+# The suite runs in the users' locale, as ./setup.sh test runs it.
+export LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8
 
 log="$build/sanitize.log"
 if ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 "$@" 2>&1 | tee "$log"; then
