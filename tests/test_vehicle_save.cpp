@@ -82,6 +82,8 @@ private slots:
     void insertWithEmptyYearsStoresZeros();
     void updateFindsTheExactPlate();
     void plateDifferingInCaseIsAnotherVehicle();
+    void plateIsStoredWithItsBlanks_data();
+    void plateIsStoredWithItsBlanks();
     void afterSaveTheFirstVehicleIsCurrent();
     void conversionFailureWritesNothing_data();
     void conversionFailureWritesNothing();
@@ -162,7 +164,7 @@ void TestVehicleSave::insertStoresTheControls()
 
     form.Button3()->click(); // "Novo"
     form.CMotorista()->selectByText(QStringLiteral("JOSÉ DA SILVA"));
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     form.EUF()->setText(QStringLiteral("SP"));
     form.ERenavam()->setText(QStringLiteral("00123456789"));
     form.EProprietario()->setText(QStringLiteral("TRANSPORTES SÃO JOÃO"));
@@ -216,7 +218,7 @@ void TestVehicleSave::insertWithEmptyYearsStoresZeros()
     fixture.recordErrors();
 
     form.Button3()->click();
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     form.EMarca()->setText(QStringLiteral("GOL"));
     form.Button5()->click();
 
@@ -243,7 +245,7 @@ void TestVehicleSave::updateFindsTheExactPlate()
     fixture.recordErrors();
 
     // The vehicle shown is the first one; the plate typed says which row changes.
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     form.ECor()->setText(QStringLiteral("VERMELHA"));
     form.EAnoFab()->setText(QStringLiteral("99999"));
     form.Button5()->click();
@@ -264,7 +266,7 @@ void TestVehicleSave::plateDifferingInCaseIsAnotherVehicle()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.EPlaca()->setText(QStringLiteral("abc-1234"));
+    form.EPlaca()->setPlate(QStringLiteral("abc-1234"));
     form.ECor()->setText(QStringLiteral("AZUL"));
     form.Button5()->click();
 
@@ -273,6 +275,53 @@ void TestVehicleSave::plateDifferingInCaseIsAnotherVehicle()
     QCOMPARE(rowCount(db), 2);
     QCOMPARE(column(db, "COR"), QStringLiteral("BRANCA"));
     QCOMPARE(column(db, "COR", QStringLiteral("abc-1234")), QStringLiteral("AZUL"));
+}
+
+void TestVehicleSave::plateIsStoredWithItsBlanks_data()
+{
+    QTest::addColumn<QString>("typed"); // after "Novo", the plate not left
+    QTest::addColumn<QString>("stored");
+    // Each used to be stored without its blanks ("-", "QWE-"), and the next
+    // save of the form no longer found its row.
+    QTest::newRow("no plate") << ""
+                              << "   -    ";
+    QTest::newRow("letters only") << "QWE"
+                                  << "QWE-    ";
+    QTest::newRow("letters and two digits") << "QWE12"
+                                            << "QWE-12  ";
+}
+
+void TestVehicleSave::plateIsStoredWithItsBlanks()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    db.insertVehicle(storedVehicle());
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+
+    form.Button3()->click();
+    form.EPlaca()->setFocus();
+    form.EPlaca()->setCursorPosition(0);
+    QTest::keyClicks(form.EPlaca(), typed);
+    ModalBoxes boxes(QStringLiteral("ButtonNo"));
+    form.Button5()->click();
+
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(boxes.texts(), QStringList());
+    const QString others = QStringLiteral(" FROM VEICULOS WHERE PLACA <> '%1'").arg(kPlate);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT PLACA") + others).toString(), stored);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT OCTET_LENGTH(PLACA)") + others).toInt(), 8);
+
+    // The form's next save finds that row again.
+    form.ECor()->setText(QStringLiteral("AZUL"));
+    form.Button5()->click();
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(rowCount(db), 2);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COR") + others).toString(), QStringLiteral("AZUL"));
 }
 
 void TestVehicleSave::afterSaveTheFirstVehicleIsCurrent()
@@ -285,7 +334,7 @@ void TestVehicleSave::afterSaveTheFirstVehicleIsCurrent()
     fixture.recordErrors();
 
     form.BtUltimo()->click();
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("CCC-0003"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("CCC-0003"));
     form.ECor()->setText(QStringLiteral("PRETA"));
     form.Button5()->click();
 
@@ -295,7 +344,7 @@ void TestVehicleSave::afterSaveTheFirstVehicleIsCurrent()
     // The browse query shows the committed change; the controls are left alone.
     form.Qry_Veiculos()->last();
     QCOMPARE(form.Qry_Veiculos()->fieldByName("COR").asString(), QStringLiteral("PRETA"));
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("CCC-0003"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("CCC-0003"));
 }
 
 void TestVehicleSave::conversionFailureWritesNothing_data()
@@ -333,7 +382,7 @@ void TestVehicleSave::conversionFailureWritesNothing()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     form.ECor()->setText(QStringLiteral("VERDE"));
     auto* edit = form.findChild<QLineEdit*>(control);
     QVERIFY(edit);
@@ -380,7 +429,7 @@ void TestVehicleSave::serverRefusalWritesNothing()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     typeValidNumbers(form);
     form.ECor()->setText(QStringLiteral("AMARELA"));
     form.EUF()->setText(refusal == "too long" ? QStringLiteral("SPX") : QStringLiteral("SP"));
@@ -397,7 +446,7 @@ void TestVehicleSave::emptyRequiredColumnAsTheUserSeesIt()
     fixture.database().execute(QStringLiteral("ALTER TABLE VEICULOS ADD CODIGO INTEGER NOT NULL"));
     TFormPrincipal& form = fixture.open();
 
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     typeValidNumbers(form);
     ModalBoxes boxes;
     form.Button5()->click();
@@ -455,7 +504,7 @@ void TestVehicleSave::photo()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     typeValidNumbers(form);
     form.ECor()->setText(QStringLiteral("CINZA"));
     if (pending != "none")
@@ -670,7 +719,7 @@ void TestVehicleSave::vehicleStoredByAnotherAfterTheListWasRead()
     db.insertVehicle(storedVehicle());
 
     form.Button3()->click();
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     typeValidNumbers(form);
     form.ECor()->setText(QStringLiteral("PRETA"));
     ModalBoxes boxes(answer);
@@ -715,14 +764,14 @@ void TestVehicleSave::amountThatCannotBeShown()
     db.insertVehicle(hostile);
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("AAA-0001"));
 
     form.BtProximo()->click();
     QCOMPARE(fixture.errors().size(), 1);
     QVERIFY2(fixture.errors().constFirst().contains(QLatin1String("Valor fora do intervalo")),
              qPrintable(fixture.errors().constFirst()));
     // Every control shows this vehicle, or nothing.
-    QCOMPARE(form.EPlaca()->text(), kPlate);
+    QCOMPARE(form.EPlaca()->plate(), kPlate);
     QCOMPARE(form.MObs()->text(), QStringLiteral("notas do segundo"));
     TEditCurrencyXP* failed = column == "VALOR_COMPRA" ? form.ECompra() : form.EMercado();
     TEditCurrencyXP* shown = column == "VALOR_COMPRA" ? form.EMercado() : form.ECompra();
@@ -759,11 +808,11 @@ void TestVehicleSave::firstVehicleWithAnAmountThatCannotBeShown()
     QCOMPARE(boxes.count(), 1);
     QVERIFY2(boxes.texts().constFirst().contains(QLatin1String("Valor fora do intervalo")),
              qPrintable(boxes.texts().constFirst()));
-    QCOMPARE(form.EPlaca()->text(), kPlate);
+    QCOMPARE(form.EPlaca()->plate(), kPlate);
 
     fixture.recordErrors();
     form.BtProximo()->click();
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("BBB-0002"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("BBB-0002"));
     form.ECor()->setText(QStringLiteral("ROXA"));
     form.Button5()->click();
     QCOMPARE(fixture.errors(), QStringList());

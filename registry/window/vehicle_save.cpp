@@ -115,7 +115,7 @@ struct CheckEnd {
 
 void TFormPrincipal::Button5Click()
 {
-    const QString plate = EPlaca_->text();
+    const QString plate = EPlaca_->plate();
     for (int attempt = 1; !saveAttempt(plate, attempt >= ConcurrentChange::kAttempts); ++attempt)
         ConcurrentChange::backOff(attempt);
 }
@@ -214,7 +214,7 @@ bool TFormPrincipal::mayOverwrite(SaveQuestion question, const QString& plate, c
 Vehicle TFormPrincipal::enteredVehicle(bool update, bool& photoFromRow)
 {
     using C = VehicleColumn;
-    const bool loadedHere = loaded_.shown && loaded_.plate == EPlaca_->text();
+    const bool loadedHere = loaded_.shown && loaded_.plate == EPlaca_->plate();
     Vehicle values = loaded_.vehicle;
     const auto control = [this](C column) { return VehicleControls::controlOf(*this, column); };
     const auto changed = [&](C column) {

@@ -250,10 +250,12 @@ private:
         return found;
     }
 
+    // A line edit's text is its Qt property, as another program reads it:
+    // the plate's keeps its blanks, QLineEdit::text() drops them.
     static void setText(QWidget* control, const QString& text)
     {
         if (auto* edit = qobject_cast<QLineEdit*>(control))
-            edit->setText(text);
+            edit->setProperty("text", text);
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
             memo->setPlainText(text);
         else if (auto* date = qobject_cast<QDateEdit*>(control))
@@ -265,7 +267,7 @@ private:
     static QString textOf(QWidget* control)
     {
         if (auto* edit = qobject_cast<QLineEdit*>(control))
-            return edit->text();
+            return edit->property("text").toString();
         if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
             return memo->toPlainText();
         if (auto* list = qobject_cast<QComboBox*>(control))
