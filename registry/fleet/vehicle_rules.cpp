@@ -123,12 +123,16 @@ void write(Transaction& transaction, Query& query, const SaveRequest& request, c
             query.setParamText(kVehicleColumnCount, request.plate);
         query.execSql();
     } catch (const EDatabaseError& error) {
-        if (!request.lastAttempt && ConcurrentChange::isConcurrentChange(error)) {
-            transaction.rollback();
-            return;
+        if (!ConcurrentChange::isConcurrentChange(error)) {
+            result.outcome = SaveOutcome::Refused;
+            throw;
         }
-        result.outcome = SaveOutcome::Refused;
-        throw;
+        transaction.rollback();
+        if (request.lastAttempt) {
+            result.outcome = SaveOutcome::Refused;
+            throw ConcurrentChange::heldRowError(error);
+        }
+        return;
     } catch (...) {
         result.outcome = SaveOutcome::Refused;
         throw;
@@ -158,9 +162,11 @@ RemoveOutcome remove(Transaction& transaction, Query& query, const QString& plat
         try {
             rows = query.execSqlCountingRows();
         } catch (const EDatabaseError& error) {
-            if (attempt == ConcurrentChange::kAttempts || !ConcurrentChange::isConcurrentChange(error))
+            if (!ConcurrentChange::isConcurrentChange(error))
                 throw;
             transaction.rollback();
+            if (attempt == ConcurrentChange::kAttempts)
+                throw ConcurrentChange::heldRowError(error);
             ConcurrentChange::backOff(attempt);
             continue;
         }

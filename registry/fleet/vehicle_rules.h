@@ -50,7 +50,8 @@ struct SaveRequest {
     std::optional<VehicleVersion> expected;
     // The UPDATE keeps the photo of the row as it reads it, not values'.
     bool photoFromRow = false;
-    // A refused concurrent write is raised instead of looked at again.
+    // A refused concurrent write is raised, with the message of a row that
+    // another user holds, instead of looked at again.
     bool lastAttempt = false;
 };
 

@@ -155,6 +155,9 @@ public:
     // Save and delete (registry/window/vehicle_save.cpp, registry/window/vehicle_delete.cpp).
     void Button5Click();
     void Button4Click();
+    // Salvar's save: true once the vehicle is written, false when the user
+    // answered a question so that nothing was. A failure raises.
+    bool save();
 
     // Document-expiry notice (registry/window/expiry_notice.cpp). The overload with
     // a date lets tests fix today.
@@ -246,9 +249,13 @@ private:
     void rememberShownValues(LoadedVehicle& loaded) const;
     // Loads the vehicle with this plate as stored now; false when none is.
     bool loadStoredVehicle(const QString& plate);
-    // One attempt of the save; false when a concurrent change made the
-    // server refuse it and the save should look again.
-    bool saveAttempt(const QString& plate, bool lastAttempt);
+    // One attempt of the save. LookAgain: a concurrent change made the
+    // server refuse it; `asked` says whether the user answered a question
+    // on the way.
+    enum class SaveStep { Written,
+                          Declined,
+                          LookAgain };
+    SaveStep saveAttempt(const QString& plate, bool lastAttempt, bool& asked);
     // The question a save must ask before it writes over what is stored now.
     enum class SaveQuestion { None,
                               Replace,

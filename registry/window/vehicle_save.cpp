@@ -115,12 +115,27 @@ struct CheckEnd {
 
 void TFormPrincipal::Button5Click()
 {
-    const QString plate = EPlaca_->plate();
-    for (int attempt = 1; !saveAttempt(plate, attempt >= ConcurrentChange::kAttempts); ++attempt)
-        ConcurrentChange::backOff(attempt);
+    save();
 }
 
-bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
+bool TFormPrincipal::save()
+{
+    const QString plate = EPlaca_->plate();
+    for (int attempt = 1;;) {
+        bool asked = false;
+        switch (saveAttempt(plate, attempt >= ConcurrentChange::kAttempts, asked)) {
+        case SaveStep::Written: return true;
+        case SaveStep::Declined: return false;
+        case SaveStep::LookAgain: break;
+        }
+        // Only the races lost without the user are bounded: after a question
+        // the user decides again on what is stored now.
+        attempt = asked ? 1 : attempt + 1;
+        ConcurrentChange::backOff(attempt);
+    }
+}
+
+TFormPrincipal::SaveStep TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt, bool& asked)
 {
     // The row as stored now, read in the transaction that the write then runs
     // in when nobody else changed it. A question is asked only after that
@@ -131,14 +146,17 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
     const SaveQuestion question = saveQuestion(plate, stored);
     if (question != SaveQuestion::None) {
         VehicleRules::endCheck(*Tr_Geral_, *Qry_Geral_);
+        asked = true;
         if (!mayOverwrite(question, plate, stored))
-            return true;
+            return SaveStep::Declined;
     }
 
     const bool update = stored.has_value();
     VehicleRules::SaveRequest request;
     request.plate = plate;
-    request.lastAttempt = lastAttempt;
+    // A race lost right after the user's answer is the case he was asked
+    // about: it is looked at, and asked about, again.
+    request.lastAttempt = lastAttempt && !asked;
     if (stored)
         request.expected = stored->version();
     VehicleRules::SaveResult result;
@@ -158,13 +176,13 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
         throw;
     }
     if (result.outcome != VehicleRules::SaveOutcome::Written)
-        return false;
+        return SaveStep::LookAgain;
     rememberSaved(plate, result.written);
     if (question == SaveQuestion::None && stored)
         nameWrittenBlobs(*Img1_, writtenNotes_, loaded_, *stored, read);
     VehicleStatements::refreshAfterCommit(*Tr_Veiculos_, *Qry_Veiculos_,
                                           QString::fromUtf8(VehicleStatements::vehicleStoredMessage));
-    return true;
+    return SaveStep::Written;
 }
 
 TFormPrincipal::SaveQuestion TFormPrincipal::saveQuestion(const QString& plate, const std::optional<Vehicle>& stored)
