@@ -113,6 +113,8 @@ private slots:
     void knownPhoto_data();
     void knownPhoto();
     void removeSaysWhetherARowWent();
+    void similarPlate_data();
+    void similarPlate();
     void expiryListsByMonth();
     void monthReaderReadsOnItsOwnAttachment();
     void monthReaderRaisesWhatItsReadingRaised();
@@ -404,6 +406,55 @@ void VehicleRulesTest::removeSaysWhetherARowWent()
     QVERIFY(storedRow(db).isEmpty());
     QCOMPARE(VehicleRules::remove(session.transaction, session.query, kPlate), VehicleRules::RemoveOutcome::NotStored);
     QVERIFY(!session.transaction.active());
+}
+
+void VehicleRulesTest::similarPlate_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("found"); // "": none
+    QTest::addColumn<bool>("otherForm");
+
+    QTest::newRow("other case") << QStringList{"ABE-1234", "ABF-1234"} << "abe-1234"
+                                << "ABE-1234" << false;
+    QTest::newRow("stored in lower case") << QStringList{"abh-1234"} << "ABH-1234"
+                                          << "abh-1234" << false;
+    QTest::newRow("no hyphen") << QStringList{"ABI1234"} << "ABI-1234"
+                               << "ABI1234" << false;
+    QTest::newRow("a blank for the hyphen") << QStringList{"ABI 1234"} << "ABI-1234"
+                                            << "ABI 1234" << false;
+    QTest::newRow("letters only") << QStringList{"qwe-    "} << "QWE-    "
+                                  << "qwe-    " << false;
+    QTest::newRow("Mercosul form of an old plate") << QStringList{"ABG-1234"} << "ABG-1C34"
+                                                   << "ABG-1234" << true;
+    QTest::newRow("old form of a Mercosul plate") << QStringList{"abg1c34"} << "ABG-1234"
+                                                  << "abg1c34" << true;
+    QTest::newRow("the same spelling before the other form")
+        << QStringList{"ABG-1234", "abg-1c34"} << "ABG-1C34"
+        << "abg-1c34" << false;
+    QTest::newRow("a fifth letter past J has no other form") << QStringList{"ABG-1034"} << "ABG-1K34"
+                                                             << "" << false;
+    QTest::newRow("another plate") << QStringList{"ABC-1234"} << "ABD-1234"
+                                   << "" << false;
+    QTest::newRow("the empty plate names no vehicle") << QStringList{"-"} << "   -    "
+                                                      << "" << false;
+}
+
+void VehicleRulesTest::similarPlate()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+    QFETCH(bool, otherForm);
+    TempDatabase db;
+    for (const QString& plate : stored)
+        db.insertVehicle({{"PLACA", plate}});
+    DbSession session(db.path(), db.user());
+
+    const std::optional<VehicleRules::SimilarPlate> similar = VehicleRules::findSimilarPlate(session.query, typed);
+    QCOMPARE(similar ? similar->stored : QString(), found);
+    if (similar)
+        QCOMPARE(similar->kind == VehicleRules::SimilarPlate::Kind::OtherForm, otherForm);
 }
 
 void VehicleRulesTest::expiryListsByMonth()

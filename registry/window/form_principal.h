@@ -260,17 +260,22 @@ private:
     enum class SaveQuestion { None,
                               Replace,
                               StoreAgain,
-                              Overwrite };
+                              Overwrite,
+                              OtherForm };
     SaveQuestion saveQuestion(const QString& plate, const std::optional<Vehicle>& stored);
     // The save's question, asked with no transaction open: false when the
     // user said no (nothing is to be written).
     bool mayOverwrite(SaveQuestion question, const QString& plate, const std::optional<Vehicle>& stored);
+    // Whether a typed plate of one standard names the vehicle stored under
+    // the same plate of the other: true, that row takes the typed plate;
+    // false, the typed plate is a new vehicle.
+    bool isSameVehicle(const QString& typed, const QString& stored);
     // The values the save writes: the entered value of each column whose
     // control no longer shows what the load put there, the stored one of every
     // other. Raises the conversion or photo error that stops the save.
     Vehicle enteredVehicle(bool update, bool& photoFromRow);
     // The vehicle just written is the one the form shows from now on.
-    void rememberSaved(const QString& plate, const Vehicle& written);
+    void rememberSaved(const Vehicle& written);
     void buildFromDescription();
     void bindEvents(const FormDescription::Component& component, QObject* object);
     void orderTabs(const QHash<QString, QObject*>& byName);

@@ -8,6 +8,7 @@
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/fleet/concurrent_change.h"
+#include "registry/fleet/plate_key.h"
 #include "registry/fleet/vehicle_rules.h"
 #include "registry/fleet/vehicle_statements.h"
 #include "registry/photo/pending_photo.h"
@@ -24,22 +25,6 @@ void zeroIfEmpty(QLineEdit* edit)
 {
     if (edit->text().isEmpty())
         edit->setText(QStringLiteral("0"));
-}
-
-// The version of the vehicle as the window's own list holds it, for a vehicle
-// that the form was not filled from; none when the list does not have it.
-std::optional<VehicleVersion> versionInList(Query& browse, const QString& plate)
-{
-    if (!browse.isOpen())
-        return std::nullopt;
-    browse.first();
-    if (!browse.locate(columnName(VehicleColumn::Plate), plate))
-        return std::nullopt;
-    try {
-        return Vehicle::fromRow(browse).version();
-    } catch (...) {
-        return VehicleVersion();
-    }
 }
 
 // Where a failed save leaves the list: on the vehicle it was to update, or on
@@ -142,18 +127,42 @@ TFormPrincipal::SaveStep TFormPrincipal::saveAttempt(const QString& plate, bool 
     // transaction has ended, and the write after it looks at the row again.
     const CheckEnd checkEnd{*Tr_Geral_, *Qry_Geral_};
     VehicleRules::KnownPhoto read;
-    const std::optional<Vehicle> stored = VehicleRules::check(*Tr_Geral_, *Qry_Geral_, plate, shownPhoto(*AIBDUV_, loaded_, plate), read);
-    const SaveQuestion question = saveQuestion(plate, stored);
+    std::optional<Vehicle> stored = VehicleRules::check(*Tr_Geral_, *Qry_Geral_, plate, shownPhoto(*AIBDUV_, loaded_, plate), read);
+    SaveQuestion question = saveQuestion(plate, stored);
+    // The row the save writes: the typed plate's, or one stored under
+    // another spelling or the other standard that the user takes for it.
+    QString row = plate;
+    if (!stored && question == SaveQuestion::None) {
+        if (const auto similar = VehicleRules::findSimilarPlate(*Qry_Geral_, plate)) {
+            stored = VehicleRules::check(*Tr_Geral_, *Qry_Geral_, similar->stored,
+                                         shownPhoto(*AIBDUV_, loaded_, similar->stored), read);
+            if (stored) {
+                row = similar->stored;
+                question = similar->kind == VehicleRules::SimilarPlate::Kind::Spelling ? SaveQuestion::Replace
+                                                                                       : SaveQuestion::OtherForm;
+            }
+        }
+    }
     if (question != SaveQuestion::None) {
         VehicleRules::endCheck(*Tr_Geral_, *Qry_Geral_);
         asked = true;
-        if (!mayOverwrite(question, plate, stored))
+        if (question == SaveQuestion::OtherForm) {
+            if (!isSameVehicle(plate, row)) {
+                stored.reset();
+                row = plate;
+            }
+        } else if (!mayOverwrite(question, row, stored)) {
             return SaveStep::Declined;
+        }
+        // Taken for the stored spelling: the form shows it, and the next
+        // save finds the row by it.
+        if (row != plate && question == SaveQuestion::Replace)
+            EPlaca_->setStoredPlate(row);
     }
 
     const bool update = stored.has_value();
     VehicleRules::SaveRequest request;
-    request.plate = plate;
+    request.plate = row;
     // A race lost right after the user's answer is the case he was asked
     // about: it is looked at, and asked about, again.
     request.lastAttempt = lastAttempt && !asked;
@@ -168,16 +177,16 @@ TFormPrincipal::SaveStep TFormPrincipal::saveAttempt(const QString& plate, bool 
             VehicleRules::save(*Tr_Geral_, *Qry_Geral_, request, result, read);
     } catch (...) {
         if (result.committed) {
-            rememberSaved(plate, result.written);
+            rememberSaved(result.written);
         } else {
             checkEnd.now();
-            placeBrowseAfterFailure(*Qry_Veiculos_, update, plate);
+            placeBrowseAfterFailure(*Qry_Veiculos_, update, row);
         }
         throw;
     }
     if (result.outcome != VehicleRules::SaveOutcome::Written)
         return SaveStep::LookAgain;
-    rememberSaved(plate, result.written);
+    rememberSaved(result.written);
     if (question == SaveQuestion::None && stored)
         nameWrittenBlobs(*Img1_, writtenNotes_, loaded_, *stored, read);
     VehicleStatements::refreshAfterCommit(*Tr_Veiculos_, *Qry_Veiculos_,
@@ -187,30 +196,39 @@ TFormPrincipal::SaveStep TFormPrincipal::saveAttempt(const QString& plate, bool 
 
 TFormPrincipal::SaveQuestion TFormPrincipal::saveQuestion(const QString& plate, const std::optional<Vehicle>& stored)
 {
-    // A plate typed after "Novo" that a stored vehicle has: the user meant to
-    // add one, not to replace another.
-    if (stored && !loaded_.shown)
-        return SaveQuestion::Replace;
-
-    // The version this window has seen: the one its controls were filled
-    // from, or else the one in its list.
-    std::optional<VehicleVersion> seen;
+    if (stored) {
+        // A stored vehicle other than the one the form was filled from: a
+        // plate typed after "Novo", or over the shown vehicle's, that names
+        // another vehicle.
+        if (!loaded_.shown || stored->storedText(VehicleColumn::Plate) != loaded_.plate)
+            return SaveQuestion::Replace;
+        if (loaded_.vehicle.version() != stored->version())
+            return SaveQuestion::Overwrite;
+        return SaveQuestion::None;
+    }
+    // The vehicle the form was filled from is stored no more.
     if (loaded_.shown && loaded_.plate == plate)
-        seen = loaded_.vehicle.version();
-    else if (stored)
-        seen = versionInList(*Qry_Veiculos_, plate);
-
-    if (!stored && seen)
         return SaveQuestion::StoreAgain;
-    if (stored && (!seen || *seen != stored->version()))
-        return SaveQuestion::Overwrite;
     return SaveQuestion::None;
+}
+
+bool TFormPrincipal::isSameVehicle(const QString& typed, const QString& stored)
+{
+    const QString question = PlateKey::isMercosul(PlateKey::of(typed))
+                                 ? QStringLiteral("Já existe um veículo com a placa %1, e %2 é a mesma placa no padrão Mercosul. ")
+                                 : QStringLiteral("Já existe um veículo com a placa %1, e %2 é a mesma placa no padrão antigo. ");
+    return MessageBox::confirmNoByDefault(
+        this, question.arg(stored, typed)
+                  + QStringLiteral("É o mesmo veículo?\r\rSim: a placa dele passa a ser %1, com os dados desta tela.\r"
+                                   "Não: %1 é cadastrado como um veículo novo.")
+                        .arg(typed));
 }
 
 bool TFormPrincipal::mayOverwrite(SaveQuestion question, const QString& plate, const std::optional<Vehicle>& stored)
 {
     switch (question) {
-    case SaveQuestion::None: break;
+    case SaveQuestion::None:
+    case SaveQuestion::OtherForm: break;
     case SaveQuestion::Replace:
         return MessageBox::confirmNoByDefault(this, QStringLiteral("Já existe um veículo com a placa %1. Deseja "
                                                                    "substituir os dados dele pelos desta tela?")
@@ -295,12 +313,12 @@ Vehicle TFormPrincipal::enteredVehicle(bool update, bool& photoFromRow)
     return values;
 }
 
-void TFormPrincipal::rememberSaved(const QString& plate, const Vehicle& written)
+void TFormPrincipal::rememberSaved(const Vehicle& written)
 {
     // From now on the form shows the version just written.
     LoadedVehicle saved;
     saved.shown = true;
-    saved.plate = plate;
+    saved.plate = written.storedText(VehicleColumn::Plate);
     saved.vehicle = written;
     rememberShownValues(saved);
     loaded_ = std::move(saved);
