@@ -80,6 +80,20 @@ void nameWrittenBlobs(PhotoImage& image, NamedNotes& notes, LoadedVehicle& loade
     cache.findText(loaded.vehicle.storedText(VehicleColumn::Photo), image.size(), read.nameOnceWritten);
 }
 
+// No row has the typed plate: the one stored under another spelling of it,
+// or under the same plate in the other standard, read as check() reads it;
+// `similar` says which.
+std::optional<Vehicle> checkSimilar(Transaction& transaction, Query& query, const Connection& connection,
+                                    const LoadedVehicle& loaded, const QString& plate,
+                                    std::optional<VehicleRules::SimilarPlate>& similar, VehicleRules::KnownPhoto& read)
+{
+    similar = VehicleRules::findSimilarPlate(query, plate);
+    if (!similar)
+        return std::nullopt;
+    return VehicleRules::check(transaction, query, similar->stored, shownPhoto(connection, loaded, similar->stored),
+                               read);
+}
+
 // Ends the save's check transaction on any way out that leaves it open, so
 // no box is shown while it is.
 struct CheckEnd {
@@ -133,14 +147,12 @@ TFormPrincipal::SaveStep TFormPrincipal::saveAttempt(const QString& plate, bool 
     // another spelling or the other standard that the user takes for it.
     QString row = plate;
     if (!stored && question == SaveQuestion::None) {
-        if (const auto similar = VehicleRules::findSimilarPlate(*Qry_Geral_, plate)) {
-            stored = VehicleRules::check(*Tr_Geral_, *Qry_Geral_, similar->stored,
-                                         shownPhoto(*AIBDUV_, loaded_, similar->stored), read);
-            if (stored) {
-                row = similar->stored;
-                question = similar->kind == VehicleRules::SimilarPlate::Kind::Spelling ? SaveQuestion::Replace
-                                                                                       : SaveQuestion::OtherForm;
-            }
+        std::optional<VehicleRules::SimilarPlate> similar;
+        stored = checkSimilar(*Tr_Geral_, *Qry_Geral_, *AIBDUV_, loaded_, plate, similar, read);
+        if (stored) {
+            row = similar->stored;
+            question = similar->kind == VehicleRules::SimilarPlate::Kind::Spelling ? SaveQuestion::Replace
+                                                                                   : SaveQuestion::OtherForm;
         }
     }
     if (question != SaveQuestion::None) {
