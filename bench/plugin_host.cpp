@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <dlfcn.h>
 #include <stdexcept>
 #include <string>
@@ -106,8 +105,8 @@ QWidget* PluginHost::window() const
 
 QString PluginHost::shownPlate() const
 {
-    auto* plate = parent_ ? parent_->findChild<QLineEdit*>(QStringLiteral("EPlaca")) : nullptr;
-    return plate ? plate->text() : QString();
+    auto* plate = parent_ ? parent_->findChild<QObject*>(QStringLiteral("EPlaca")) : nullptr;
+    return plate ? plate->property("text").toString() : QString();
 }
 
 void PluginHost::close()

@@ -260,7 +260,7 @@ void TestExpiryNotice::noInputReachesTheWindowWhileTheStatementsRun()
     HeldNotice held(fixture, form);
     bool newClicked = false;
     QObject::connect(form.Button3(), &QPushButton::clicked, [&newClicked] { newClicked = true; });
-    const QString plate = form.EPlaca()->text();
+    const QString plate = form.EPlaca()->plate();
     held.whileWaiting([&] {
         QTest::keyClicks(form.EPlaca(), QStringLiteral("XYZ"));
         QTest::keyClick(&form, Qt::Key_F5);
@@ -268,7 +268,7 @@ void TestExpiryNotice::noInputReachesTheWindowWhileTheStatementsRun()
         QCOMPARE(boxes.count(), 0);
     });
     QVERIFY(held.notice.show(form));
-    QCOMPARE(form.EPlaca()->text(), plate);
+    QCOMPARE(form.EPlaca()->plate(), plate);
     QVERIFY(!newClicked);
     QCOMPARE(boxes.count(), 1);
     // Once the notice is closed, the window takes input again.

@@ -114,7 +114,7 @@ void FaultsFilesTest::readOnlyDatabaseRefusesTheSaveAndKeepsTheRow()
     QCOMPARE(boxes.texts(), QStringList{});
     // A read-only database used to open on an empty fleet: the engine gave the
     // browse transaction an empty snapshot while the driver list's was open.
-    QCOMPARE(form->EPlaca()->text(), kPlate);
+    QCOMPARE(form->EPlaca()->plate(), kPlate);
     form->ECor()->setText(QStringLiteral("PRETA"));
     form->Button5()->click();
     QCOMPARE(boxes.count(), 1);
@@ -154,7 +154,7 @@ void FaultsFilesTest::databaseFileGoneUnderTheWindow()
         QCOMPARE(::rename(QFile::encodeName(other.path()).constData(), path.constData()), 0);
     }
     TFormPrincipal& form = fixture.open();
-    QCOMPARE(form.EPlaca()->text(), kPlate);
+    QCOMPARE(form.EPlaca()->plate(), kPlate);
     const QString logPath = errorLogPath();
     QFile::remove(logPath);
 
@@ -267,7 +267,7 @@ void FaultsFilesTest::photoDeletedBeforeTheSave()
     fixture.recordErrors();
     if (!stored)
         form.Button3()->click();
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     form.EAnoFab()->setText(QStringLiteral("2015"));
     form.EAnoMod()->setText(QStringLiteral("2016"));
     form.ETanque()->setText(QStringLiteral("48"));

@@ -204,7 +204,7 @@ void TestFindPanel::chosenVehicleGoesToTheForm()
     QCOMPARE(list->model()->index(0, 4).data().toString(), QStringLiteral("Proprietário"));
 
     QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("KLM-5678"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("KLM-5678"));
     QCOMPARE(form.EProprietario()->text(), QStringLiteral("JOÃO DA SILVA"));
     QCOMPARE(form.PageControl2()->currentIndex(), 0);
     QCOMPARE(form.Qry_Veiculos()->fieldByName("PLACA").asString(), QStringLiteral("KLM-5678"));
@@ -223,7 +223,7 @@ void TestFindPanel::chosenVehicleGoesToTheForm()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QCOMPARE(doubleClicked.size(), 1);
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("JOA-0002"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("JOA-0002"));
     QCOMPARE(form.Qry_Veiculos()->fieldByName("PLACA").asString(), QStringLiteral("JOA-0002"));
     QCOMPARE(form.DBGrid1()->currentIndex().row(), form.Qry_Veiculos()->recNo());
     QCOMPARE(fixture.errors(), QStringList{});

@@ -13,6 +13,7 @@
 #include "registry/controls/plate_edit.h"
 #include "shell/currency/edit_currency_xp.h"
 #include "support/form_fixture.h"
+#include "support/modal_boxes.h"
 
 #include <QBuffer>
 #include <QHeaderView>
@@ -32,7 +33,7 @@ namespace {
 // Every edit empty, no list item, the NULL date, both amounts 0.
 void verifyEmptyVehicle(TFormPrincipal& form, const QString& plate)
 {
-    QCOMPARE(form.EPlaca()->text(), plate);
+    QCOMPARE(form.EPlaca()->plate(), plate);
     for (QLineEdit* edit : {form.EUF(), form.ERenavam(), form.EProprietario(), form.EChassi(), form.EMarca(),
                             form.EAnoFab(), form.EAnoMod(), form.ETanque(), form.ECor()})
         QVERIFY2(edit->text().isEmpty(), qPrintable(edit->objectName()));
@@ -76,6 +77,8 @@ private slots:
     void listsSelectByStoredText_data();
     void listsSelectByStoredText();
     void clearEmptiesControlsOnly();
+    void escapeAfterABadPlate_data();
+    void escapeAfterABadPlate();
 
     void navigationAtBothEnds();
     void gridAndQueryShareCursor();
@@ -122,7 +125,7 @@ void FormBindingTest::loadsEveryColumn()
     QCOMPARE(form.CMotorista()->count(), 3);
     QCOMPARE(form.CMotorista()->itemText(0), QString(24, u'-'));
     QCOMPARE(form.CMotorista()->text(), QStringLiteral("JOÃO DA SILVA"));
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("ABC-1234"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("ABC-1234"));
     QCOMPARE(form.EUF()->text(), QStringLiteral("SP"));
     QCOMPARE(form.ERenavam()->text(), QStringLiteral("00123456789"));
     QCOMPARE(form.EProprietario()->text(), QStringLiteral("Transportes Ção"));
@@ -280,14 +283,14 @@ void FormBindingTest::clearEmptiesControlsOnly()
                                       {"FOTO", jpegText()}});
     TFormPrincipal& form = fixture.open();
     form.BtProximo()->click();
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("BBB-0002"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("BBB-0002"));
     QVERIFY(form.Img1()->hasPicture());
     const double timeOfDay = form.DCompra()->dateTime() - DateTime::fromQDate(form.DCompra()->date());
     PendingPhoto::set(QStringLiteral("/tmp/escolhida.jpg"));
 
     form.Button3()->click();
 
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("   -    "));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("   -    "));
     QVERIFY(form.EUF()->text().isEmpty());
     QCOMPARE(form.CMotorista()->currentIndex(), -1);
     QCOMPARE(form.CCombustivel()->currentIndex(), -1);
@@ -303,13 +306,55 @@ void FormBindingTest::clearEmptiesControlsOnly()
     QCOMPARE(form.DBGrid1()->currentIndex().row(), 1);
 }
 
+void FormBindingTest::escapeAfterABadPlate_data()
+{
+    QTest::addColumn<bool>("novo");
+    QTest::addColumn<QString>("givenBack");
+    QTest::addColumn<int>("rows"); // after Salvar
+    QTest::newRow("the vehicle shown: its plate") << false << "BRA-2519" << 1;
+    // Used to give back BRA-2519, and Salvar then offered to wipe it.
+    QTest::newRow("after Novo: the empty plate") << true << "   -    " << 2;
+}
+
+void FormBindingTest::escapeAfterABadPlate()
+{
+    QFETCH(bool, novo);
+    QFETCH(QString, givenBack);
+    QFETCH(int, rows);
+    FormFixture fixture;
+    fixture.database().insertVehicle(
+        {{"PLACA", "BRA-2519"}, {"MARCA_MODELO", "GOL"}, {"ANO_FABRICACAO", 2019}, {"ANO_MODELO", 2019}, {"TANQUE", 50}});
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+    if (novo)
+        form.Button3()->click();
+
+    form.EPlaca()->setFocus();
+    form.EPlaca()->selectAll();
+    QTest::keyClicks(form.EPlaca(), QStringLiteral("AB"));
+    QTest::keyClick(form.EPlaca(), Qt::Key_Return);
+    QCOMPARE(fixture.errors(), QStringList{QStringLiteral(
+                                   "Valor de entrada inválido. Use a tecla Esc para abandonar as alterações")});
+    QTest::keyClick(form.EPlaca(), Qt::Key_Escape);
+    QCOMPARE(form.EPlaca()->plate(), givenBack);
+
+    ModalBoxes boxes(QStringLiteral("ButtonYes"));
+    form.Button5()->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(fixture.errors().size(), 1);
+    TempDatabase& db = fixture.database();
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), rows);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT MARCA_MODELO FROM VEICULOS WHERE PLACA = 'BRA-2519'")).toString(),
+             QStringLiteral("GOL"));
+}
+
 void FormBindingTest::navigationAtBothEnds()
 {
     FormFixture fixture;
     for (const char* plate : {"AAA-0001", "BBB-0002", "CCC-0003"})
         fixture.database().insertVehicle({{"PLACA", plate}, {"UF_PLACA", "MG"}});
     TFormPrincipal& form = fixture.open();
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("AAA-0001"));
 
     struct Step {
         QPushButton* button;
@@ -328,9 +373,9 @@ void FormBindingTest::navigationAtBothEnds()
     for (const Step& step : steps) {
         // An unsaved change is lost on every move, also one that stays put.
         form.EUF()->setText(QStringLiteral("XX"));
-        form.EPlaca()->setText(QStringLiteral("ZZZ-9999"));
+        form.EPlaca()->setPlate(QStringLiteral("ZZZ-9999"));
         step.button->click();
-        QCOMPARE(form.EPlaca()->text(), QString::fromLatin1(step.plate));
+        QCOMPARE(form.EPlaca()->plate(), QString::fromLatin1(step.plate));
         QCOMPARE(form.EUF()->text(), QStringLiteral("MG"));
     }
 }
@@ -351,7 +396,7 @@ void FormBindingTest::gridAndQueryShareCursor()
     // Grid to query: the controls do not follow until asked to.
     grid.setCurrentIndex(grid.model()->index(2, 3));
     QCOMPARE(form.Qry_Veiculos()->recNo(), 2);
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("AAA-0001"));
     QTest::keyClick(&grid, Qt::Key_Down);
     QCOMPARE(form.Qry_Veiculos()->recNo(), 3);
 
@@ -363,7 +408,7 @@ void FormBindingTest::gridAndQueryShareCursor()
     QCOMPARE(grid.currentIndex().row(), 3);
     form.BtAnterior()->click();
     QCOMPARE(grid.currentIndex().row(), 2);
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("CCC-0003"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("CCC-0003"));
 
     // A reopened query stands on its first row, and so does the grid.
     form.Qry_Veiculos()->close();
@@ -414,7 +459,7 @@ void FormBindingTest::doubleClickLoadsAndShowsCadastro()
         }
     }
 
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("BBB-0002"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("BBB-0002"));
     QCOMPARE(form.PageControl2()->currentWidget(), form.TabCadastro());
     QVERIFY(fixture.errors().isEmpty());
 }
@@ -432,7 +477,7 @@ void FormBindingTest::largeTableFetchesAsNeeded()
     form.BtUltimo()->click();
     QCOMPARE(form.DS_Veiculos()->rowCount(), 3000);
     QCOMPARE(form.DBGrid1()->currentIndex().row(), 2999);
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("ZZZ-2999"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("ZZZ-2999"));
 }
 
 void FormBindingTest::photoStep_data()
@@ -465,7 +510,7 @@ void FormBindingTest::photoStep()
 
     form.BtPrimeiro()->click();
     QCOMPARE(form.Img1()->hasPicture(), shown);
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("FOT-0001"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("FOT-0001"));
     QVERIFY(fixture.errors().isEmpty());
     // The chosen file belonged to the vehicle shown before.
     QVERIFY(PendingPhoto::isBlank());
@@ -493,7 +538,7 @@ void FormBindingTest::photoShownAgainIsTheSamePicture()
                                    .arg(jpegText(Qt::red)));
     VehicleStatements::refreshBrowse(*form.Tr_Veiculos(), *form.Qry_Veiculos());
     form.BtProximo()->click();
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("BBB-0002"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("BBB-0002"));
     QVERIFY(form.Img1()->picture() != blue);
     QVERIFY(qRed(form.Img1()->picture().pixel(2, 2)) > 200);
 }
@@ -522,7 +567,7 @@ void FormBindingTest::f5ReadsTheListAgain()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
     form.BtProximo()->click();
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("BBB-0002"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("BBB-0002"));
 
     // Another user's work since the list was read.
     db.insertVehicle({{"PLACA", "DDD-0004"}});
@@ -539,7 +584,7 @@ void FormBindingTest::f5ReadsTheListAgain()
     // The controls keep what the user typed, as after a save.
     QCOMPARE(form.ECor()->text(), QStringLiteral("TYPED"));
     form.BtUltimo()->click();
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("DDD-0004"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("DDD-0004"));
 }
 
 QTEST_MAIN(FormBindingTest)

@@ -50,6 +50,8 @@ private slots:
     void plateLeftWithEmptyLetterRaisesAndKeepsFocus();
     void plateLeftCompleteOrUnchangedPasses();
     void plateEscapeRestoresTextBeforeChange();
+    void plateSetThroughQLineEdit_data();
+    void plateSetThroughQLineEdit();
     void plateTyped_data();
     void plateTyped();
     void plateClickedWhenEmptyTypesFromTheFirstPlace_data();
@@ -196,12 +198,12 @@ void FormControlsTest::plateReadsBlanksForEmptyPlaces()
     QFETCH(bool, fits);
 
     PlateEdit fresh;
-    QCOMPARE(fresh.text(), QStringLiteral("   -    "));
+    QCOMPARE(fresh.plate(), QStringLiteral("   -    "));
     // A reader that knows only the component reads the same plate.
     QCOMPARE(static_cast<QObject&>(fresh).property("text").toString(), QStringLiteral("   -    "));
 
-    plate_->setText(set);
-    QCOMPARE(plate_->text(), reads);
+    plate_->setPlate(set);
+    QCOMPARE(plate_->plate(), reads);
     QCOMPARE(window_->findChild<QObject*>(QStringLiteral("EPlaca"))->property("text").toString(), reads);
     QCOMPARE(plate_->displayText(), shows);
     QCOMPARE(plate_->fitsMask(), fits);
@@ -209,10 +211,10 @@ void FormControlsTest::plateReadsBlanksForEmptyPlaces()
     plate_->setFocus();
     next_->setFocus(Qt::TabFocusReason);
     QVERIFY(errors_.isEmpty());
-    QCOMPARE(plate_->text(), reads);
+    QCOMPARE(plate_->plate(), reads);
 
-    plate_->clear();
-    QCOMPARE(plate_->text(), QStringLiteral("   -    "));
+    plate_->setPlate(QString());
+    QCOMPARE(plate_->plate(), QStringLiteral("   -    "));
     QVERIFY(plate_->fitsMask());
 }
 
@@ -245,7 +247,7 @@ void FormControlsTest::plateTyped()
     plate_->setFocus();
     plate_->setCursorPosition(0);
     QTest::keyClicks(plate_, typed);
-    QCOMPARE(plate_->text(), reads);
+    QCOMPARE(plate_->plate(), reads);
 }
 
 void FormControlsTest::plateClickedWhenEmptyTypesFromTheFirstPlace_data()
@@ -259,44 +261,44 @@ void FormControlsTest::plateClickedWhenEmptyTypesFromTheFirstPlace_data()
 void FormControlsTest::plateClickedWhenEmptyTypesFromTheFirstPlace()
 {
     QFETCH(double, at);
-    plate_->clear();
+    plate_->setPlate(QString());
     // Used to give "_QW-4321" and an error on leaving.
     QTest::mouseClick(plate_, Qt::LeftButton, {}, QPoint(int(plate_->width() * at), plate_->height() / 2));
     QVERIFY(plate_->hasFocus());
     QTest::keyClicks(plate_, QStringLiteral("QWE4321"));
-    QCOMPARE(plate_->text(), QStringLiteral("QWE-4321"));
+    QCOMPARE(plate_->plate(), QStringLiteral("QWE-4321"));
 
     // A plate with letters keeps the caret where the click put it.
-    plate_->setText(QStringLiteral("QWE-4321"));
+    plate_->setPlate(QStringLiteral("QWE-4321"));
     QTest::mouseClick(plate_, Qt::LeftButton, {}, QPoint(int(plate_->width() * 0.98), plate_->height() / 2));
     QVERIFY(plate_->cursorPosition() > 0);
 }
 
 void FormControlsTest::storedPlateOutsideTheMaskGivesWayToATypedOne()
 {
-    plate_->setText(QStringLiteral("ABC1234"));
+    plate_->setPlate(QStringLiteral("ABC1234"));
     plate_->setFocus();
 
     // Neither a paste nor a drop edits it without the mask.
     QApplication::clipboard()->setText(QStringLiteral("ZZ"));
     plate_->paste();
-    QCOMPARE(plate_->text(), QStringLiteral("ABC1234"));
+    QCOMPARE(plate_->plate(), QStringLiteral("ABC1234"));
 
     // Typing starts a new plate, in the mask, from its first place.
     plate_->setCursorPosition(3);
     QTest::keyClicks(plate_, QStringLiteral("QWE4321"));
     QVERIFY(plate_->fitsMask());
-    QCOMPARE(plate_->text(), QStringLiteral("QWE-4321"));
+    QCOMPARE(plate_->plate(), QStringLiteral("QWE-4321"));
 
     // Escape gives the stored plate back, as stored.
     QTest::keyClick(plate_, Qt::Key_Escape);
-    QCOMPARE(plate_->text(), QStringLiteral("ABC1234"));
+    QCOMPARE(plate_->plate(), QStringLiteral("ABC1234"));
     QVERIFY(!plate_->fitsMask());
 
     // Erased: an empty plate that the user changed, so leaving it is the
     // mask's error.
     QTest::keyClick(plate_, Qt::Key_Backspace);
-    QCOMPARE(plate_->text(), QStringLiteral("   -    "));
+    QCOMPARE(plate_->plate(), QStringLiteral("   -    "));
     next_->setFocus(Qt::TabFocusReason);
     QCOMPARE(errorClasses_, QStringList{QStringLiteral("EDBEditError")});
     QVERIFY(plate_->hasFocus());
@@ -308,7 +310,7 @@ void FormControlsTest::plateLeftWithEmptyLetterRaisesAndKeepsFocus()
     QVERIFY(plate_->hasFocus());
     plate_->setCursorPosition(0);
     QTest::keyClicks(plate_, QStringLiteral("AB"));
-    QCOMPARE(plate_->text(), QStringLiteral("AB -    "));
+    QCOMPARE(plate_->plate(), QStringLiteral("AB -    "));
 
     next_->setFocus(Qt::TabFocusReason);
 
@@ -316,42 +318,82 @@ void FormControlsTest::plateLeftWithEmptyLetterRaisesAndKeepsFocus()
                           "Valor de entrada inválido. Use a tecla Esc para abandonar as alterações")});
     QCOMPARE(errorClasses_, QStringList{QStringLiteral("EDBEditError")});
     QVERIFY(plate_->hasFocus());
-    QCOMPARE(plate_->text(), QStringLiteral("AB -    "));
+    QCOMPARE(plate_->plate(), QStringLiteral("AB -    "));
 }
 
 void FormControlsTest::plateLeftCompleteOrUnchangedPasses()
 {
     // Set from code: not a change, so leaving it incomplete is no error.
-    plate_->setText(QStringLiteral("A  -    "));
+    plate_->setPlate(QStringLiteral("A  -    "));
     plate_->setFocus();
     next_->setFocus(Qt::TabFocusReason);
     QVERIFY(errors_.isEmpty());
     QVERIFY(next_->hasFocus());
 
     // Letters typed, digits left empty: the digit places may stay empty.
-    plate_->clear();
+    plate_->setPlate(QString());
     plate_->setFocus();
     plate_->setCursorPosition(0);
     QTest::keyClicks(plate_, QStringLiteral("XYZ"));
     next_->setFocus(Qt::TabFocusReason);
     QVERIFY(errors_.isEmpty());
     QVERIFY(next_->hasFocus());
-    QCOMPARE(plate_->text(), QStringLiteral("XYZ-    "));
+    QCOMPARE(plate_->plate(), QStringLiteral("XYZ-    "));
 }
 
 void FormControlsTest::plateEscapeRestoresTextBeforeChange()
 {
-    plate_->setText(QStringLiteral("KLM-9876"));
+    plate_->setPlate(QStringLiteral("KLM-9876"));
     plate_->setFocus();
     plate_->setCursorPosition(0);
     QTest::keyClick(plate_, Qt::Key_Delete);
-    QCOMPARE(plate_->text(), QStringLiteral(" LM-9876"));
+    QCOMPARE(plate_->plate(), QStringLiteral(" LM-9876"));
 
     QTest::keyClick(plate_, Qt::Key_Escape);
-    QCOMPARE(plate_->text(), QStringLiteral("KLM-9876"));
+    QCOMPARE(plate_->plate(), QStringLiteral("KLM-9876"));
     // Back as it was: leaving is no error.
     next_->setFocus(Qt::TabFocusReason);
     QVERIFY(errors_.isEmpty());
+}
+
+void FormControlsTest::plateSetThroughQLineEdit_data()
+{
+    QTest::addColumn<QString>("shown"); // set as the plate, before
+    QTest::addColumn<QString>("set"); // then through QLineEdit; null: its clear()
+    QTest::addColumn<QString>("reads");
+
+    // Escape used to give back the plate shown before the clear.
+    QTest::newRow("clear") << "KLM-9876" << QString() << "   -    ";
+    QTest::newRow("setText") << "KLM-9876"
+                             << "XYZ-1234"
+                             << "XYZ-1234";
+    QTest::newRow("setText of a stored plate the mask cannot show") << "KLM9876"
+                                                                    << "XYZ-1234"
+                                                                    << "XYZ-1234";
+}
+
+void FormControlsTest::plateSetThroughQLineEdit()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, set);
+    QFETCH(QString, reads);
+
+    plate_->setPlate(shown);
+    QLineEdit& base = *plate_;
+    if (set.isNull())
+        base.clear();
+    else
+        base.setText(set);
+    QCOMPARE(plate_->plate(), reads);
+    QVERIFY(plate_->fitsMask());
+
+    // That is the text from before the user's change.
+    plate_->setFocus();
+    plate_->setCursorPosition(0);
+    QTest::keyClicks(plate_, QStringLiteral("Q"));
+    QVERIFY(plate_->plate() != reads);
+    QTest::keyClick(plate_, Qt::Key_Escape);
+    QCOMPARE(plate_->plate(), reads);
 }
 
 void FormControlsTest::listSelectsByText_data()
@@ -724,12 +766,12 @@ void FormControlsTest::refusesWhatWindows1252CannotHold()
     QVERIFY(!next_->text().contains(QChar(0x4E2D)));
 
     // The plate's letter places take letters only of Windows-1252.
-    plate_->clear();
+    plate_->setPlate(QString());
     plate_->setFocus();
     plate_->setCursorPosition(0);
     typeText(plate_, QString::fromUtf8("ÇБ"));
-    QVERIFY(!plate_->text().contains(QString::fromUtf8("Б")));
-    QVERIFY(plate_->text().startsWith(QString::fromUtf8("Ç")));
+    QVERIFY(!plate_->plate().contains(QString::fromUtf8("Б")));
+    QVERIFY(plate_->plate().startsWith(QString::fromUtf8("Ç")));
 }
 
 QTEST_MAIN(FormControlsTest)

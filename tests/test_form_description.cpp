@@ -146,7 +146,7 @@ void FormDescriptionTest::designState()
     QCOMPARE(form.PageControl1()->currentWidget(), form.TabObservacoes());
     QCOMPARE(form.PageControl1()->tabText(1), QStringLiteral("Foto"));
     QCOMPARE(form.LVersao()->text(), QStringLiteral("LVersao"));
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("   -    "));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("   -    "));
     QCOMPARE(form.EPlaca()->geometry(), QRect(13, 78, 89, 22));
     QCOMPARE(form.CMotorista()->currentIndex(), -1);
     QCOMPARE(form.CCombustivel()->count(), 6);
@@ -284,7 +284,7 @@ void FormDescriptionTest::plateLeftIncompleteKeepsFocus()
     QCOMPARE(focusedComponent(form), QStringLiteral("EPlaca"));
 
     QTest::keyClick(form.EPlaca(), Qt::Key_Escape);
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("ABC-1234"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("ABC-1234"));
     QTest::keyClick(form.EPlaca(), Qt::Key_Return);
     QCOMPARE(focusedComponent(form), QStringLiteral("EUF"));
     QCOMPARE(fixture.errors().size(), 1);

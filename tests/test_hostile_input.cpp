@@ -86,7 +86,7 @@ void HostileInputTest::storedVerbatimOnInsertAndUpdate()
     fixture.recordErrors();
 
     form.Button3()->click(); // "Novo": the INSERT path
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     form.EAnoFab()->setText(QStringLiteral("2015"));
     form.EAnoMod()->setText(QStringLiteral("2015"));
     form.ETanque()->setText(QStringLiteral("50"));

@@ -166,7 +166,7 @@ int vehicleCount(const TempDatabase& db)
 QMap<QString, QString> shownControls(TFormPrincipal& form)
 {
     QMap<QString, QString> shown;
-    shown.insert("EPlaca", form.EPlaca()->text());
+    shown.insert("EPlaca", form.EPlaca()->plate());
     for (QLineEdit* edit : {form.EUF(), form.ERenavam(), form.EProprietario(), form.EChassi(), form.EMarca(), form.EAnoFab(),
                             form.EAnoMod(), form.ETanque(), form.ECor()})
         shown.insert(edit->objectName(), edit->text());
@@ -522,7 +522,7 @@ void HostileRowsTest::loadedAndSavedFaithfully()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
     ModalBoxes boxes;
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("ANT-0001"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("ANT-0001"));
     const QMap<QString, QString> beforeShown = shownControls(form);
 
     Faults faults;

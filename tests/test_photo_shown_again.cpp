@@ -125,7 +125,7 @@ void PhotoShownAgainTest::otherUsersChanges()
         form.RefreshList();
     form.BtAnterior()->click();
 
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("AAA-0001"));
     QVERIFY(looksLike(form.Img1()->picture(), shownColour));
     QCOMPARE(form.Img1()->picture().cacheKey() == first.cacheKey(), firstPicture);
 
@@ -187,7 +187,7 @@ void PhotoShownAgainTest::shownAgainAfterOwnSave()
         db.execute(change);
     form.RefreshList();
     form.BtAnterior()->click();
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("AAA-0001"));
     QCOMPARE(form.MObs()->text(), shownNotes);
     QCOMPARE(form.ECor()->text(), shownColourName);
     QVERIFY(looksLike(form.Img1()->picture(), shownColour));

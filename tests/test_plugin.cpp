@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(drivers->itemText(1), QStringLiteral("ANA"));
         QCOMPARE(drivers->itemText(2), QStringLiteral("ANA"));
         QCOMPARE(drivers->currentIndex(), 1);
-        QCOMPARE(module->findChild<QLineEdit*>("EPlaca")->text(), QStringLiteral("ABC-1234"));
+        QCOMPARE(module->findChild<QObject*>("EPlaca")->property("text").toString(), QStringLiteral("ABC-1234"));
         auto* content = module->findChild<QTabWidget*>("PageControl2");
         QVERIFY(content->isVisible());
         QCOMPARE(content->x(), module->width() / 2 - content->width() / 2);

@@ -346,7 +346,7 @@ void VehicleChangesTest::plateTypedAfterNewAsks()
     fixture.recordErrors();
 
     form.Button3()->click();
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     form.EMarca()->setText(QStringLiteral("GOL"));
     form.EAnoFab()->setText(QStringLiteral("2020"));
     form.EAnoMod()->setText(QStringLiteral("2021"));
@@ -381,7 +381,7 @@ void VehicleChangesTest::savesThatDoNotAsk()
 
     // A new vehicle, then the same once more: this window stored it.
     form.Button3()->click();
-    form.EPlaca()->setText(QStringLiteral("NEW-0001"));
+    form.EPlaca()->setPlate(QStringLiteral("NEW-0001"));
     form.EAnoFab()->setText(QStringLiteral("2020"));
     form.EAnoMod()->setText(QStringLiteral("2020"));
     form.ETanque()->setText(QStringLiteral("40"));

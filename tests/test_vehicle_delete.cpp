@@ -89,7 +89,7 @@ void TestVehicleDelete::deleteThePlateInTheForm()
     fixture.recordErrors();
     form.BtUltimo()->click();
 
-    form.EPlaca()->setText(plate);
+    form.EPlaca()->setPlate(plate);
     form.ECor()->setText(QStringLiteral("TYPED"));
     ModalBoxes boxes(answer);
     form.Button4()->click();
@@ -98,7 +98,7 @@ void TestVehicleDelete::deleteThePlateInTheForm()
     QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Confirmação")});
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Deseja realmente exlcuir esse veículo?")});
     QCOMPARE(storedPlates(db), remaining);
-    QCOMPARE(form.EPlaca()->text(), shownPlate);
+    QCOMPARE(form.EPlaca()->plate(), shownPlate);
     QCOMPARE(form.ECor()->text(), shownColour);
     if (answer == "ButtonYes")
         QCOMPARE(form.Qry_Veiculos()->recNo(), 0);
@@ -117,7 +117,7 @@ void TestVehicleDelete::deletingTheLastVehicleEmptiesTheForm()
     QCOMPARE(fixture.errors(), QStringList());
     QCOMPARE(fixture.database().scalar(QStringLiteral("SELECT COUNT(*) FROM VEICULOS")).toInt(), 0);
     QVERIFY(form.Qry_Veiculos()->eof());
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("   -    "));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("   -    "));
     QCOMPARE(form.ECor()->text(), QString());
     QCOMPARE(form.EAnoFab()->text(), QString());
 }
@@ -171,7 +171,7 @@ void TestVehicleDelete::vehicleAlreadyDeleted()
     form.BtUltimo()->click();
     if (shown != "loaded") {
         form.Button3()->click();
-        form.EPlaca()->setText(shown == "typed" ? QStringLiteral("BBB-0002") : QStringLiteral("ZZZ-9999"));
+        form.EPlaca()->setPlate(shown == "typed" ? QStringLiteral("BBB-0002") : QStringLiteral("ZZZ-9999"));
     }
     // Another user deletes it meanwhile.
     db.execute(QStringLiteral("DELETE FROM VEICULOS WHERE PLACA = 'BBB-0002'"));
@@ -188,7 +188,7 @@ void TestVehicleDelete::vehicleAlreadyDeleted()
         QCOMPARE(boxes.titles().constLast(), QStringLiteral("Informação"));
     QCOMPARE(storedPlates(db), QStringList{"AAA-0001"});
     // As after any delete: the list read again, its first vehicle shown.
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("AAA-0001"));
     QCOMPARE(form.Qry_Veiculos()->recordCount(), 1);
 }
 

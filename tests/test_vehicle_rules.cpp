@@ -1,7 +1,9 @@
 // The vehicle rules on a real database, without a window: what a save
 // writes, when it writes nothing, and that no transaction is left open for
 // the window's questions.
+#include "registry/db/database_error.h"
 #include "registry/db/field.h"
+#include "registry/fleet/concurrent_change.h"
 #include "registry/fleet/due_month_reader.h"
 #include "registry/fleet/vehicle_rules.h"
 #include "support/db_session.h"
@@ -71,13 +73,15 @@ struct Checked {
     }
     // The checked row with one column changed (a new one with its plate),
     // written.
-    VehicleRules::SaveResult write(VehicleColumn column, const QVariant& entered, bool photoFromRow = false)
+    VehicleRules::SaveResult write(VehicleColumn column, const QVariant& entered, bool photoFromRow = false,
+                                   bool lastAttempt = false)
     {
         Vehicle values = stored ? *stored : Vehicle();
         values.change(C::Plate, kPlate);
         values.change(column, entered);
         VehicleRules::SaveRequest request{kPlate, values, stored ? std::optional(stored->version()) : std::nullopt};
         request.photoFromRow = photoFromRow;
+        request.lastAttempt = lastAttempt;
         VehicleRules::SaveResult result;
         VehicleRules::write(session.transaction, session.query, request, stored, result);
         return result;
@@ -109,6 +113,8 @@ private slots:
     void knownPhoto_data();
     void knownPhoto();
     void removeSaysWhetherARowWent();
+    void similarPlate_data();
+    void similarPlate();
     void expiryListsByMonth();
     void monthReaderReadsOnItsOwnAttachment();
     void monthReaderRaisesWhatItsReadingRaised();
@@ -275,12 +281,23 @@ void VehicleRulesTest::commitBetweenCheckAndWriteIsCaught_data()
     QTest::addColumn<bool>("storedAtCheck");
     QTest::addColumn<QString>("other");
     QTest::addColumn<QString>("colourAfter"); // "-": no row
-    QTest::newRow("changed") << true << "UPDATE VEICULOS SET COR = 'AZUL'"
-                             << "AZUL";
-    QTest::newRow("deleted") << true << "DELETE FROM VEICULOS"
-                             << "-";
-    QTest::newRow("stored by another") << false << "INSERT INTO VEICULOS (PLACA, COR) VALUES ('ABC-1234', 'AZUL')"
-                                       << "AZUL";
+    QTest::addColumn<bool>("lastAttempt");
+    const struct {
+        const char* name;
+        bool storedAtCheck;
+        const char* other;
+        const char* colourAfter;
+    } cases[] = {
+        {"changed", true, "UPDATE VEICULOS SET COR = 'AZUL'", "AZUL"},
+        {"deleted", true, "DELETE FROM VEICULOS", "-"},
+        {"stored by another", false, "INSERT INTO VEICULOS (PLACA, COR) VALUES ('ABC-1234', 'AZUL')", "AZUL"},
+    };
+    for (const auto& c : cases) {
+        QTest::addRow("%s", c.name) << c.storedAtCheck << c.other << c.colourAfter << false;
+        // Used to show the engine's English text ("deadlock", "update
+        // conflicts with concurrent update").
+        QTest::addRow("%s, last attempt", c.name) << c.storedAtCheck << c.other << c.colourAfter << true;
+    }
 }
 
 void VehicleRulesTest::commitBetweenCheckAndWriteIsCaught()
@@ -288,13 +305,21 @@ void VehicleRulesTest::commitBetweenCheckAndWriteIsCaught()
     QFETCH(bool, storedAtCheck);
     QFETCH(QString, other);
     QFETCH(QString, colourAfter);
+    QFETCH(bool, lastAttempt);
     Checked saved(storedAtCheck);
     QCOMPARE(saved.stored.has_value(), storedAtCheck);
     // Another user commits after the check found nothing to ask about.
     saved.db.execute(other);
 
-    const VehicleRules::SaveResult result = saved.write(C::Colour, QStringLiteral("PRETA"));
-    QCOMPARE(result.outcome, VehicleRules::SaveOutcome::LookAgain);
+    VehicleRules::SaveResult result;
+    try {
+        result = saved.write(C::Colour, QStringLiteral("PRETA"), false, lastAttempt);
+        QVERIFY(!lastAttempt);
+        QCOMPARE(result.outcome, VehicleRules::SaveOutcome::LookAgain);
+    } catch (const EDatabaseError& error) {
+        QVERIFY2(lastAttempt, qPrintable(error.message()));
+        QCOMPARE(error.message(), QString::fromUtf8(ConcurrentChange::kHeldRowMessage));
+    }
     QVERIFY(!result.committed);
     QVERIFY(!saved.session.transaction.active());
     const QMap<QString, QVariant> row = storedRow(saved.db);
@@ -381,6 +406,55 @@ void VehicleRulesTest::removeSaysWhetherARowWent()
     QVERIFY(storedRow(db).isEmpty());
     QCOMPARE(VehicleRules::remove(session.transaction, session.query, kPlate), VehicleRules::RemoveOutcome::NotStored);
     QVERIFY(!session.transaction.active());
+}
+
+void VehicleRulesTest::similarPlate_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("found"); // "": none
+    QTest::addColumn<bool>("otherForm");
+
+    QTest::newRow("other case") << QStringList{"ABE-1234", "ABF-1234"} << "abe-1234"
+                                << "ABE-1234" << false;
+    QTest::newRow("stored in lower case") << QStringList{"abh-1234"} << "ABH-1234"
+                                          << "abh-1234" << false;
+    QTest::newRow("no hyphen") << QStringList{"ABI1234"} << "ABI-1234"
+                               << "ABI1234" << false;
+    QTest::newRow("a blank for the hyphen") << QStringList{"ABI 1234"} << "ABI-1234"
+                                            << "ABI 1234" << false;
+    QTest::newRow("letters only") << QStringList{"qwe-    "} << "QWE-    "
+                                  << "qwe-    " << false;
+    QTest::newRow("Mercosul form of an old plate") << QStringList{"ABG-1234"} << "ABG-1C34"
+                                                   << "ABG-1234" << true;
+    QTest::newRow("old form of a Mercosul plate") << QStringList{"abg1c34"} << "ABG-1234"
+                                                  << "abg1c34" << true;
+    QTest::newRow("the same spelling before the other form")
+        << QStringList{"ABG-1234", "abg-1c34"} << "ABG-1C34"
+        << "abg-1c34" << false;
+    QTest::newRow("a fifth letter past J has no other form") << QStringList{"ABG-1034"} << "ABG-1K34"
+                                                             << "" << false;
+    QTest::newRow("another plate") << QStringList{"ABC-1234"} << "ABD-1234"
+                                   << "" << false;
+    QTest::newRow("the empty plate names no vehicle") << QStringList{"-"} << "   -    "
+                                                      << "" << false;
+}
+
+void VehicleRulesTest::similarPlate()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+    QFETCH(bool, otherForm);
+    TempDatabase db;
+    for (const QString& plate : stored)
+        db.insertVehicle({{"PLACA", plate}});
+    DbSession session(db.path(), db.user());
+
+    const std::optional<VehicleRules::SimilarPlate> similar = VehicleRules::findSimilarPlate(session.query, typed);
+    QCOMPARE(similar ? similar->stored : QString(), found);
+    if (similar)
+        QCOMPARE(similar->kind == VehicleRules::SimilarPlate::Kind::OtherForm, otherForm);
 }
 
 void VehicleRulesTest::expiryListsByMonth()

@@ -59,6 +59,25 @@ void typeValidNumbers(TFormPrincipal& form)
     form.ETanque()->setText(QStringLiteral("48"));
 }
 
+const QString kChangedBox = QStringLiteral(
+    "Este veículo foi alterado por outro usuário depois que você o abriu. Deseja gravar as suas alterações mesmo assim?");
+const QString kDeletedBox = QStringLiteral("Este veículo foi excluído por outro usuário. Deseja cadastrá-lo novamente?");
+const QString kReplaceBox = QStringLiteral("Já existe um veículo com a placa ABC-1234. Deseja substituir os dados dele pelos desta tela?");
+
+QString replaceBox(const QString& plate)
+{
+    return QStringLiteral("Já existe um veículo com a placa %1. Deseja substituir os dados dele pelos desta tela?").arg(plate);
+}
+
+// The question when the typed plate is a stored one in the other standard.
+QString otherFormBox(const QString& stored, const QString& typed, const QString& standard)
+{
+    return QStringLiteral("Já existe um veículo com a placa %1, e %2 é a mesma placa no padrão %3. É o mesmo veículo?\n\n"
+                          "Sim: a placa dele passa a ser %2, com os dados desta tela.\n"
+                          "Não: %2 é cadastrado como um veículo novo.")
+        .arg(stored, typed, standard);
+}
+
 QString randomBase64(int bytes)
 {
     QByteArray data(bytes, Qt::Uninitialized);
@@ -81,7 +100,10 @@ private slots:
     void insertStoresTheControls();
     void insertWithEmptyYearsStoresZeros();
     void updateFindsTheExactPlate();
-    void plateDifferingInCaseIsAnotherVehicle();
+    void typedPlateOfAnotherStoredVehicle_data();
+    void typedPlateOfAnotherStoredVehicle();
+    void plateIsStoredWithItsBlanks_data();
+    void plateIsStoredWithItsBlanks();
     void afterSaveTheFirstVehicleIsCurrent();
     void conversionFailureWritesNothing_data();
     void conversionFailureWritesNothing();
@@ -162,7 +184,7 @@ void TestVehicleSave::insertStoresTheControls()
 
     form.Button3()->click(); // "Novo"
     form.CMotorista()->selectByText(QStringLiteral("JOSÉ DA SILVA"));
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     form.EUF()->setText(QStringLiteral("SP"));
     form.ERenavam()->setText(QStringLiteral("00123456789"));
     form.EProprietario()->setText(QStringLiteral("TRANSPORTES SÃO JOÃO"));
@@ -216,7 +238,7 @@ void TestVehicleSave::insertWithEmptyYearsStoresZeros()
     fixture.recordErrors();
 
     form.Button3()->click();
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     form.EMarca()->setText(QStringLiteral("GOL"));
     form.Button5()->click();
 
@@ -242,13 +264,16 @@ void TestVehicleSave::updateFindsTheExactPlate()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    // The vehicle shown is the first one; the plate typed says which row changes.
-    form.EPlaca()->setText(kPlate);
+    // The vehicle shown is the first one; the plate typed says which row
+    // changes, once the user says it may replace that vehicle.
+    form.EPlaca()->setPlate(kPlate);
     form.ECor()->setText(QStringLiteral("VERMELHA"));
     form.EAnoFab()->setText(QStringLiteral("99999"));
+    ModalBoxes boxes(QStringLiteral("ButtonYes"));
     form.Button5()->click();
 
     QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(boxes.texts(), QStringList{kReplaceBox});
     TempDatabase& db = fixture.database();
     QCOMPARE(rowCount(db), 2);
     QCOMPARE(column(db, "COR"), QStringLiteral("VERMELHA"));
@@ -257,22 +282,179 @@ void TestVehicleSave::updateFindsTheExactPlate()
     QCOMPARE(column(db, "COR", QStringLiteral("AAA-0001")), QStringLiteral("BRANCA"));
 }
 
-void TestVehicleSave::plateDifferingInCaseIsAnotherVehicle()
+void TestVehicleSave::typedPlateOfAnotherStoredVehicle_data()
 {
+    QTest::addColumn<QString>("shown"); // the vehicle the form shows; "": Novo
+    QTest::addColumn<QString>("other"); // another stored vehicle, or ""
+    QTest::addColumn<QString>("typed"); // keys typed into the plate
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("box"); // the question asked, or ""
+    QTest::addColumn<QString>("writtenTo"); // the row with the form's values afterwards; "": none
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("plateAfter"); // the form's plate afterwards
+
+    const QString yes = QStringLiteral("ButtonYes");
+    const QString no = QStringLiteral("ButtonNo");
+    // Each of these used to replace ABK-1234 without a word.
+    QTest::newRow("over the shown plate, a stored plate: Sim")
+        << "ZZZ-9999"
+        << "ABK-1234"
+        << "ABK1234" << yes << replaceBox("ABK-1234") << "ABK-1234" << 2 << "ABK-1234";
+    QTest::newRow("over the shown plate, a stored plate: Não")
+        << "ZZZ-9999"
+        << "ABK-1234"
+        << "ABK1234" << no << replaceBox("ABK-1234") << "" << 2 << "ABK-1234";
+    // Each of these used to store a second vehicle.
+    QTest::newRow("after Novo, other case: Sim")
+        << ""
+        << "ABE-1234"
+        << "abe1234" << yes << replaceBox("ABE-1234") << "ABE-1234" << 2 << "ABE-1234";
+    QTest::newRow("after Novo, other case: Não")
+        << ""
+        << "ABE-1234"
+        << "abe1234" << no << replaceBox("ABE-1234") << "" << 2 << "abe-1234";
+    QTest::newRow("stored in lower case")
+        << ""
+        << "abh-1234"
+        << "ABH1234" << yes << replaceBox("abh-1234") << "abh-1234" << 2 << "abh-1234";
+    QTest::newRow("stored without its hyphen")
+        << "ZZZ-9999"
+        << "ABI1234"
+        << "ABI1234" << yes << replaceBox("ABI1234") << "ABI1234" << 2 << "ABI1234";
+    QTest::newRow("the shown plate in other case")
+        << "ABE-1234"
+        << ""
+        << "abe1234" << yes << replaceBox("ABE-1234") << "ABE-1234" << 1 << "ABE-1234";
+    // The other standard: Sim gives the stored vehicle the typed plate.
+    QTest::newRow("Mercosul form of a stored plate: Sim")
+        << ""
+        << "ABG-1234"
+        << "ABG1C34" << yes << otherFormBox("ABG-1234", "ABG-1C34", "Mercosul") << "ABG-1C34"
+        << 2 << "ABG-1C34";
+    QTest::newRow("Mercosul form of a stored plate: Não, a new vehicle")
+        << ""
+        << "ABG-1234"
+        << "ABG1C34" << no << otherFormBox("ABG-1234", "ABG-1C34", "Mercosul") << "ABG-1C34"
+        << 3 << "ABG-1C34";
+    QTest::newRow("old form of a stored Mercosul plate")
+        << "ZZZ-9999"
+        << "BRA2E19"
+        << "BRA2419" << yes << otherFormBox("BRA2E19", "BRA-2419", "antigo") << "BRA-2419"
+        << 2 << "BRA-2419";
+    QTest::newRow("the shown plate in Mercosul form")
+        << "ABG-1234"
+        << ""
+        << "ABG1C34" << yes << otherFormBox("ABG-1234", "ABG-1C34", "Mercosul") << "ABG-1C34"
+        << 1 << "ABG-1C34";
+    // Nothing stored is replaced: the plate compares exactly, as before.
+    QTest::newRow("over the shown plate, a plate no vehicle has")
+        << "ZZZ-9999"
+        << "ABK-1234"
+        << "ABX1234" << yes << ""
+        << "ABX-1234" << 3 << "ABX-1234";
+    QTest::newRow("the shown plate unchanged")
+        << "ZZZ-9999"
+        << "ABK-1234"
+        << "" << yes << ""
+        << "ZZZ-9999" << 2 << "ZZZ-9999";
+}
+
+void TestVehicleSave::typedPlateOfAnotherStoredVehicle()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, other);
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    QFETCH(QString, box);
+    QFETCH(QString, writtenTo);
+    QFETCH(int, rows);
+    QFETCH(QString, plateAfter);
+
     FormFixture fixture;
-    fixture.database().insertVehicle(storedVehicle());
+    TempDatabase& db = fixture.database();
+    db.insertVehicle(storedVehicle(shown.isEmpty() ? QStringLiteral("ZZZ-9999") : shown));
+    if (!other.isEmpty())
+        db.insertVehicle(storedVehicle(other));
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
-
-    form.EPlaca()->setText(QStringLiteral("abc-1234"));
-    form.ECor()->setText(QStringLiteral("AZUL"));
+    if (shown.isEmpty()) {
+        form.Button3()->click();
+        typeValidNumbers(form);
+    }
+    if (!typed.isEmpty()) {
+        form.EPlaca()->setFocus();
+        form.EPlaca()->selectAll();
+        QTest::keyClicks(form.EPlaca(), typed);
+    }
+    form.ECor()->setText(QStringLiteral("VERDE"));
+    ModalBoxes boxes(answer);
     form.Button5()->click();
 
     QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(boxes.texts(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(rowCount(db), rows);
+    QCOMPARE(rowCount(db, QStringLiteral("COR = 'VERDE'")), writtenTo.isEmpty() ? 0 : 1);
+    if (!writtenTo.isEmpty())
+        QCOMPARE(db.scalar(QStringLiteral("SELECT PLACA FROM VEICULOS WHERE COR = 'VERDE'")).toString(), writtenTo);
+    QCOMPARE(form.EPlaca()->plate(), plateAfter);
+    if (writtenTo.isEmpty())
+        return;
+
+    // The form now shows the row written: its next save asks nothing.
+    boxes.clear();
+    form.ERenavam()->setText(QStringLiteral("123"));
+    form.Button5()->click();
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(rowCount(db), rows);
+    QCOMPARE(column(db, "RENAVAM", writtenTo), QStringLiteral("123"));
+}
+
+void TestVehicleSave::plateIsStoredWithItsBlanks_data()
+{
+    QTest::addColumn<QString>("typed"); // after "Novo", the plate not left
+    QTest::addColumn<QString>("stored");
+    // Each used to be stored without its blanks ("-", "QWE-"), and the next
+    // save of the form no longer found its row.
+    QTest::newRow("no plate") << ""
+                              << "   -    ";
+    QTest::newRow("letters only") << "QWE"
+                                  << "QWE-    ";
+    QTest::newRow("letters and two digits") << "QWE12"
+                                            << "QWE-12  ";
+}
+
+void TestVehicleSave::plateIsStoredWithItsBlanks()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+
+    FormFixture fixture;
     TempDatabase& db = fixture.database();
+    db.insertVehicle(storedVehicle());
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+
+    form.Button3()->click();
+    form.EPlaca()->setFocus();
+    form.EPlaca()->setCursorPosition(0);
+    QTest::keyClicks(form.EPlaca(), typed);
+    ModalBoxes boxes(QStringLiteral("ButtonNo"));
+    form.Button5()->click();
+
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(boxes.texts(), QStringList());
+    const QString others = QStringLiteral(" FROM VEICULOS WHERE PLACA <> '%1'").arg(kPlate);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT PLACA") + others).toString(), stored);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT OCTET_LENGTH(PLACA)") + others).toInt(), 8);
+
+    // The form's next save finds that row again.
+    form.ECor()->setText(QStringLiteral("AZUL"));
+    form.Button5()->click();
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(rowCount(db), 2);
-    QCOMPARE(column(db, "COR"), QStringLiteral("BRANCA"));
-    QCOMPARE(column(db, "COR", QStringLiteral("abc-1234")), QStringLiteral("AZUL"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COR") + others).toString(), QStringLiteral("AZUL"));
 }
 
 void TestVehicleSave::afterSaveTheFirstVehicleIsCurrent()
@@ -285,7 +467,7 @@ void TestVehicleSave::afterSaveTheFirstVehicleIsCurrent()
     fixture.recordErrors();
 
     form.BtUltimo()->click();
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("CCC-0003"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("CCC-0003"));
     form.ECor()->setText(QStringLiteral("PRETA"));
     form.Button5()->click();
 
@@ -295,7 +477,7 @@ void TestVehicleSave::afterSaveTheFirstVehicleIsCurrent()
     // The browse query shows the committed change; the controls are left alone.
     form.Qry_Veiculos()->last();
     QCOMPARE(form.Qry_Veiculos()->fieldByName("COR").asString(), QStringLiteral("PRETA"));
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("CCC-0003"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("CCC-0003"));
 }
 
 void TestVehicleSave::conversionFailureWritesNothing_data()
@@ -333,7 +515,7 @@ void TestVehicleSave::conversionFailureWritesNothing()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     form.ECor()->setText(QStringLiteral("VERDE"));
     auto* edit = form.findChild<QLineEdit*>(control);
     QVERIFY(edit);
@@ -380,7 +562,7 @@ void TestVehicleSave::serverRefusalWritesNothing()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     typeValidNumbers(form);
     form.ECor()->setText(QStringLiteral("AMARELA"));
     form.EUF()->setText(refusal == "too long" ? QStringLiteral("SPX") : QStringLiteral("SP"));
@@ -397,7 +579,7 @@ void TestVehicleSave::emptyRequiredColumnAsTheUserSeesIt()
     fixture.database().execute(QStringLiteral("ALTER TABLE VEICULOS ADD CODIGO INTEGER NOT NULL"));
     TFormPrincipal& form = fixture.open();
 
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     typeValidNumbers(form);
     ModalBoxes boxes;
     form.Button5()->click();
@@ -455,7 +637,7 @@ void TestVehicleSave::photo()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
 
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     typeValidNumbers(form);
     form.ECor()->setText(QStringLiteral("CINZA"));
     if (pending != "none")
@@ -483,11 +665,6 @@ void TestVehicleSave::photo()
     // The save leaves the pending photo for a next save.
     QCOMPARE(PendingPhoto::path(), pending == "none" ? QString() : filePath);
 }
-
-const QString kChangedBox = QStringLiteral(
-    "Este veículo foi alterado por outro usuário depois que você o abriu. Deseja gravar as suas alterações mesmo assim?");
-const QString kDeletedBox = QStringLiteral("Este veículo foi excluído por outro usuário. Deseja cadastrá-lo novamente?");
-const QString kReplaceBox = QStringLiteral("Já existe um veículo com a placa ABC-1234. Deseja substituir os dados dele pelos desta tela?");
 
 void TestVehicleSave::anotherUsersChange_data()
 {
@@ -670,7 +847,7 @@ void TestVehicleSave::vehicleStoredByAnotherAfterTheListWasRead()
     db.insertVehicle(storedVehicle());
 
     form.Button3()->click();
-    form.EPlaca()->setText(kPlate);
+    form.EPlaca()->setPlate(kPlate);
     typeValidNumbers(form);
     form.ECor()->setText(QStringLiteral("PRETA"));
     ModalBoxes boxes(answer);
@@ -715,14 +892,14 @@ void TestVehicleSave::amountThatCannotBeShown()
     db.insertVehicle(hostile);
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("AAA-0001"));
 
     form.BtProximo()->click();
     QCOMPARE(fixture.errors().size(), 1);
     QVERIFY2(fixture.errors().constFirst().contains(QLatin1String("Valor fora do intervalo")),
              qPrintable(fixture.errors().constFirst()));
     // Every control shows this vehicle, or nothing.
-    QCOMPARE(form.EPlaca()->text(), kPlate);
+    QCOMPARE(form.EPlaca()->plate(), kPlate);
     QCOMPARE(form.MObs()->text(), QStringLiteral("notas do segundo"));
     TEditCurrencyXP* failed = column == "VALOR_COMPRA" ? form.ECompra() : form.EMercado();
     TEditCurrencyXP* shown = column == "VALOR_COMPRA" ? form.EMercado() : form.ECompra();
@@ -759,11 +936,11 @@ void TestVehicleSave::firstVehicleWithAnAmountThatCannotBeShown()
     QCOMPARE(boxes.count(), 1);
     QVERIFY2(boxes.texts().constFirst().contains(QLatin1String("Valor fora do intervalo")),
              qPrintable(boxes.texts().constFirst()));
-    QCOMPARE(form.EPlaca()->text(), kPlate);
+    QCOMPARE(form.EPlaca()->plate(), kPlate);
 
     fixture.recordErrors();
     form.BtProximo()->click();
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("BBB-0002"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("BBB-0002"));
     form.ECor()->setText(QStringLiteral("ROXA"));
     form.Button5()->click();
     QCOMPARE(fixture.errors(), QStringList());

@@ -41,7 +41,7 @@ void TestVehicleSaveRefresh::storedButListNotReadAgain()
     defs << missing;
     form.Qry_Veiculos()->setFieldDefs(defs);
 
-    form.EPlaca()->setText(plate);
+    form.EPlaca()->setPlate(plate);
     form.EMarca()->setText(QStringLiteral("GRAVADO"));
     form.EAnoFab()->setText(QStringLiteral("2015"));
     form.EAnoMod()->setText(QStringLiteral("2016"));

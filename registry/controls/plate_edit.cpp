@@ -10,6 +10,8 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace {
 
 // Qt's form of "LLL-9999;1;_": A is a letter that must be given, 0 a digit
@@ -68,12 +70,13 @@ PlateEdit::PlateEdit(QWidget* parent)
 {
     setInputMask(qtMask);
     setMaxLength(plateLength);
-    textBeforeChange_ = text();
+    textBeforeChange_ = plate();
     setValidator(new PlateValidator(this));
     connect(this, &QLineEdit::textEdited, this, &PlateEdit::userEdited);
+    connect(this, &QLineEdit::textChanged, this, &PlateEdit::textChangedBy);
 }
 
-QString PlateEdit::text() const
+QString PlateEdit::plate() const
 {
     if (showsStoredPlate_)
         return QLineEdit::text();
@@ -83,28 +86,28 @@ QString PlateEdit::text() const
     return plate;
 }
 
-void PlateEdit::setText(const QString& plate)
+void PlateEdit::setPlate(const QString& plate)
 {
     settingText_ = true;
     fillMask(plate);
     // An empty text is the empty plate; anything else must read back as given.
-    if (!plate.isEmpty() && text() != plate)
+    if (!plate.isEmpty() && this->plate() != plate)
         showStoredPlate(plate);
     setCursorPosition(0);
     settingText_ = false;
     changed_ = false;
-    textBeforeChange_ = text();
+    textBeforeChange_ = this->plate();
 }
 
-void PlateEdit::setStoredText(const QString& plate)
+void PlateEdit::setStoredPlate(const QString& plate)
 {
-    setText(plate);
+    setPlate(plate);
     if (!plate.isEmpty())
         return;
     settingText_ = true;
     showStoredPlate(plate);
     settingText_ = false;
-    textBeforeChange_ = text();
+    textBeforeChange_ = this->plate();
 }
 
 void PlateEdit::fillMask(const QString& plate)
@@ -144,16 +147,11 @@ void PlateEdit::startNewPlate()
     changed_ = true;
 }
 
-void PlateEdit::clear()
-{
-    setText(QString());
-}
-
 bool PlateEdit::lettersFilled() const
 {
     if (showsStoredPlate_)
         return true;
-    const QString plate = text();
+    const QString plate = this->plate();
     for (int i = 0; i < letterPlaces; ++i) {
         if (plate.at(i) == u' ')
             return false;
@@ -168,14 +166,31 @@ bool PlateEdit::isEmptyPlate() const
 
 void PlateEdit::userEdited()
 {
-    if (!settingText_)
-        changed_ = true;
+    if (settingText_)
+        return;
+    changed_ = true;
+    userEditing_ = true;
+}
+
+void PlateEdit::textChangedBy()
+{
+    if (std::exchange(userEditing_, false) || settingText_)
+        return;
+    // Set by code through QLineEdit (its clear() or setText()): that is the
+    // plate now, and what Escape gives back. Novo used to leave the plate
+    // shown before it as the text to give back.
+    if (showsStoredPlate_) {
+        setPlate(QLineEdit::text());
+        return;
+    }
+    changed_ = false;
+    textBeforeChange_ = plate();
 }
 
 void PlateEdit::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && changed_) {
-        setText(textBeforeChange_);
+        setPlate(textBeforeChange_);
         event->accept();
         return;
     }

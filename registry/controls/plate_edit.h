@@ -16,24 +16,33 @@
 // Leaving the control after the user changed it while a letter place is
 // still empty beeps, takes the focus back and raises EDBEditError to the
 // application-wide handler. Escape gives back the text from before the change.
+//
+// The plate is the control's Qt property "text", which every reader that
+// knows only the component uses. QLineEdit::text() drops the blanks of the
+// empty places, so it is no way to read a plate.
 class PlateEdit : public QLineEdit {
     Q_OBJECT
-    // The meta-object reads the plate as the form does, not QLineEdit's text.
-    Q_PROPERTY(QString text READ text WRITE setText USER true)
+    Q_PROPERTY(QString text READ plate WRITE setPlate USER true)
 
 public:
     explicit PlateEdit(QWidget* parent = nullptr);
 
     // Always 8 characters, empty places as blanks; a stored plate that does
-    // not fit the mask, exactly as stored. Hides QLineEdit::text().
-    QString text() const;
-    // A blank in `plate` leaves its place empty. Not a change by the user.
-    void setText(const QString& plate);
-    // A plate as the database holds it: as setText(), except that a stored
+    // not fit the mask, exactly as stored.
+    QString plate() const;
+    // A blank in `plate` leaves its place empty; an empty text is the empty
+    // plate. Not a change by the user.
+    void setPlate(const QString& plate);
+    // A plate as the database holds it: as setPlate(), except that a stored
     // empty text is shown and read as it is, not as the empty plate, so a
     // save finds that very row.
-    void setStoredText(const QString& plate);
-    void clear();
+    void setStoredPlate(const QString& plate);
+
+    // QLineEdit's own would read or set another text than the plate; a text
+    // set through QLineEdit all the same becomes the plate, as setPlate().
+    QString text() const = delete;
+    void setText(const QString&) = delete;
+    void clear() = delete;
 
     // False while the control shows a stored plate that the mask cannot show.
     bool fitsMask() const { return !showsStoredPlate_; }
@@ -55,10 +64,13 @@ private:
     bool isEmptyPlate() const;
     bool letterForTheFourthPlace(const QKeyEvent* event) const;
     void userEdited();
+    void textChangedBy();
 
     // As code last set it: what Escape gives back.
     QString textBeforeChange_;
     bool changed_ = false;
+    // Between the user's edit and the textChanged() that follows it.
+    bool userEditing_ = false;
     bool settingText_ = false;
     bool validating_ = false;
     bool showsStoredPlate_ = false;

@@ -18,6 +18,11 @@ bool isConcurrentChange(const EDatabaseError& error)
     }
 }
 
+EDatabaseError heldRowError(const EDatabaseError& error)
+{
+    return error.reworded(QString::fromUtf8(kHeldRowMessage));
+}
+
 } // namespace ConcurrentChange
 
 namespace ConcurrentChange {

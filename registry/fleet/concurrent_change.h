@@ -18,6 +18,10 @@ bool isConcurrentChange(const EDatabaseError& error);
 constexpr int kHeldRowWaitSeconds = 10;
 inline constexpr const char* kHeldRowMessage = "Este veículo está sendo gravado por outro usuário neste momento. Tente de novo em alguns instantes.";
 
+// A concurrent change that the last attempt lost: the user reads why, in
+// Portuguese, not the engine's text.
+EDatabaseError heldRowError(const EDatabaseError& error);
+
 // A short, growing, randomised pause before attempt `attempt` + 1, so that
 // writers that collided do not collide again at once.
 void backOff(int attempt);

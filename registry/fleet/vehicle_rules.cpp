@@ -7,6 +7,7 @@
 #include "registry/db/transaction.h"
 #include "registry/db/value.h"
 #include "registry/fleet/concurrent_change.h"
+#include "registry/fleet/plate_key.h"
 #include "registry/fleet/stored_blob_name.h"
 #include "registry/fleet/vehicle_statements.h"
 
@@ -71,6 +72,34 @@ FetchedDueVehicles fetchDueIn(Query& query, const QString& month)
     return FetchedDueVehicles(query);
 }
 
+std::optional<SimilarPlate> findSimilarPlate(Query& query, const QString& plate)
+{
+    const QString key = PlateKey::of(plate);
+    const QString other = PlateKey::otherForm(key);
+    const int size = columnDefinition(VehicleColumn::Plate).size;
+    const QStringList spellings = PlateKey::spellings(key, size) + PlateKey::spellings(other, size);
+    if (spellings.isEmpty())
+        return std::nullopt;
+    VehicleStatements::setLines(query, VehicleStatements::platesAmong(int(spellings.size())));
+    for (int i = 0; i < spellings.size(); ++i)
+        query.setParamText(i, spellings[i]);
+    query.open();
+    std::optional<SimilarPlate> found;
+    for (; !query.eof(); query.next()) {
+        const QString stored = query.field(0).asString();
+        if (stored == plate)
+            continue;
+        if (PlateKey::of(stored) == key) {
+            found = SimilarPlate{stored, SimilarPlate::Kind::Spelling};
+            break;
+        }
+        if (!found)
+            found = SimilarPlate{stored, SimilarPlate::Kind::OtherForm};
+    }
+    query.close();
+    return found;
+}
+
 std::optional<Vehicle> lookUp(Transaction& transaction, Query& query, const QString& plate)
 {
     KnownPhoto read;
@@ -123,12 +152,16 @@ void write(Transaction& transaction, Query& query, const SaveRequest& request, c
             query.setParamText(kVehicleColumnCount, request.plate);
         query.execSql();
     } catch (const EDatabaseError& error) {
-        if (!request.lastAttempt && ConcurrentChange::isConcurrentChange(error)) {
-            transaction.rollback();
-            return;
+        if (!ConcurrentChange::isConcurrentChange(error)) {
+            result.outcome = SaveOutcome::Refused;
+            throw;
         }
-        result.outcome = SaveOutcome::Refused;
-        throw;
+        transaction.rollback();
+        if (request.lastAttempt) {
+            result.outcome = SaveOutcome::Refused;
+            throw ConcurrentChange::heldRowError(error);
+        }
+        return;
     } catch (...) {
         result.outcome = SaveOutcome::Refused;
         throw;
@@ -158,9 +191,11 @@ RemoveOutcome remove(Transaction& transaction, Query& query, const QString& plat
         try {
             rows = query.execSqlCountingRows();
         } catch (const EDatabaseError& error) {
-            if (attempt == ConcurrentChange::kAttempts || !ConcurrentChange::isConcurrentChange(error))
+            if (!ConcurrentChange::isConcurrentChange(error))
                 throw;
             transaction.rollback();
+            if (attempt == ConcurrentChange::kAttempts)
+                throw ConcurrentChange::heldRowError(error);
             ConcurrentChange::backOff(attempt);
             continue;
         }

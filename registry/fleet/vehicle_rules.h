@@ -31,6 +31,24 @@ struct KnownPhoto {
     QByteArray notesNameOnceWritten;
 };
 
+// A stored plate that names the vehicle of a typed plate that no row has.
+struct SimilarPlate {
+    enum class Kind {
+        // The same key ("ABE-1234" for a typed "abe-1234").
+        Spelling,
+        // The key of the plate in the other standard ("ABG-1234" for a
+        // typed "ABG-1C34", or the other way round).
+        OtherForm,
+    };
+    QString stored;
+    Kind kind = Kind::Spelling;
+};
+
+// The stored plate with the key of `plate`, or else one with the key of its
+// other standard, on the query in the transaction under way; none when no
+// row has either. A few index reads on the key, whatever the fleet's size.
+std::optional<SimilarPlate> findSimilarPlate(Query& query, const QString& plate);
+
 // The vehicle stored under the plate now, read in a transaction started now
 // that stays open for write(), or for endCheck() before a question; none
 // when no row has the plate. While the row still names `photo`'s version
@@ -50,7 +68,8 @@ struct SaveRequest {
     std::optional<VehicleVersion> expected;
     // The UPDATE keeps the photo of the row as it reads it, not values'.
     bool photoFromRow = false;
-    // A refused concurrent write is raised instead of looked at again.
+    // A refused concurrent write is raised, with the message of a row that
+    // another user holds, instead of looked at again.
     bool lastAttempt = false;
 };
 

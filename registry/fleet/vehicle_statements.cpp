@@ -75,6 +75,16 @@ QStringList selectByPlate()
             QStringLiteral("FROM VEICULOS WHERE PLACA =:xPLACA")};
 }
 
+QStringList platesAmong(int count)
+{
+    QStringList markers;
+    for (int i = 0; i < count; ++i)
+        markers << QStringLiteral(":xPLACA%1").arg(i);
+    return {QStringLiteral("SELECT PLACA FROM VEICULOS"),
+            QStringLiteral("WHERE PLACA IN (") + markers.join(QStringLiteral(", ")) + QLatin1Char(')'),
+            QStringLiteral("ORDER BY PLACA")};
+}
+
 QStringList writtenColumns()
 {
     QStringList names;

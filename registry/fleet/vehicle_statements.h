@@ -24,6 +24,9 @@ QStringList expiryNotice();
 // CURRENT_TRANSACTION, the one a write in this transaction gives it; PLACA
 // is the key, so this is an indexed read of at most one row.
 QStringList selectByPlate();
+// The plates stored among `count` texts (parameters 0 to count - 1), in
+// plate order: an index read of each on the key.
+QStringList platesAmong(int count);
 // The columns that UPDATE and INSERT write, in parameter order.
 QStringList writtenColumns();
 

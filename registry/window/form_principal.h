@@ -156,6 +156,9 @@ public:
     // Save and delete (registry/window/vehicle_save.cpp, registry/window/vehicle_delete.cpp).
     void Button5Click();
     void Button4Click();
+    // Salvar's save: true once the vehicle is written, false when the user
+    // answered a question so that nothing was. A failure raises.
+    bool save();
 
     // Document-expiry notice (registry/window/expiry_notice.cpp). The overload with
     // a date lets tests fix today.
@@ -257,24 +260,33 @@ private:
     void rememberShownValues(LoadedVehicle& loaded) const;
     // Loads the vehicle with this plate as stored now; false when none is.
     bool loadStoredVehicle(const QString& plate);
-    // One attempt of the save; false when a concurrent change made the
-    // server refuse it and the save should look again.
-    bool saveAttempt(const QString& plate, bool lastAttempt);
+    // One attempt of the save. LookAgain: a concurrent change made the
+    // server refuse it; `asked` says whether the user answered a question
+    // on the way.
+    enum class SaveStep { Written,
+                          Declined,
+                          LookAgain };
+    SaveStep saveAttempt(const QString& plate, bool lastAttempt, bool& asked);
     // The question a save must ask before it writes over what is stored now.
     enum class SaveQuestion { None,
                               Replace,
                               StoreAgain,
-                              Overwrite };
+                              Overwrite,
+                              OtherForm };
     SaveQuestion saveQuestion(const QString& plate, const std::optional<Vehicle>& stored);
     // The save's question, asked with no transaction open: false when the
     // user said no (nothing is to be written).
     bool mayOverwrite(SaveQuestion question, const QString& plate, const std::optional<Vehicle>& stored);
+    // Whether a typed plate of one standard names the vehicle stored under
+    // the same plate of the other: true, that row takes the typed plate;
+    // false, the typed plate is a new vehicle.
+    bool isSameVehicle(const QString& typed, const QString& stored);
     // The values the save writes: the entered value of each column whose
     // control no longer shows what the load put there, the stored one of every
     // other. Raises the conversion or photo error that stops the save.
     Vehicle enteredVehicle(bool update, bool& photoFromRow);
     // The vehicle just written is the one the form shows from now on.
-    void rememberSaved(const QString& plate, const Vehicle& written);
+    void rememberSaved(const Vehicle& written);
     void buildFromDescription();
     void bindEvents(const FormDescription::Component& component, QObject* object);
     void orderTabs(const QHash<QString, QObject*>& byName);

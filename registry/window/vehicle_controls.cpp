@@ -13,6 +13,17 @@
 #include <QLineEdit>
 #include <QWidget>
 
+namespace {
+
+// A line edit's value is its Qt property: the plate gives its empty places
+// there as blanks, which QLineEdit::text() drops.
+QString valueOf(const QLineEdit* edit)
+{
+    return edit->property("text").toString();
+}
+
+} // namespace
+
 namespace VehicleControls {
 
 const QList<VehicleColumn>& loadOrder()
@@ -44,7 +55,7 @@ QVariant shownValue(const QWidget* control)
     if (const auto* memo = qobject_cast<const NotesMemo*>(control))
         return memo->text();
     if (const auto* edit = qobject_cast<const QLineEdit*>(control))
-        return edit->text();
+        return valueOf(edit);
     return QVariant();
 }
 
@@ -62,9 +73,9 @@ void show(QWidget* control, VehicleColumn column, const Vehicle& vehicle)
     } else if (auto* plate = qobject_cast<PlateEdit*>(control)) {
         // A stored empty plate is a row of its own, unlike an empty list's NULL.
         if (stored.isValid())
-            plate->setStoredText(stored.toString());
+            plate->setStoredPlate(stored.toString());
         else
-            plate->setText(QString());
+            plate->setPlate(QString());
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->setText(vehicle.storedText(column));
     }
@@ -81,7 +92,8 @@ void clear(QWidget* control)
     } else if (auto* memo = qobject_cast<NotesMemo*>(control)) {
         memo->setText(QString());
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        edit->clear();
+        // Through the value, as it is read: the plate empties to its empty plate.
+        edit->setProperty("text", QString());
     }
 }
 
@@ -97,8 +109,8 @@ QVariant enteredValue(const QWidget* control, ColumnType type)
         return memo->text();
     if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
         if (type == ColumnType::Integer)
-            return StrToInt(edit->text());
-        return edit->text();
+            return StrToInt(valueOf(edit));
+        return valueOf(edit);
     }
     return QVariant();
 }

@@ -12,7 +12,7 @@ void TFormPrincipal::Button4Click()
         return;
 
     // The plate shown in the form, not the grid's row, says what goes.
-    const QString plate = EPlaca_->text();
+    const QString plate = EPlaca_->plate();
     if (VehicleRules::remove(*Tr_Geral_, *Qry_Geral_, plate) == VehicleRules::RemoveOutcome::NotStored) {
         // Only a vehicle that this window has seen can have been deleted by
         // someone else; a plate nobody stored deletes nothing, silently.

@@ -8,6 +8,7 @@
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/fleet/concurrent_change.h"
+#include "registry/fleet/plate_key.h"
 #include "registry/fleet/vehicle_rules.h"
 #include "registry/fleet/vehicle_statements.h"
 #include "registry/photo/pending_photo.h"
@@ -24,22 +25,6 @@ void zeroIfEmpty(QLineEdit* edit)
 {
     if (edit->text().isEmpty())
         edit->setText(QStringLiteral("0"));
-}
-
-// The version of the vehicle as the window's own list holds it, for a vehicle
-// that the form was not filled from; none when the list does not have it.
-std::optional<VehicleVersion> versionInList(Query& browse, const QString& plate)
-{
-    if (!browse.isOpen())
-        return std::nullopt;
-    browse.first();
-    if (!browse.locate(columnName(VehicleColumn::Plate), plate))
-        return std::nullopt;
-    try {
-        return Vehicle::fromRow(browse).version();
-    } catch (...) {
-        return VehicleVersion();
-    }
 }
 
 // Where a failed save leaves the list: on the vehicle it was to update, or on
@@ -95,6 +80,20 @@ void nameWrittenBlobs(PhotoImage& image, NamedNotes& notes, LoadedVehicle& loade
     cache.findText(loaded.vehicle.storedText(VehicleColumn::Photo), image.size(), read.nameOnceWritten);
 }
 
+// No row has the typed plate: the one stored under another spelling of it,
+// or under the same plate in the other standard, read as check() reads it;
+// `similar` says which.
+std::optional<Vehicle> checkSimilar(Transaction& transaction, Query& query, const Connection& connection,
+                                    const LoadedVehicle& loaded, const QString& plate,
+                                    std::optional<VehicleRules::SimilarPlate>& similar, VehicleRules::KnownPhoto& read)
+{
+    similar = VehicleRules::findSimilarPlate(query, plate);
+    if (!similar)
+        return std::nullopt;
+    return VehicleRules::check(transaction, query, similar->stored, shownPhoto(connection, loaded, similar->stored),
+                               read);
+}
+
 // Ends the save's check transaction on any way out that leaves it open, so
 // no box is shown while it is.
 struct CheckEnd {
@@ -115,30 +114,70 @@ struct CheckEnd {
 
 void TFormPrincipal::Button5Click()
 {
-    const QString plate = EPlaca_->text();
-    for (int attempt = 1; !saveAttempt(plate, attempt >= ConcurrentChange::kAttempts); ++attempt)
-        ConcurrentChange::backOff(attempt);
+    save();
 }
 
-bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
+bool TFormPrincipal::save()
+{
+    const QString plate = EPlaca_->plate();
+    for (int attempt = 1;;) {
+        bool asked = false;
+        switch (saveAttempt(plate, attempt >= ConcurrentChange::kAttempts, asked)) {
+        case SaveStep::Written: return true;
+        case SaveStep::Declined: return false;
+        case SaveStep::LookAgain: break;
+        }
+        // Only the races lost without the user are bounded: after a question
+        // the user decides again on what is stored now.
+        attempt = asked ? 1 : attempt + 1;
+        ConcurrentChange::backOff(attempt);
+    }
+}
+
+TFormPrincipal::SaveStep TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt, bool& asked)
 {
     // The row as stored now, read in the transaction that the write then runs
     // in when nobody else changed it. A question is asked only after that
     // transaction has ended, and the write after it looks at the row again.
     const CheckEnd checkEnd{*Tr_Geral_, *Qry_Geral_};
     VehicleRules::KnownPhoto read;
-    const std::optional<Vehicle> stored = VehicleRules::check(*Tr_Geral_, *Qry_Geral_, plate, shownPhoto(*AIBDUV_, loaded_, plate), read);
-    const SaveQuestion question = saveQuestion(plate, stored);
+    std::optional<Vehicle> stored = VehicleRules::check(*Tr_Geral_, *Qry_Geral_, plate, shownPhoto(*AIBDUV_, loaded_, plate), read);
+    SaveQuestion question = saveQuestion(plate, stored);
+    // The row the save writes: the typed plate's, or one stored under
+    // another spelling or the other standard that the user takes for it.
+    QString row = plate;
+    if (!stored && question == SaveQuestion::None) {
+        std::optional<VehicleRules::SimilarPlate> similar;
+        stored = checkSimilar(*Tr_Geral_, *Qry_Geral_, *AIBDUV_, loaded_, plate, similar, read);
+        if (stored) {
+            row = similar->stored;
+            question = similar->kind == VehicleRules::SimilarPlate::Kind::Spelling ? SaveQuestion::Replace
+                                                                                   : SaveQuestion::OtherForm;
+        }
+    }
     if (question != SaveQuestion::None) {
         VehicleRules::endCheck(*Tr_Geral_, *Qry_Geral_);
-        if (!mayOverwrite(question, plate, stored))
-            return true;
+        asked = true;
+        if (question == SaveQuestion::OtherForm) {
+            if (!isSameVehicle(plate, row)) {
+                stored.reset();
+                row = plate;
+            }
+        } else if (!mayOverwrite(question, row, stored)) {
+            return SaveStep::Declined;
+        }
+        // Taken for the stored spelling: the form shows it, and the next
+        // save finds the row by it.
+        if (row != plate && question == SaveQuestion::Replace)
+            EPlaca_->setStoredPlate(row);
     }
 
     const bool update = stored.has_value();
     VehicleRules::SaveRequest request;
-    request.plate = plate;
-    request.lastAttempt = lastAttempt;
+    request.plate = row;
+    // A race lost right after the user's answer is the case he was asked
+    // about: it is looked at, and asked about, again.
+    request.lastAttempt = lastAttempt && !asked;
     if (stored)
         request.expected = stored->version();
     VehicleRules::SaveResult result;
@@ -150,49 +189,58 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
             VehicleRules::save(*Tr_Geral_, *Qry_Geral_, request, result, read);
     } catch (...) {
         if (result.committed) {
-            rememberSaved(plate, result.written);
+            rememberSaved(result.written);
         } else {
             checkEnd.now();
-            placeBrowseAfterFailure(*Qry_Veiculos_, update, plate);
+            placeBrowseAfterFailure(*Qry_Veiculos_, update, row);
         }
         throw;
     }
     if (result.outcome != VehicleRules::SaveOutcome::Written)
-        return false;
-    rememberSaved(plate, result.written);
+        return SaveStep::LookAgain;
+    rememberSaved(result.written);
     if (question == SaveQuestion::None && stored)
         nameWrittenBlobs(*Img1_, writtenNotes_, loaded_, *stored, read);
     VehicleStatements::refreshAfterCommit(*Tr_Veiculos_, *Qry_Veiculos_,
                                           QString::fromUtf8(VehicleStatements::vehicleStoredMessage));
-    return true;
+    return SaveStep::Written;
 }
 
 TFormPrincipal::SaveQuestion TFormPrincipal::saveQuestion(const QString& plate, const std::optional<Vehicle>& stored)
 {
-    // A plate typed after "Novo" that a stored vehicle has: the user meant to
-    // add one, not to replace another.
-    if (stored && !loaded_.shown)
-        return SaveQuestion::Replace;
-
-    // The version this window has seen: the one its controls were filled
-    // from, or else the one in its list.
-    std::optional<VehicleVersion> seen;
+    if (stored) {
+        // A stored vehicle other than the one the form was filled from: a
+        // plate typed after "Novo", or over the shown vehicle's, that names
+        // another vehicle.
+        if (!loaded_.shown || stored->storedText(VehicleColumn::Plate) != loaded_.plate)
+            return SaveQuestion::Replace;
+        if (loaded_.vehicle.version() != stored->version())
+            return SaveQuestion::Overwrite;
+        return SaveQuestion::None;
+    }
+    // The vehicle the form was filled from is stored no more.
     if (loaded_.shown && loaded_.plate == plate)
-        seen = loaded_.vehicle.version();
-    else if (stored)
-        seen = versionInList(*Qry_Veiculos_, plate);
-
-    if (!stored && seen)
         return SaveQuestion::StoreAgain;
-    if (stored && (!seen || *seen != stored->version()))
-        return SaveQuestion::Overwrite;
     return SaveQuestion::None;
+}
+
+bool TFormPrincipal::isSameVehicle(const QString& typed, const QString& stored)
+{
+    const QString question = PlateKey::isMercosul(PlateKey::of(typed))
+                                 ? QStringLiteral("Já existe um veículo com a placa %1, e %2 é a mesma placa no padrão Mercosul. ")
+                                 : QStringLiteral("Já existe um veículo com a placa %1, e %2 é a mesma placa no padrão antigo. ");
+    return MessageBox::confirmNoByDefault(
+        this, question.arg(stored, typed)
+                  + QStringLiteral("É o mesmo veículo?\r\rSim: a placa dele passa a ser %1, com os dados desta tela.\r"
+                                   "Não: %1 é cadastrado como um veículo novo.")
+                        .arg(typed));
 }
 
 bool TFormPrincipal::mayOverwrite(SaveQuestion question, const QString& plate, const std::optional<Vehicle>& stored)
 {
     switch (question) {
-    case SaveQuestion::None: break;
+    case SaveQuestion::None:
+    case SaveQuestion::OtherForm: break;
     case SaveQuestion::Replace:
         return MessageBox::confirmNoByDefault(this, QStringLiteral("Já existe um veículo com a placa %1. Deseja "
                                                                    "substituir os dados dele pelos desta tela?")
@@ -214,7 +262,7 @@ bool TFormPrincipal::mayOverwrite(SaveQuestion question, const QString& plate, c
 Vehicle TFormPrincipal::enteredVehicle(bool update, bool& photoFromRow)
 {
     using C = VehicleColumn;
-    const bool loadedHere = loaded_.shown && loaded_.plate == EPlaca_->text();
+    const bool loadedHere = loaded_.shown && loaded_.plate == EPlaca_->plate();
     Vehicle values = loaded_.vehicle;
     const auto control = [this](C column) { return VehicleControls::controlOf(*this, column); };
     const auto changed = [&](C column) {
@@ -277,12 +325,12 @@ Vehicle TFormPrincipal::enteredVehicle(bool update, bool& photoFromRow)
     return values;
 }
 
-void TFormPrincipal::rememberSaved(const QString& plate, const Vehicle& written)
+void TFormPrincipal::rememberSaved(const Vehicle& written)
 {
     // From now on the form shows the version just written.
     LoadedVehicle saved;
     saved.shown = true;
-    saved.plate = plate;
+    saved.plate = written.storedText(VehicleColumn::Plate);
     saved.vehicle = written;
     rememberShownValues(saved);
     loaded_ = std::move(saved);

@@ -103,25 +103,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString plate = Win1252::decode(stored);
 
     PlateEdit edit;
-    edit.setText(plate);
-    const QString shown = edit.text();
+    edit.setPlate(plate);
+    const QString shown = edit.plate();
     edit.lettersFilled();
     if (fitsTheMask(plate))
         require(shown == plate);
     // Loaded, then loaded again from what it showed: nothing moves.
-    edit.setText(shown);
-    require(edit.text() == shown);
+    edit.setPlate(shown);
+    require(edit.plate() == shown);
 
     if (!keys.isEmpty()) {
         if (options & 2)
-            edit.clear();
+            edit.setPlate(QString());
         edit.setCursorPosition(int(options >> 4));
         for (const QChar c : Win1252::decode(keys))
             press(edit, c);
-        const QString typed = edit.text();
+        const QString typed = edit.plate();
         edit.lettersFilled();
-        edit.setText(typed);
-        require(edit.text() == typed);
+        edit.setPlate(typed);
+        require(edit.plate() == typed);
     }
     return 0;
 }

@@ -2,8 +2,12 @@
 // or delete by one is never overwritten by the other without a question, a
 // window's list does not decide what is stored, and open windows hold back
 // no garbage collection.
+#include "registry/fleet/concurrent_change.h"
 #include "server/server_test_helpers.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <memory>
 
@@ -38,6 +42,8 @@ private slots:
 
     void twoWindowsEditOneVehicle_data();
     void twoWindowsEditOneVehicle();
+    void conflictAfterTheAnswer_data();
+    void conflictAfterTheAnswer();
     void savedAfterAnotherWindowDeletedIt_data();
     void savedAfterAnotherWindowDeletedIt();
     void deletedTwice();
@@ -49,6 +55,8 @@ private slots:
 
 private:
     void openBoth();
+    // Until the window's UPDATE waits for a row another transaction holds.
+    bool updateWaits() const;
 
     std::unique_ptr<FirebirdServer> server_;
     std::unique_ptr<DriverClient> first_;
@@ -135,6 +143,73 @@ void ServerConflictsTest::twoWindowsEditOneVehicle()
     const DriverClient::Reply first = first_->command(clickSave());
     QVERIFY(first.ok);
     QCOMPARE(first.boxes.size(), answer == QLatin1String("ButtonYes") ? 1 : 0);
+}
+
+bool ServerConflictsTest::updateWaits() const
+{
+    const QDeadlineTimer bound(30000);
+    while (!bound.hasExpired()) {
+        if (server_->scalar(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                           "AND MON$SQL_TEXT STARTING WITH 'UPDATE VEICULOS SET'"))
+                .toInt()
+            > 0)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+void ServerConflictsTest::conflictAfterTheAnswer_data()
+{
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("once") << 1;
+    // The save used to give up after its bound of lost races, questions
+    // answered among them, with the engine's "deadlock / update conflicts
+    // with concurrent update".
+    QTest::newRow("more often than the save tries on its own") << ConcurrentChange::kAttempts + 1;
+}
+
+void ServerConflictsTest::conflictAfterTheAnswer()
+{
+    // The user answers Sim to "changed by another"; meanwhile a third user
+    // holds the row and commits while the UPDATE waits for it. That is the
+    // change the question is for: it is asked again, never the engine's text.
+    QFETCH(int, rounds);
+    first_ = std::make_unique<DriverClient>(server_->folder(), server_->password());
+    OPEN_WINDOW(*first_, *server_);
+    server_->execute(QStringLiteral("UPDATE VEICULOS SET COR = 'AZUL'"));
+    QVERIFY(first_->command(setText(QStringLiteral("EProprietario"), QStringLiteral("BRUNO"))).ok);
+
+    const QString hold = QDir(server_->folder()).filePath(QStringLiteral("box"));
+    QVERIFY(first_->command({QStringLiteral("hold"), hold, QString::number(rounds)}).ok);
+    first_->send(clickSave());
+    for (int round = 0; round < rounds; ++round) {
+        const QDeadlineTimer shown(60000);
+        while (!QFile::exists(hold + QStringLiteral(".up")) && !shown.hasExpired())
+            QTest::qWait(20);
+        QVERIFY2(QFile::exists(hold + QStringLiteral(".up")), qPrintable(QString::number(round)));
+        ServerSession other(*server_);
+        QVERIFY_THROWS_NO_EXCEPTION(other.execute(QStringLiteral("UPDATE VEICULOS SET COR = 'VERDE%1'").arg(round)));
+        QFile go(hold + QStringLiteral(".go"));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
+        if (!updateWaits()) {
+            QVERIFY_THROWS_NO_EXCEPTION(other.rollback());
+            const DriverClient::Reply ended = first_->collect();
+            QFAIL(qPrintable(QStringLiteral("round %1: %2").arg(round).arg(ended.boxes.join(QLatin1Char('\n')))));
+        }
+        QVERIFY_THROWS_NO_EXCEPTION(other.commit());
+        const QDeadlineTimer answered(60000);
+        while (QFile::exists(hold + QStringLiteral(".go")) && !answered.hasExpired())
+            QTest::qWait(20);
+    }
+
+    const DriverClient::Reply saved = first_->collect();
+    QVERIFY2(saved.ok, qPrintable(saved.value));
+    // Each answer met another change, and the last one was written.
+    QCOMPARE(saved.boxes, QStringList(rounds + 1, QStringLiteral("Confirmação|") + kChangedBox));
+    QCOMPARE(server_->scalar(QStringLiteral("SELECT PROPRIETARIO FROM VEICULOS")).toString(), QStringLiteral("BRUNO"));
+    QCOMPARE(server_->scalar(QStringLiteral("SELECT COR FROM VEICULOS")).toString(), QStringLiteral("BRANCA"));
 }
 
 void ServerConflictsTest::savedAfterAnotherWindowDeletedIt_data()

@@ -9,8 +9,9 @@
 //   set NAME TEXT | value NAME AMOUNT | select NAME TEXT | click NAME
 //   key NAME KEY (as QKeySequence names it, e.g. F5)
 //   text NAME | answer BUTTON | close | alive | quit
-//   hold PATH   (the next box waits: PATH.up is made when it shows, and it is
-//                answered once PATH.go exists, so a test acts meanwhile)
+//   hold PATH [COUNT]   (the next box, or the next COUNT, each waits: PATH.up
+//                is made when it shows, and it is answered once PATH.go
+//                exists, so a test acts meanwhile; both then go)
 //   exit   (std::exit with the application object still alive)
 //   property COMPONENT NAME VALUE   (a property of any component, e.g. AIBDUV)
 //   cancel-wait   (once the wait panel shows, a click on Novo, which must
@@ -166,6 +167,7 @@ private:
         }
         if (command == QLatin1String("hold")) {
             hold_ = fields.value(1);
+            held_ = fields.size() > 2 ? fields.value(2).toInt() : 1;
             return {};
         }
         if (command == QLatin1String("close")) {
@@ -250,10 +252,12 @@ private:
         return found;
     }
 
+    // A line edit's text is its Qt property, as another program reads it:
+    // the plate's keeps its blanks, QLineEdit::text() drops them.
     static void setText(QWidget* control, const QString& text)
     {
         if (auto* edit = qobject_cast<QLineEdit*>(control))
-            edit->setText(text);
+            edit->setProperty("text", text);
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
             memo->setPlainText(text);
         else if (auto* date = qobject_cast<QDateEdit*>(control))
@@ -265,7 +269,7 @@ private:
     static QString textOf(QWidget* control)
     {
         if (auto* edit = qobject_cast<QLineEdit*>(control))
-            return edit->text();
+            return edit->property("text").toString();
         if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
             return memo->toPlainText();
         if (auto* list = qobject_cast<QComboBox*>(control))
@@ -289,7 +293,10 @@ private:
             }
             if (!QFile::exists(hold_ + QStringLiteral(".go")))
                 return;
-            hold_.clear();
+            QFile::remove(hold_ + QStringLiteral(".up"));
+            QFile::remove(hold_ + QStringLiteral(".go"));
+            if (--held_ <= 0)
+                hold_.clear();
         }
         auto* text = dialog->findChild<QLabel*>(QStringLiteral("MessageText"));
         reply(QStringLiteral("box\t%1\t%2").arg(escaped(dialog->windowTitle()), escaped(text ? text->text() : QString())));
@@ -320,6 +327,7 @@ private:
     QString waited_;
     QString answer_ = QStringLiteral("ButtonYes");
     QString hold_;
+    int held_ = 0;
     QByteArray pending_;
     QSocketNotifier* input_ = nullptr;
     QPointer<QWidget> host_;
