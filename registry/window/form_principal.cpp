@@ -61,6 +61,8 @@ TFormPrincipal::TFormPrincipal(QWidget* parent)
     bindGuarded(refresh, &QShortcut::activated, this, [this] { RefreshList(); });
     installFindPanel(*this);
     installExportActions(*this);
+    // What the controls show before any vehicle is theirs, not the user's.
+    rememberShownValues(loaded_);
     FormCreate();
 }
 

@@ -115,12 +115,19 @@ struct CheckEnd {
 
 void TFormPrincipal::Button5Click()
 {
-    const QString plate = EPlaca_->text();
-    for (int attempt = 1; !saveAttempt(plate, attempt >= ConcurrentChange::kAttempts); ++attempt)
-        ConcurrentChange::backOff(attempt);
+    save();
 }
 
-bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
+bool TFormPrincipal::save()
+{
+    const QString plate = EPlaca_->text();
+    bool written = false;
+    for (int attempt = 1; !saveAttempt(plate, attempt >= ConcurrentChange::kAttempts, written); ++attempt)
+        ConcurrentChange::backOff(attempt);
+    return written;
+}
+
+bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt, bool& written)
 {
     // The row as stored now, read in the transaction that the write then runs
     // in when nobody else changed it. A question is asked only after that
@@ -159,6 +166,7 @@ bool TFormPrincipal::saveAttempt(const QString& plate, bool lastAttempt)
     }
     if (result.outcome != VehicleRules::SaveOutcome::Written)
         return false;
+    written = true;
     rememberSaved(plate, result.written);
     if (question == SaveQuestion::None && stored)
         nameWrittenBlobs(*Img1_, writtenNotes_, loaded_, *stored, read);
@@ -218,7 +226,7 @@ Vehicle TFormPrincipal::enteredVehicle(bool update, bool& photoFromRow)
     Vehicle values = loaded_.vehicle;
     const auto control = [this](C column) { return VehicleControls::controlOf(*this, column); };
     const auto changed = [&](C column) {
-        return !loaded_.vehicle.readable(column)
+        return loaded_.emptied || !loaded_.vehicle.readable(column)
                || VehicleControls::shownValue(control(column)) != loaded_.shownValues[std::size_t(column)];
     };
     const auto enter = [&](C column) {
