@@ -165,8 +165,8 @@ public:
     bool hasUnsavedEdits() const;
     // Before an action replaces the shown vehicle: with unsaved edits, asks
     // whether to save them. True when the action may go on: nothing was
-    // changed, the user said "Não", or "Sim" and the save wrote. A failed
-    // save raises.
+    // changed, the user said "Não" (now or to these very edits before), or
+    // "Sim" and the save wrote. A failed save raises.
     bool mayReplaceShownVehicle();
     // The same before the window closes; a failed save is reported here, and
     // the window stays.
@@ -262,6 +262,8 @@ private:
     // and the question about unsaved edits tell a change by them.
     void rememberShownValues(LoadedVehicle& loaded) const;
     LoadedVehicle::ShownValues shownValuesNow() const;
+    // The user chose to drop the edits that the form holds now.
+    bool editsDropped() const;
     // The edits as the question and the note name them: "as alterações do
     // veículo ABC-1234".
     QString editedVehicle() const;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 // The stored vehicle that the form's controls were filled from, as it was
 // then, and what each control showed right after. The save compares the
@@ -30,8 +31,9 @@ struct LoadedVehicle {
     ShownValues shownValues;
     // The pending photo then: another one chosen since is an edit.
     QString pendingPhoto;
-    // What the controls showed when the user chose to drop the edits.
-    std::optional<ShownValues> droppedValues;
+    // What the controls and the pending photo held when the user chose to
+    // drop them.
+    std::optional<std::pair<ShownValues, QString>> dropped;
     // The name of the photo's stored version (storedBlobName) and the
     // attachment it holds in; empty when not known.
     QByteArray photoName;

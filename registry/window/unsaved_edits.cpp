@@ -36,14 +36,19 @@ QString TFormPrincipal::editedVehicle() const
     return QStringLiteral("o novo veículo, ainda sem placa");
 }
 
+bool TFormPrincipal::editsDropped() const
+{
+    return loaded_.dropped && loaded_.dropped->first == shownValuesNow() && loaded_.dropped->second == PendingPhoto::path();
+}
+
 bool TFormPrincipal::mayReplaceShownVehicle()
 {
-    if (!hasUnsavedEdits())
+    if (!hasUnsavedEdits() || editsDropped())
         return true;
     switch (MessageBox::confirmOrCancel(this, QStringLiteral("Deseja gravar %1?").arg(editedVehicle()))) {
     case MessageBox::Answer::Cancel: return false;
     case MessageBox::Answer::No:
-        loaded_.droppedValues = shownValuesNow();
+        loaded_.dropped = {shownValuesNow(), PendingPhoto::path()};
         return true;
     case MessageBox::Answer::Yes: break;
     }
@@ -72,7 +77,7 @@ bool TFormPrincipal::mayClose()
 void TFormPrincipal::noteDroppedEdits() const noexcept
 {
     try {
-        if (!hasUnsavedEdits() || loaded_.droppedValues == shownValuesNow())
+        if (!hasUnsavedEdits() || editsDropped())
             return;
         const QString line = QStringLiteral("%1: %2 fechado sem gravar %3.\n")
                                  .arg(QCoreApplication::applicationName(), windowTitle(), editedVehicle());
