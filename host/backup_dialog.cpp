@@ -3,6 +3,7 @@
 #include "host/backup_files.h"
 #include "host/host_messages.h"
 #include "platform/message_box.h"
+#include "registry/db/database_file_identity.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -87,7 +88,7 @@ void BackupDialog::accept()
     }
     if (!server) {
         file = DatabaseLocation::normalized(file);
-        if (file == DatabaseLocation::normalized(login_.database)) {
+        if (namesSameFile(file, DatabaseLocation::normalized(login_.database))) {
             HostMessages::error(this, QStringLiteral("A cópia não pode ser gravada sobre o próprio banco de dados."));
             return;
         }

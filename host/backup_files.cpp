@@ -39,6 +39,12 @@ QString closeCopyName(const QString& database, const QDateTime& when)
     return closeCopyPrefix(database) + when.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) + QStringLiteral(".fbk");
 }
 
+bool isCloseCopyName(const QString& file)
+{
+    static const QRegularExpression pattern(QStringLiteral("-ao-fechar-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.fbk$"));
+    return pattern.match(QFileInfo(file).fileName()).hasMatch();
+}
+
 QStringList copiesToRemove(const QString& folder, const QString& database, const QDateTime& now)
 {
     const QString prefix = closeCopyPrefix(database);

@@ -17,6 +17,8 @@ QString defaultName(const QDateTime& when);
 // A copy made at close of `database`: its base name, "-ao-fechar-" and the
 // time to the second, so that copies of several databases share a folder.
 QString closeCopyName(const QString& database, const QDateTime& when);
+// Whether `file` has such a name.
+bool isCloseCopyName(const QString& file);
 
 // The copies made at close of `database` in `folder` that go: all but the
 // last 7, and the newest of each of the last 4 weeks. Copies of other

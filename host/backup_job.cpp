@@ -1,17 +1,16 @@
 #include "host/backup_job.h"
 
 #include "host/backup_files.h"
+#include "host/close_copy_log.h"
+#include "platform/partial_file.h"
 #include "registry/db/connection.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 namespace BackupJob {
@@ -134,8 +133,21 @@ QString commonFailure(const EServiceError& error, const DatabaseLogin& login)
 
 } // namespace
 
+void removeUnfinished(const QString& folder)
+{
+    for (const QString& meant : PartialFile::removeOrphans(folder))
+        if (BackupFiles::isCloseCopyName(meant))
+            CloseCopyLog::recordFailure(
+                QStringLiteral("A cópia de segurança \"%1\", feita ao fechar, não terminou: o programa que a gravava foi "
+                               "interrompido. O arquivo incompleto foi apagado; faça uma cópia agora em Arquivo → Cópia "
+                               "de segurança.")
+                    .arg(meant));
+}
+
 Summary backup(const DatabaseLogin& login, const QString& file, const Progress& progress, const std::atomic_bool* cancel)
 {
+    if (!ServiceManager::onServer(login.database))
+        removeUnfinished(QFileInfo(file).absolutePath());
     const qint64 rows = progress ? rowsToWrite(login) : 0;
     Estimate estimate(rows, QLatin1String("writing data for table"), QLatin1String("records written"));
     const ServiceManager::Report report = ServiceManager::backup(
@@ -158,28 +170,16 @@ Summary restore(const QString& file, const DatabaseLogin& target, bool replace, 
 {
     const ServiceManager::Login login = serviceLogin(target);
     const bool server = ServiceManager::onServer(login.database);
-    // Replacing a local file: the restore goes to a new name first, so the
-    // old database stays whole until the new one is.
-    QString into = login.database;
-    if (replace && !server && QFileInfo::exists(into))
-        into = QFileInfo(into).dir().filePath(QStringLiteral(".frota-nova-%1").arg(QFileInfo(into).fileName()));
-    if (into != login.database)
-        QFile::remove(into);
+    if (!server)
+        removeUnfinished(QFileInfo(login.database).absolutePath());
     Estimate estimate(0, QLatin1String("restoring data for table"), QLatin1String("records restored"));
     const ServiceManager::Report report = ServiceManager::restore(
-        {into, login.user, login.password}, file,
+        login, file,
         [&](const QString& line) {
             if (progress)
                 progress(estimate.percent(line), line);
         },
-        cancel);
-    if (into != login.database) {
-        const QByteArray from = QFile::encodeName(into);
-        if (std::rename(from.constData(), QFile::encodeName(login.database).constData()) != 0) {
-            QFile::remove(into);
-            throw EServiceError(ServiceFault::NoPermission, login.database);
-        }
-    }
+        cancel, replace && !server);
     Summary summary = summaryOf(login.database, report);
     if (!server)
         summary.bytes = QFileInfo(login.database).size();

@@ -31,6 +31,10 @@ Summary backup(const DatabaseLogin& login, const QString& file, const Progress& 
 Summary restore(const QString& file, const DatabaseLogin& target, bool replace = false,
                 const Progress& progress = {}, const std::atomic_bool* cancel = nullptr);
 
+// Removes the partial files that backups and restores killed midway left in
+// `folder`; a copy at close among them is reported as a failed one.
+void removeUnfinished(const QString& folder);
+
 QString backupDoneText(const Summary& summary);
 QString restoreDoneText(const Summary& summary);
 QString backupFailureText(const EServiceError& error, const DatabaseLogin& login, const QString& file);

@@ -21,7 +21,7 @@ void addBackupActions(HostWindow* window, QMenu* menu)
         RestoreDialog dialog(window->login(), window);
         if (dialog.exec() != QDialog::Accepted || !dialog.connectChosen())
             return;
-        window->setLogin(dialog.restoredLogin());
+        window->reconnect(dialog.restoredLogin());
         HostSettings::remember(dialog.restoredLogin());
         window->showStatus(
             QStringLiteral("Os módulos abertos a partir de agora usam o banco %1.").arg(dialog.restoredLogin().database));

@@ -2,7 +2,9 @@
 
 #include "host/backup_files.h"
 #include "host/backup_job.h"
+#include "host/close_copy_log.h"
 #include "host/database_location.h"
+#include "registry/db/database_file_identity.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -21,22 +23,6 @@ namespace {
 
 const QString enabledKey = QStringLiteral("copias/ao_fechar");
 const QString folderKey = QStringLiteral("copias/pasta");
-const QString failureKey = QStringLiteral("copias/ultima_falha");
-
-void writeLog(const QString& line)
-{
-    const QString path = logPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile log(path);
-    if (log.open(QIODevice::Append | QIODevice::Text))
-        log.write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + line + u'\n').toUtf8());
-}
-
-void remember(const QString& failure)
-{
-    writeLog(QStringLiteral("FALHOU: ") + QString(failure).replace(u'\r', u' '));
-    QSettings().setValue(failureKey, failure);
-}
 
 } // namespace
 
@@ -64,14 +50,6 @@ void setFolder(const QString& folder)
         QSettings().setValue(folderKey, DatabaseLocation::normalized(folder));
 }
 
-QString logPath()
-{
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty())
-        state = QDir::home().filePath(QStringLiteral(".local/state"));
-    return QDir(state).filePath(QStringLiteral("frota/copias.log"));
-}
-
 void startAfterClose(const QStringList& databases, const QString& program, int waitMs)
 {
     if (!enabled())
@@ -86,7 +64,7 @@ void startAfterClose(const QStringList& databases, const QString& program, int w
         if (QProcess::startDetached(program, {QStringLiteral("--close-copy"), database}, QString(), &pid))
             started << pid;
         else
-            remember(QStringLiteral("Não foi possível começar a cópia de segurança de \"%1\" ao fechar.").arg(database));
+            CloseCopyLog::recordFailure(QStringLiteral("Não foi possível começar a cópia de segurança de \"%1\" ao fechar.").arg(database));
     }
     // The process is not our child (it is started detached), so it is gone
     // once no signal reaches it.
@@ -109,35 +87,28 @@ int run(const QString& database)
     const QString file = QDir(into).filePath(BackupFiles::closeCopyName(path, when));
     const DatabaseLogin login{path, DatabaseLocation::defaultUserName(), QString()};
     if (!QDir().mkpath(into)) {
-        remember(QStringLiteral("A cópia de segurança de \"%1\" feita ao fechar falhou: não foi possível criar a pasta "
-                                "\"%2\".")
-                     .arg(path, into));
+        CloseCopyLog::recordFailure(QStringLiteral("A cópia de segurança de \"%1\" feita ao fechar falhou: não foi possível criar a pasta "
+                                                   "\"%2\".")
+                                        .arg(path, into));
         return 1;
     }
     try {
         const BackupJob::Summary summary = BackupJob::backup(login, file);
-        writeLog(QStringLiteral("cópia de %1 em %2 (%3)").arg(path, file, BackupFiles::sizeText(summary.bytes)));
+        CloseCopyLog::write(QStringLiteral("cópia de %1 em %2 (%3)").arg(path, file, BackupFiles::sizeText(summary.bytes)));
     } catch (const EServiceError& error) {
-        remember(QStringLiteral("A cópia de segurança de \"%1\" feita ao fechar falhou:\r%2")
-                     .arg(path, BackupJob::backupFailureText(error, login, file)));
+        CloseCopyLog::recordFailure(QStringLiteral("A cópia de segurança de \"%1\" feita ao fechar falhou:\r%2")
+                                        .arg(path, BackupJob::backupFailureText(error, login, file)));
         return 1;
     } catch (const std::exception& error) {
-        remember(QStringLiteral("A cópia de segurança de \"%1\" feita ao fechar falhou:\r%2")
-                     .arg(path, QString::fromLocal8Bit(error.what())));
+        CloseCopyLog::recordFailure(QStringLiteral("A cópia de segurança de \"%1\" feita ao fechar falhou:\r%2")
+                                        .arg(path, QString::fromLocal8Bit(error.what())));
         return 1;
     }
+    // A copy's name that is a link to the database itself stays.
     for (const QString& old : BackupFiles::copiesToRemove(into, path, QDateTime::currentDateTime()))
-        QFile::remove(old);
+        if (!namesSameFile(old, path))
+            QFile::remove(old);
     return 0;
-}
-
-QString takeLastFailure()
-{
-    QSettings settings;
-    const QString failure = settings.value(failureKey).toString();
-    if (!failure.isEmpty())
-        settings.remove(failureKey);
-    return failure;
 }
 
 } // namespace CloseCopy

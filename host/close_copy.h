@@ -19,15 +19,8 @@ void setFolder(const QString& folder);
 // `waitMs` for them; beyond that they finish on their own.
 void startAfterClose(const QStringList& databases, const QString& program, int waitMs = 3000);
 
-// The work of that process: the backup, then the rotation. A failure is
-// logged and kept for the next start. Returns the exit code.
+// The work of that process: the backup, then the rotation. A failure goes
+// to CloseCopyLog. Returns the exit code.
 int run(const QString& database);
-
-// The failure of a copy since the last start, in Portuguese, or empty;
-// taken only once.
-QString takeLastFailure();
-
-// Where each copy at close, and each failure, is written down.
-QString logPath();
 
 } // namespace CloseCopy

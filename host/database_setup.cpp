@@ -82,8 +82,14 @@ Result create(const QString& database, const QString& user, const QString& passw
         // The file was not there before; whatever a failed creation left is ours.
         if (local)
             QFile::remove(result.database);
-        throw EDatabaseSetupError(QStringLiteral("Não foi possível criar o banco de dados \"%1\": %2")
-                                      .arg(result.database, creationReason(error)));
+        QString text = QStringLiteral("Não foi possível criar o banco de dados \"%1\": %2")
+                           .arg(result.database, creationReason(error));
+        if (!local && !error.leftBehind().isEmpty())
+            text += QStringLiteral("\rO servidor deixou no disco o arquivo incompleto \"%1\", que não é um banco de "
+                                   "dados e que só se apaga no próprio servidor: peça ao administrador do servidor que "
+                                   "o apague e que libere espaço antes de tentar de novo.")
+                        .arg(result.database.mid(result.database.indexOf(u':') + 1));
+        throw EDatabaseSetupError(text);
     } catch (const std::exception& error) {
         if (local)
             QFile::remove(result.database);

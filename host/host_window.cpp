@@ -223,6 +223,23 @@ void HostWindow::setLogin(const DatabaseLogin& login)
     }
 }
 
+void HostWindow::reconnect(const DatabaseLogin& login)
+{
+    login_ = login;
+    updateConnectionLabel();
+    // Reopened before the list comes back: beside it the area is narrower
+    // than the module was laid out for, and its form is cut on the left.
+    QList<int> stale;
+    for (const int moduleId : std::as_const(openModules_)) {
+        if (!sameLogin(openedWith_.value(moduleId), login_))
+            stale.append(moduleId);
+    }
+    std::sort(stale.begin(), stale.end());
+    for (const int moduleId : std::as_const(stale))
+        openModule(moduleId - 1);
+    setLogin(login_);
+}
+
 void HostWindow::updateConnectionLabel()
 {
     // Database and user only: the password is never shown.
@@ -236,7 +253,7 @@ bool HostWindow::editConnection()
     DatabaseLogin login = login_;
     if (!ConnectionDialog::edit(this, login))
         return false;
-    setLogin(login);
+    reconnect(login);
     if (staleModuleOpen()) {
         showStatus(QStringLiteral("Os módulos abertos a partir de agora usam o banco %1; clique duas vezes num "
                                   "módulo aberto para reabri-lo com ele.")

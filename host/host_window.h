@@ -26,6 +26,11 @@ public:
     ~HostWindow() override;
 
     void setLogin(const DatabaseLogin& login);
+    // Connected to another database ("Conectar", or a restored copy): each
+    // module open with the old login opens afresh with this one, filling the
+    // area as at its first opening. One whose window stays is opened again
+    // from the list.
+    void reconnect(const DatabaseLogin& login);
     const DatabaseLogin& login() const { return login_; }
 
     // Loads every module of the folder and lists it. Failures show in the

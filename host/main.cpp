@@ -1,5 +1,7 @@
 #include "host/backup_cli.h"
+#include "host/backup_job.h"
 #include "host/close_copy.h"
+#include "host/close_copy_log.h"
 #include "host/database_location.h"
 #include "host/database_setup.h"
 #include "host/engine_folders.h"
@@ -15,6 +17,7 @@
 #include "host/termination_signals.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QTimer>
 #include <cstdio>
@@ -215,7 +218,12 @@ int main(int argc, char** argv)
             for (const QString& problem : problems)
                 HostMessages::print(problem);
 
-        if (const QString failure = CloseCopy::takeLastFailure(); !failure.isEmpty())
+        // What a backup or a restore killed midway left goes, and a copy at
+        // close among it is told as a failed one.
+        BackupJob::removeUnfinished(CloseCopy::folder());
+        if (DatabaseLocation::isLocal(login.database))
+            BackupJob::removeUnfinished(QFileInfo(login.database).absolutePath());
+        if (const QString failure = CloseCopyLog::takeLastFailure(); !failure.isEmpty())
             HostMessages::error(&window, failure);
 
         if (!databaseGiven && !DatabaseLocation::exists(login.database)) {

@@ -3,6 +3,7 @@
 #include "host/backup_files.h"
 #include "host/host_messages.h"
 #include "platform/message_box.h"
+#include "registry/db/database_file_identity.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -104,9 +105,16 @@ void RestoreDialog::accept()
     }
     if (!server)
         file = DatabaseLocation::normalized(file);
-    if (target.database == DatabaseLocation::normalized(current_.database)) {
+    const QString current = DatabaseLocation::normalized(current_.database);
+    if (server ? target.database == current : namesSameFile(target.database, current)) {
         HostMessages::error(this, QStringLiteral("\"%1\" é o banco de dados em uso. A restauração nunca o substitui; "
                                                  "escolha outro nome.")
+                                      .arg(target.database));
+        return;
+    }
+    if (!server && namesSameFile(target.database, file)) {
+        HostMessages::error(this, QStringLiteral("\"%1\" é a própria cópia que seria restaurada. A restauração nunca a "
+                                                 "substitui; escolha outro nome para o banco novo.")
                                       .arg(target.database));
         return;
     }

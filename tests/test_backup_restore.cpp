@@ -4,6 +4,7 @@
 #include "host/backup_files.h"
 #include "host/backup_job.h"
 #include "host/close_copy.h"
+#include "host/close_copy_log.h"
 #include "host/demo_fleet.h"
 #include "host/host_options.h"
 #include "host/restore_dialog.h"
@@ -11,6 +12,7 @@
 #include "support/modal_boxes.h"
 #include "support/temp_database.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -22,6 +24,11 @@
 
 #include <atomic>
 #include <thread>
+
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +56,18 @@ void fillFleet(TempDatabase& database)
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// What a backup or a restore makes before its file is whole.
+QStringList partialFilesIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".frota-*")}, QDir::Files | QDir::Hidden);
+}
+
+int permissionsOf(const QString& path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 int runProgram(const QString& program, const QStringList& arguments, QString* output = nullptr)
@@ -79,6 +98,12 @@ private slots:
     void badBackupFiles();
     void cancelLeavesNoFile();
     void restoreReplacesOnlyWhenWhole();
+    void neverOverTheDatabase_data();
+    void neverOverTheDatabase();
+    void restoreNeverOverItsCopy();
+    void copiesAreTheOwnersAlone();
+    void killedMidwayLeavesNothing_data();
+    void killedMidwayLeavesNothing();
     void rotation_data();
     void rotation();
     void copyAtClose();
@@ -326,6 +351,219 @@ void TestBackupRestore::restoreReplacesOnlyWhenWhole()
     QCOMPARE(filesIn(dir_->path()), QStringList({"copia.fbk", "existente.fdb", "ruim.fbk"}));
 }
 
+void TestBackupRestore::neverOverTheDatabase_data()
+{
+    // How the copy's path reaches the database's file; made in the test's
+    // folder from the database's folder and name.
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a folder that is a symbolic link to its folder") << "symlink folder";
+    QTest::newRow("a name that is a symbolic link to it") << "symlink file";
+    QTest::newRow("a hard link") << "hard link";
+    QTest::newRow("..") << "dotdot";
+    QTest::newRow("a bind mount of its folder") << "bind mount";
+}
+
+// A backup through such a path used to write the copy over the database.
+void TestBackupRestore::neverOverTheDatabase()
+{
+    QFETCH(QString, how);
+    TempDatabase source;
+    source.insertNumberedVehicles(5);
+    const QFileInfo database(source.path());
+    const QString folder = database.absolutePath();
+    const QByteArray folderName = QFile::encodeName(folder);
+    QString target;
+    QByteArray mounted;
+    const auto unmount = qScopeGuard([&] {
+        if (!mounted.isEmpty())
+            ::umount(mounted.constData());
+    });
+    if (how == "symlink folder") {
+        QVERIFY(QFile::link(folder, dir_->filePath("atalho")));
+        target = dir_->filePath("atalho/" + database.fileName());
+    } else if (how == "symlink file") {
+        QVERIFY(QFile::link(database.filePath(), dir_->filePath("copia.fbk")));
+        target = dir_->filePath("copia.fbk");
+    } else if (how == "hard link") {
+        target = dir_->filePath("ligado.fbk");
+        QCOMPARE(::link(QFile::encodeName(database.filePath()).constData(), QFile::encodeName(target).constData()), 0);
+    } else if (how == "dotdot") {
+        QVERIFY(QDir(folder).mkdir("sub"));
+        target = folder + "/sub/../" + database.fileName();
+    } else {
+        QVERIFY(QDir(dir_->path()).mkdir("montado"));
+        const QByteArray mountPoint = QFile::encodeName(dir_->filePath("montado"));
+        if (::mount(folderName.constData(), mountPoint.constData(), nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("no bind mount here (needs root or CAP_SYS_ADMIN)");
+        mounted = mountPoint;
+        target = dir_->filePath("montado/" + database.fileName());
+    }
+    const QStringList rows = fleetRows(source.path(), kUser);
+    try {
+        BackupJob::backup(local(source.path()), target);
+        QFAIL("a copy was written over the database");
+    } catch (const EServiceError& error) {
+        QCOMPARE(int(error.serviceFault()), int(ServiceFault::AlreadyExists));
+        QCOMPARE(BackupJob::backupFailureText(error, local(source.path()), target),
+                 QStringLiteral("A cópia não pode ser gravada sobre o próprio banco de dados."));
+    }
+    QCOMPARE(fleetRows(source.path(), kUser), rows);
+    QCOMPARE(partialFilesIn(folder), QStringList());
+
+    // Nor the host's dialog, nor the restore over the database in use.
+    BackupDialog backup(local(source.path()));
+    backup.fileEdit()->setText(target);
+    RestoreDialog restore(local(source.path()));
+    restore.fileEdit()->setText(dir_->filePath("qualquer.fbk"));
+    restore.databaseEdit()->setText(target);
+    ModalBoxes boxes;
+    backup.accept();
+    restore.accept();
+    QCOMPARE(boxes.texts().size(), 2);
+    QCOMPARE(boxes.texts().first(), QStringLiteral("A cópia não pode ser gravada sobre o próprio banco de dados."));
+    QVERIFY2(boxes.texts().last().contains("é o banco de dados em uso"), qPrintable(boxes.texts().last()));
+    QVERIFY(!backup.running() && !restore.running());
+    QCOMPARE(fleetRows(source.path(), kUser), rows);
+}
+
+// Asked to replace, a restore whose new database is the copy itself would
+// put the database where its only copy was.
+void TestBackupRestore::restoreNeverOverItsCopy()
+{
+    TempDatabase source;
+    source.insertNumberedVehicles(5);
+    const QString file = dir_->filePath("copia.fbk");
+    BackupJob::backup(local(source.path()), file);
+    const QByteArray copy = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(QFile::link(dir_->path(), dir_->filePath("atalho")));
+    const QString target = dir_->filePath("atalho/copia.fbk");
+    try {
+        BackupJob::restore(file, local(target), true);
+        QFAIL("the copy was replaced by the database restored from it");
+    } catch (const EServiceError& error) {
+        QCOMPARE(int(error.serviceFault()), int(ServiceFault::AlreadyExists));
+    }
+    QFile after(file);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), copy);
+
+    RestoreDialog dialog(local(source.path()));
+    dialog.fileEdit()->setText(file);
+    dialog.databaseEdit()->setText(target);
+    ModalBoxes boxes;
+    dialog.accept();
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.texts().first(), QStringLiteral("\"%1\" é a própria cópia que seria restaurada. A restauração nunca a "
+                                                   "substitui; escolha outro nome para o banco novo.")
+                                        .arg(target));
+    QCOMPARE(partialFilesIn(dir_->path()), QStringList());
+}
+
+// They hold the whole fleet: no other account reads them, whatever the umask.
+void TestBackupRestore::copiesAreTheOwnersAlone()
+{
+    TempDatabase source;
+    source.insertNumberedVehicles(5);
+    const mode_t saved = ::umask(0);
+    const auto restoreUmask = qScopeGuard([saved] { ::umask(saved); });
+    const QString file = dir_->filePath("copia.fbk");
+    BackupJob::backup(local(source.path()), file);
+    QCOMPARE(permissionsOf(file), 0600);
+    // Also when it replaces a file that others could read.
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    BackupJob::backup(local(source.path()), file);
+    QCOMPARE(permissionsOf(file), 0600);
+
+    QCOMPARE(CloseCopy::run(source.path()), 0);
+    const QStringList copies = filesIn(BackupFiles::defaultFolder());
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(permissionsOf(QDir(BackupFiles::defaultFolder()).filePath(copies.first())), 0600);
+
+    // A restored database is a database: its owner's and its group's.
+    BackupJob::restore(file, local(dir_->filePath("restaurado.fdb")));
+    QCOMPARE(permissionsOf(dir_->filePath("restaurado.fdb")), 0660);
+}
+
+void TestBackupRestore::killedMidwayLeavesNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("backup") << "--backup";
+    QTest::newRow("restore") << "--restore";
+    QTest::newRow("copy at close") << "--close-copy";
+}
+
+// A kill -9 used to leave its hidden partial file for good, and a copy at
+// close killed so was never told.
+void TestBackupRestore::killedMidwayLeavesNothing()
+{
+    QFETCH(QString, command);
+    TempDatabase source;
+    // Enough rows that the work is still on when it is stopped.
+    QStringList digits;
+    for (int d = 0; d < 10; ++d)
+        digits << QStringLiteral("SELECT %1 AS X FROM RDB$DATABASE").arg(d);
+    const QString digit = QStringLiteral("(%1)").arg(digits.join(QStringLiteral(" UNION ALL ")));
+    source.execute(QStringLiteral("INSERT INTO MOTORISTA (NOME) SELECT 'M' || (A.X * 10000 + B.X * 1000 + C.X * 100 "
+                                  "+ D.X * 10 + E.X) FROM %1 A CROSS JOIN %1 B CROSS JOIN %1 C CROSS JOIN %1 D "
+                                  "CROSS JOIN %1 E")
+                       .arg(digit));
+    const QString backupFile = dir_->filePath("copia.fbk");
+    if (command == "--restore")
+        BackupJob::backup(local(source.path()), backupFile);
+    const QString folder = command == "--close-copy" ? CloseCopy::folder() : dir_->path();
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList arguments = command == "--backup"    ? QStringList{command, source.path(), backupFile}
+                                  : command == "--restore" ? QStringList{command, backupFile, dir_->filePath("novo.fdb")}
+                                                           : QStringList{command, source.path()};
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("ISC_PASSWORD");
+    env.remove("ISC_USER");
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(FROTA_BIN_DIR "/frota"), arguments);
+    QVERIFY(process.waitForStarted());
+    // A hidden file of the user's that looks alike is none of ours.
+    const QString notes = QStringLiteral(".frota-minhas-notas.txt");
+    QFile foreign(QDir(folder).filePath(notes));
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.close();
+    const auto writing = [&] {
+        for (const QString& name : partialFilesIn(folder))
+            if (name != notes && !name.endsWith(".trava"))
+                return true;
+        return false;
+    };
+    const QDeadlineTimer deadline(60000);
+    while (!writing() && !deadline.hasExpired())
+        QThread::usleep(500);
+    QCOMPARE(::kill(pid_t(process.processId()), SIGSTOP), 0);
+    QVERIFY2(writing(), "the work ended before it could be stopped");
+
+    // Its maker still holds it.
+    BackupJob::removeUnfinished(folder);
+    QVERIFY(writing());
+    QVERIFY(CloseCopyLog::takeLastFailure().isEmpty());
+
+    ::kill(pid_t(process.processId()), SIGKILL);
+    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(writing());
+    BackupJob::removeUnfinished(folder);
+    QCOMPARE(partialFilesIn(folder), QStringList{notes});
+    QVERIFY(!QFile::exists(dir_->filePath("novo.fdb")));
+    const QString failure = CloseCopyLog::takeLastFailure();
+    if (command == "--close-copy") {
+        QVERIFY2(failure.contains("feita ao fechar, não terminou"), qPrintable(failure));
+        QFile log(CloseCopyLog::path());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains("FALHOU: A cópia de segurança"));
+    } else {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+}
+
 void TestBackupRestore::rotation_data()
 {
     QTest::addColumn<QList<int>>("hoursAgo");
@@ -382,7 +620,7 @@ void TestBackupRestore::copyAtClose()
     const QStringList copies = filesIn(folder);
     QCOMPARE(copies.size(), 1);
     QVERIFY2(copies.first().startsWith("test-ao-fechar-"), qPrintable(copies.first()));
-    QVERIFY(CloseCopy::takeLastFailure().isEmpty());
+    QVERIFY(CloseCopyLog::takeLastFailure().isEmpty());
 
     // In a process of its own, once this one has let go of the database, as
     // the host does at exit.
@@ -393,7 +631,7 @@ void TestBackupRestore::copyAtClose()
     }
     CloseCopy::startAfterClose({source.path(), source.path()}, QStringLiteral(FROTA_BIN_DIR "/frota"), 60000);
     QCOMPARE(filesIn(folder).size(), 2);
-    QVERIFY(CloseCopy::takeLastFailure().isEmpty());
+    QVERIFY(CloseCopyLog::takeLastFailure().isEmpty());
 
     // Moved in the settings, and switched off.
     CloseCopy::setFolder(dir_->filePath("outra"));
@@ -413,12 +651,12 @@ void TestBackupRestore::failedCopyAtCloseIsKept()
     file.close();
     QCOMPARE(CloseCopy::run(notADatabase), 1);
     QVERIFY(filesIn(BackupFiles::defaultFolder()).isEmpty());
-    const QString failure = CloseCopy::takeLastFailure();
+    const QString failure = CloseCopyLog::takeLastFailure();
     QVERIFY2(failure.startsWith(QStringLiteral("A cópia de segurança de \"%1\" feita ao fechar falhou").arg(notADatabase)),
              qPrintable(failure));
     // Shown once.
-    QVERIFY(CloseCopy::takeLastFailure().isEmpty());
-    QFile log(CloseCopy::logPath());
+    QVERIFY(CloseCopyLog::takeLastFailure().isEmpty());
+    QFile log(CloseCopyLog::path());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(log.readAll()).contains("FALHOU"));
 }
@@ -508,6 +746,13 @@ void TestBackupRestore::commandLine()
     QVERIFY2(output.contains("não é uma cópia de segurança do Firebird"), qPrintable(output));
     QVERIFY(frota({"--backup", dir_->filePath("nenhum.fdb"), dir_->filePath("nenhum.fbk")}, &output) != 0);
     QVERIFY2(output.contains("frota: "), qPrintable(output));
+    // A folder that links to the database's used to take the copy over it.
+    const QFileInfo database(source.path());
+    const QStringList rows = fleetRows(source.path(), kUser);
+    QVERIFY(QFile::link(database.absolutePath(), dir_->filePath("atalho")));
+    QVERIFY(frota({"--backup", source.path(), dir_->filePath("atalho/" + database.fileName())}, &output) != 0);
+    QVERIFY2(output.contains("A cópia não pode ser gravada sobre o próprio banco de dados."), qPrintable(output));
+    QCOMPARE(fleetRows(source.path(), kUser), rows);
     QCOMPARE(filesIn(dir_->path()), QStringList({"cron.fbk", "cron.fdb"}));
 }
 

@@ -7,10 +7,12 @@
 #include "support/form_fixture.h"
 #include "support/modal_boxes.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -62,6 +64,29 @@ void answerFileDialog(const QString& path, const QString& filter = {}, const std
     });
 }
 
+struct ShownBox {
+    QString title;
+    QString text;
+};
+
+// Answers the next message box with "OK" once it shows, and keeps what it
+// said.
+void answerMessageBox(const std::shared_ptr<ShownBox>& box)
+{
+    QTimer::singleShot(10, [box] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* text = dialog ? dialog->findChild<QLabel*>("MessageText") : nullptr;
+        auto* ok = dialog ? dialog->findChild<QAbstractButton*>("ButtonOk") : nullptr;
+        if (!text || !ok) {
+            answerMessageBox(box);
+            return;
+        }
+        box->title = dialog->windowTitle();
+        box->text = text->text();
+        ok->click();
+    });
+}
+
 } // namespace
 
 class TestFindPanel : public QObject {
@@ -69,8 +94,13 @@ class TestFindPanel : public QObject {
 
 private slots:
     void shortcutAndMenusOpenIt();
+    void escapeGivesTheFocusBack_data();
+    void escapeGivesTheFocusBack();
     void chosenVehicleGoesToTheForm();
     void exportWritesTheChosenFile();
+    void writtenFileIsToldInABox_data();
+    void writtenFileIsToldInABox();
+    void unwritableFileIsToldInABox_data();
     void unwritableFileIsToldInABox();
 };
 
@@ -110,6 +140,49 @@ void TestFindPanel::shortcutAndMenusOpenIt()
     QTRY_VERIFY(edit->hasFocus());
     QTest::keyClick(list, Qt::Key_Escape);
     QTRY_VERIFY(form.DBGrid1()->hasFocus());
+    QCOMPARE(fixture.errors(), QStringList{});
+}
+
+void TestFindPanel::escapeGivesTheFocusBack_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("chooses");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("the notes") << 0 << "MObs" << false << "MObs";
+    QTest::newRow("the plate, a vehicle chosen") << 0 << "EPlaca" << true << "EPlaca";
+    // The grid went with its page: the form's first control, not a button.
+    QTest::newRow("the grid, a vehicle chosen") << 1 << "DBGrid1" << true << "CMotorista";
+    QTest::newRow("no control") << 0 << "FormPrincipal" << false << "CMotorista";
+}
+
+void TestFindPanel::escapeGivesTheFocusBack()
+{
+    QFETCH(int, page);
+    QFETCH(QString, before);
+    QFETCH(bool, chooses);
+    QFETCH(QString, after);
+    FormFixture fixture;
+    addFleet(fixture);
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+    form.PageControl2()->setCurrentIndex(page);
+    QWidget* focused = before == QLatin1String("FormPrincipal") ? &form : form.findChild<QWidget*>(before);
+    focused->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    QTest::keyClick(focused, Qt::Key_F, Qt::ControlModifier);
+    auto* edit = form.findChild<QLineEdit*>("ELocalizar");
+    QTRY_VERIFY(edit->hasFocus());
+    if (chooses) {
+        QTest::keyClicks(edit, "joao");
+        QTRY_COMPARE_WITH_TIMEOUT(form.findChild<QAbstractItemView*>("GLocalizar")->model()->rowCount(), 1, 20000);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(form.EPlaca()->text(), QStringLiteral("KLM-5678"));
+    }
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(!edit->isVisible());
+    QWidget* now = QApplication::focusWidget();
+    QVERIFY2(now && now->objectName() == after, qPrintable(now ? now->objectName() : QStringLiteral("none")));
     QCOMPARE(fixture.errors(), QStringList{});
 }
 
@@ -174,7 +247,8 @@ void TestFindPanel::exportWritesTheChosenFile()
     QVERIFY(actionNames(form.DBGrid1()).contains("MnExportarVencimentos"));
 
     // The filter chosen gives the type when the name has no extension.
-    answerFileDialog(folder.filePath("frota"), "CSV separado por ponto e vírgula (*.csv)");
+    const auto written = std::make_shared<ShownBox>();
+    answerFileDialog(folder.filePath("frota"), "CSV separado por ponto e vírgula (*.csv)", [written] { answerMessageBox(written); });
     form.DBGrid1()->setFocus();
     QTest::keyClick(form.DBGrid1(), Qt::Key_E, Qt::ControlModifier);
     QFile csv(folder.filePath("frota.csv"));
@@ -182,28 +256,89 @@ void TestFindPanel::exportWritesTheChosenFile()
     const QList<QByteArray> lines = csv.readAll().split('\n');
     QCOMPARE(lines.size(), 5);
     QVERIFY(lines[2].startsWith("KLM-5678;"));
+    // It ends by naming the file and the number of vehicles.
+    QCOMPARE(written->title, QStringLiteral("Informação"));
+    QCOMPARE(written->text, QStringLiteral("3 veículos exportados para \"%1\".").arg(folder.filePath("frota.csv")));
 
-    answerFileDialog(folder.filePath("vencimentos.xlsx"));
+    const auto dueWritten = std::make_shared<ShownBox>();
+    answerFileDialog(folder.filePath("vencimentos.xlsx"), {}, [dueWritten] { answerMessageBox(dueWritten); });
     due->trigger();
     QFile xlsx(folder.filePath("vencimentos.xlsx"));
     QVERIFY(xlsx.open(QIODevice::ReadOnly));
     QCOMPARE(xlsx.read(2), QByteArray("PK"));
+    QCOMPARE(dueWritten->title, QStringLiteral("Informação"));
+    QVERIFY2(dueWritten->text.contains(QStringLiteral("\"%1\"").arg(folder.filePath("vencimentos.xlsx"))), qPrintable(dueWritten->text));
     QCOMPARE(fixture.errors(), QStringList{});
+}
+
+void TestFindPanel::writtenFileIsToldInABox_data()
+{
+    QTest::addColumn<bool>("dueList");
+    QTest::addColumn<QStringList>("plates");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty fleet") << false << QStringList{} << "Não há veículos cadastrados. O arquivo \"%1\" foi gravado só com a linha de títulos.";
+    QTest::newRow("one vehicle") << false << QStringList{"AAA-0001"} << "1 veículo exportado para \"%1\".";
+    QTest::newRow("nothing due") << true << QStringList{"AAA-0001"} << "Nenhum documento vence neste mês nem no próximo. O arquivo \"%1\" foi gravado só com a linha de títulos.";
+}
+
+void TestFindPanel::writtenFileIsToldInABox()
+{
+    QFETCH(bool, dueList);
+    QFETCH(QStringList, plates);
+    QFETCH(QString, text);
+
+    FormFixture fixture;
+    for (const QString& plate : plates)
+        fixture.database().insertVehicle({{"PLACA", plate}, {"MES_VENCIMENTO_DOCUMENTO", "JUNHO"}});
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("lista.xlsx");
+
+    const ModalBoxes boxes;
+    ExportActions::write(form, dueList ? ExportActions::Export::DueList : ExportActions::Export::Fleet, path,
+                         ExportFormat::Xlsx, QDate(2025, 1, 10));
+    QCOMPARE(boxes.titles(), QStringList{"Informação"});
+    QCOMPARE(boxes.texts(), QStringList{text.arg(path)});
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(fixture.errors(), QStringList{});
+}
+
+void TestFindPanel::unwritableFileIsToldInABox_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("causes");
+
+    QTest::newRow("a folder by that name") << "frota.xlsx" << QStringList{"Já existe uma pasta com esse nome. Escolha outro nome para o arquivo."};
+    // Not even root may write there; a read-only /sys says so instead.
+    QTest::newRow("no permission") << "/sys/frota.xlsx"
+                                   << QStringList{"Você não tem permissão para gravar nessa pasta. Escolha outra pasta ou peça ao "
+                                                  "administrador a permissão de gravação nela.",
+                                                  "A pasta está num disco que só pode ser lido. Escolha uma pasta em outro disco."};
 }
 
 void TestFindPanel::unwritableFileIsToldInABox()
 {
+    QFETCH(QString, name);
+    QFETCH(QStringList, causes);
+
     FormFixture fixture;
     addFleet(fixture);
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
     const QTemporaryDir folder;
     QVERIFY(QDir(folder.path()).mkdir("frota.xlsx"));
+    const QString path = QDir(folder.path()).filePath(name);
 
     const ModalBoxes boxes;
-    ExportActions::write(form, ExportActions::Export::Fleet, folder.filePath("frota.xlsx"), ExportFormat::Xlsx);
+    ExportActions::write(form, ExportActions::Export::Fleet, path, ExportFormat::Xlsx);
     QCOMPARE(boxes.titles(), QStringList{"Erro"});
-    QVERIFY(boxes.texts().first().startsWith("Não foi possível gravar o arquivo"));
+    // The file, then the cause and what to do, in Portuguese.
+    const QStringList lines = boxes.texts().first().split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 2, qPrintable(boxes.texts().first()));
+    QCOMPARE(lines[0], QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(path));
+    QVERIFY2(causes.contains(lines[1]), qPrintable(boxes.texts().first()));
     QVERIFY(QFileInfo(folder.filePath("frota.xlsx")).isDir());
     QCOMPARE(fixture.errors(), QStringList{});
 }

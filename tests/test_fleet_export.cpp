@@ -1,6 +1,8 @@
 // The fleet and its due list written to xlsx and CSV, each file read back
-// with an independent reader (python3-openpyxl, Python's csv module).
+// with an independent reader (python3-openpyxl, Python's csv module). CTest
+// runs it under pt_BR.UTF-8, as the users do, and once more under C.UTF-8.
 #include "platform/win1252.h"
+#include "registry/fleet/csv_formula_escape.h"
 #include "registry/fleet/fleet_export.h"
 #include "support/temp_database.h"
 
@@ -9,18 +11,24 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <clocale>
+#include <sys/mount.h>
 
 namespace {
 
 // Prints the sheet as JSON: numbers and dates with their cell format, texts
-// with the file format's _xHHHH_ escapes undone, as a spreadsheet shows them.
+// with the file format's _xHHHH_ escapes undone, as a spreadsheet shows them,
+// a formula as such, and the column widths.
 const char* const kReadXlsx = R"(
 import datetime, json, re, sys, openpyxl
 sheet = openpyxl.load_workbook(sys.argv[1]).active
 def value(cell):
     v = cell.value
+    if cell.data_type == "f":
+        return {"formula": str(v)}
     if isinstance(v, datetime.datetime):
         return {"date": v.strftime("%d/%m/%Y"), "format": cell.number_format}
     if isinstance(v, (int, float)) and not isinstance(v, bool):
@@ -29,6 +37,8 @@ def value(cell):
         return re.sub(r"_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), v)
     return v
 print(json.dumps({"title": sheet.title, "freeze": sheet.freeze_panes, "filter": sheet.auto_filter.ref,
+                  "widths": {k: d.width for k, d in sheet.column_dimensions.items()},
+                  "margins": [sheet.page_margins.left, sheet.page_margins.top],
                   "rows": [[value(c) for c in row] for row in sheet.iter_rows()]}))
 )";
 
@@ -87,6 +97,8 @@ QList<QMap<QString, QVariant>> hostileRows()
          {"ANO_FABRICACAO", 0},
          {"TANQUE", -1},
          {"UF_PLACA", "\""}},
+        // Texts a spreadsheet would run as formulas, beside a negative number.
+        {{"PLACA", "EEE-0005"}, {"OBSERVACAO", "=HYPERLINK(\"http://127.0.0.1/x?\"&A1,\"Clique aqui\")"}, {"CHASSI", "=cmd|'/c calc'!A1"}, {"MARCA_MODELO", "+1"}, {"COR", "-2"}, {"COMBUSTIVEL", "@SUM(A1)"}, {"DESCRICAO", "\tTAB"}, {"MOTORISTA_RESPONSAVEL", "'citado"}, {"PROPRIETARIO", "\r=1+2"}, {"RENAVAM", "a=b"}, {"VALOR_COMPRA", -5.0}, {"VALOR_MERCADO", 41250.5}},
         {{"PLACA", "x;\"y"}, {"RENAVAM", "1e5"}},
         // Texts that look like the file format's own escapes, and XML's.
         {{"PLACA", "z_x0041_"}, {"DESCRICAO", "_x0041_ _x00 _x004G_ __x0042__"}, {"MOTORISTA_RESPONSAVEL", "<a & b>"}, {"OBSERVACAO", "\rso CR\r"}},
@@ -96,6 +108,14 @@ QList<QMap<QString, QVariant>> hostileRows()
 QString moneyCsv(double value)
 {
     return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// A CSV text cell that a spreadsheet would take for a formula goes after an
+// apostrophe, and so does one that begins with an apostrophe.
+QString csvText(const QString& text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r'");
+    return !text.isEmpty() && formulaStarts.contains(text.front()) ? QLatin1Char('\'') + text : text;
 }
 
 // The cell a spreadsheet reader gives for `value` of `column`.
@@ -133,7 +153,7 @@ QString csvCell(const QString& column, const QVariant& value)
         return QString::number(value.toInt());
     if (value.typeId() == QMetaType::Double)
         return moneyCsv(value.toDouble());
-    return stored(value.toString());
+    return csvText(stored(value.toString()));
 }
 
 QJsonArray headerRow(const QStringList& headers)
@@ -149,23 +169,57 @@ QStringList filesIn(const QTemporaryDir& folder)
     return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
 }
 
+const QString kNoFolder = QStringLiteral("A pasta não existe. Escolha uma pasta que exista.");
+const QString kNoPermission = QStringLiteral("Você não tem permissão para gravar nessa pasta. Escolha outra pasta ou "
+                                             "peça ao administrador a permissão de gravação nela.");
+const QString kReadOnly = QStringLiteral("A pasta está num disco que só pode ser lido. Escolha uma pasta em outro disco.");
+
+// The message names the file, then the cause and what to do, in Portuguese;
+// the system's or the library's own words only on a last line.
+void verifyFailureText(const QString& message, const QString& path, const QStringList& causes)
+{
+    const QStringList lines = message.split(QLatin1Char('\r'));
+    QVERIFY2(lines.size() == 2 || lines.size() == 3, qPrintable(message));
+    QCOMPARE(lines[0], QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(path));
+    QVERIFY2(causes.contains(lines[1]), qPrintable(message));
+    if (lines.size() == 3)
+        QVERIFY2(lines[2].startsWith(QStringLiteral("Detalhe: ")), qPrintable(message));
+}
+
 } // namespace
 
 class TestFleetExport : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void everyValueIsReadBack_data();
     void everyValueIsReadBack();
+    void formulaLikeTextsStayText_data();
+    void formulaLikeTextsStayText();
     void dueListHoldsThisMonthThenNext_data();
     void dueListHoldsThisMonthThenNext();
+    void emptyListHasItsHeaderAlone_data();
+    void emptyListHasItsHeaderAlone();
     void largeFleetInBatches();
     void cancelledLeavesTheOldFile();
     void unwritableFileIsReported_data();
     void unwritableFileIsReported();
+    void fullDiskIsReported_data();
+    void fullDiskIsReported();
     void formatFollowsTheName_data();
     void formatFollowsTheName();
 };
+
+void TestFleetExport::initTestCase()
+{
+    // The test is only as good as the locale it runs under: one asked for
+    // and missing would leave the C library on "C" without a word.
+    const QByteArray asked = qgetenv("LC_ALL");
+    if (asked.startsWith("pt_BR"))
+        QVERIFY2(QByteArray(std::localeconv()->decimal_point) == ",",
+                 "pt_BR.UTF-8 is not installed here (locale-gen pt_BR.UTF-8)");
+}
 
 void TestFleetExport::everyValueIsReadBack_data()
 {
@@ -187,7 +241,9 @@ void TestFleetExport::everyValueIsReadBack()
     const QTemporaryDir folder;
     const QString path = folder.filePath(fileFormat == ExportFormat::Csv ? "frota.csv" : "frota.xlsx");
 
-    QCOMPARE(exportFleet(*connection.get(), path, fileFormat), ExportOutcome::Written);
+    const ExportResult result = exportFleet(*connection.get(), path, fileFormat);
+    QCOMPARE(result.outcome, ExportOutcome::Written);
+    QCOMPARE(result.vehicles, rows.size());
     QCOMPARE(filesIn(folder), QStringList{QFileInfo(path).fileName()});
     const QJsonObject sheet = readBack(path, fileFormat);
     const QJsonArray read = sheet.value("rows").toArray();
@@ -198,6 +254,10 @@ void TestFleetExport::everyValueIsReadBack()
         QCOMPARE(sheet.value("freeze").toString(), QStringLiteral("A2"));
         QCOMPARE(sheet.value("filter").toString(), QStringLiteral("A1:S%1").arg(rows.size() + 1));
         QCOMPARE(read[0].toArray(), headerRow(kFleetHeaders));
+        // Written as "10,7109375" and "0,7" under a decimal comma, these
+        // made the reader refuse the file.
+        QCOMPARE(sheet.value("widths").toObject().value("A").toDouble(), 10.7109375);
+        QCOMPARE(sheet.value("margins").toArray(), (QJsonArray{0.7, 0.75}));
     } else {
         QVERIFY(sheet.value("bom").toBool());
         QCOMPARE(read[0].toArray(), headerRow(kFleetHeaders));
@@ -214,6 +274,61 @@ void TestFleetExport::everyValueIsReadBack()
             QCOMPARE(cells[c], expected);
         }
     }
+}
+
+void TestFleetExport::formulaLikeTextsStayText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("csvField");
+
+    QTest::newRow("hyperlink") << "=HYPERLINK(\"http://127.0.0.1/x?\"&A1,\"Ver\")"
+                               << "'=HYPERLINK(\"http://127.0.0.1/x?\"&A1,\"Ver\")";
+    QTest::newRow("command") << "=cmd|'/c calc'!A1"
+                             << "'=cmd|'/c calc'!A1";
+    QTest::newRow("plus") << "+55 11 99999-0000"
+                          << "'+55 11 99999-0000";
+    QTest::newRow("minus") << "-10"
+                           << "'-10";
+    QTest::newRow("at") << "@SUM(1+1)*cmd|' /C calc'!A0"
+                        << "'@SUM(1+1)*cmd|' /C calc'!A0";
+    QTest::newRow("tab") << "\t=1+2"
+                         << "'\t=1+2";
+    QTest::newRow("carriage return") << "\r=1+2"
+                                     << "'\r=1+2";
+    QTest::newRow("apostrophe") << "'já citado"
+                                << "''já citado";
+    QTest::newRow("formula inside") << "a=1+2"
+                                    << "a=1+2";
+    QTest::newRow("blank first") << " =1+2 "
+                                 << " =1+2 ";
+}
+
+// The xlsx keeps such a text as text; the CSV puts an apostrophe before it,
+// which reading the file back takes off again.
+void TestFleetExport::formulaLikeTextsStayText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, csvField);
+
+    TempDatabase database;
+    database.insertVehicle({{"PLACA", "AAA-0001"}, {"DESCRICAO", text}, {"VALOR_COMPRA", -1.5}});
+    TempConnection connection(database);
+    const QTemporaryDir folder;
+    const int description = int(kFleetColumns.indexOf("DESCRICAO"));
+    const int value = int(kFleetColumns.indexOf("VALOR_COMPRA"));
+
+    const QString xlsx = folder.filePath("frota.xlsx");
+    QCOMPARE(exportFleet(*connection.get(), xlsx, ExportFormat::Xlsx).outcome, ExportOutcome::Written);
+    const QJsonArray xlsxRow = readBack(xlsx, ExportFormat::Xlsx).value("rows").toArray()[1].toArray();
+    QCOMPARE(xlsxRow[description], QJsonValue(text));
+
+    const QString csv = folder.filePath("frota.csv");
+    QCOMPARE(exportFleet(*connection.get(), csv, ExportFormat::Csv).outcome, ExportOutcome::Written);
+    const QJsonArray csvRow = readBack(csv, ExportFormat::Csv).value("rows").toArray()[1].toArray();
+    QCOMPARE(csvRow[description].toString(), csvField);
+    QCOMPARE(unescapeFormula(csvRow[description].toString()), text);
+    // A negative number is a number, not a text to guard.
+    QCOMPARE(csvRow[value].toString(), QStringLiteral("-1,50"));
 }
 
 void TestFleetExport::dueListHoldsThisMonthThenNext_data()
@@ -243,7 +358,9 @@ void TestFleetExport::dueListHoldsThisMonthThenNext()
 
     for (const ExportFormat format : {ExportFormat::Xlsx, ExportFormat::Csv}) {
         const QString path = folder.filePath(format == ExportFormat::Csv ? "vencimentos.csv" : "vencimentos.xlsx");
-        QCOMPARE(exportDueList(*connection.get(), path, format, today), ExportOutcome::Written);
+        const ExportResult result = exportDueList(*connection.get(), path, format, today);
+        QCOMPARE(result.outcome, ExportOutcome::Written);
+        QCOMPARE(result.vehicles, plates.size());
         const QJsonArray read = readBack(path, format).value("rows").toArray();
         QCOMPARE(read.size(), plates.size() + 1);
         QCOMPARE(read[0].toArray(), headerRow({"Mês", "Placa", "Descrição", "Motorista Responsável"}));
@@ -260,6 +377,56 @@ void TestFleetExport::dueListHoldsThisMonthThenNext()
     }
 }
 
+void TestFleetExport::emptyListHasItsHeaderAlone_data()
+{
+    QTest::addColumn<bool>("dueList");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("vehicles");
+
+    for (const bool dueList : {false, true}) {
+        for (const ExportFormat format : {ExportFormat::Xlsx, ExportFormat::Csv}) {
+            for (const int vehicles : {0, 1}) {
+                QTest::addRow("%s, %s, %d", dueList ? "due list" : "fleet", format == ExportFormat::Csv ? "csv" : "xlsx", vehicles)
+                    << dueList << int(format) << vehicles;
+            }
+        }
+    }
+}
+
+// An empty list once crashed the xlsx writer, whose rows' thread was never
+// started.
+void TestFleetExport::emptyListHasItsHeaderAlone()
+{
+    QFETCH(bool, dueList);
+    QFETCH(int, format);
+    QFETCH(int, vehicles);
+    const auto fileFormat = ExportFormat(format);
+
+    TempDatabase database;
+    // The due list: a vehicle due in neither month is not in it.
+    if (dueList)
+        database.insertVehicle({{"PLACA", "AAA-0001"}, {"MES_VENCIMENTO_DOCUMENTO", "JUNHO"}});
+    if (vehicles == 1)
+        database.insertVehicle({{"PLACA", "BBB-0002"}, {"MES_VENCIMENTO_DOCUMENTO", "JANEIRO"}});
+    TempConnection connection(database);
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(fileFormat == ExportFormat::Csv ? "lista.csv" : "lista.xlsx");
+
+    const ExportResult result = dueList ? exportDueList(*connection.get(), path, fileFormat, QDate(2025, 1, 20))
+                                        : exportFleet(*connection.get(), path, fileFormat);
+    QCOMPARE(result.outcome, ExportOutcome::Written);
+    QCOMPARE(result.vehicles, vehicles);
+    QCOMPARE(filesIn(folder), QStringList{QFileInfo(path).fileName()});
+    const QJsonObject sheet = readBack(path, fileFormat);
+    const QJsonArray read = sheet.value("rows").toArray();
+    QCOMPARE(read.size(), vehicles + 1);
+    QCOMPARE(read[0].toArray(), headerRow(dueList ? QStringList{"Mês", "Placa", "Descrição", "Motorista Responsável"} : kFleetHeaders));
+    if (vehicles == 1)
+        QCOMPARE(read[1].toArray()[dueList ? 1 : 0].toString(), QStringLiteral("BBB-0002"));
+    if (fileFormat == ExportFormat::Xlsx)
+        QCOMPARE(sheet.value("filter").toString(), QStringLiteral("A1:%1%2").arg(dueList ? "D" : "S").arg(vehicles + 1));
+}
+
 void TestFleetExport::largeFleetInBatches()
 {
     TempDatabase database;
@@ -273,7 +440,7 @@ void TestFleetExport::largeFleetInBatches()
         return total == 2500;
     };
 
-    QCOMPARE(exportFleet(*connection.get(), path, ExportFormat::Csv, progress), ExportOutcome::Written);
+    QCOMPARE(exportFleet(*connection.get(), path, ExportFormat::Csv, progress).outcome, ExportOutcome::Written);
     const QJsonArray read = readBack(path, ExportFormat::Csv).value("rows").toArray();
     QCOMPARE(read.size(), 2501);
     for (int i = 0; i < 2500; ++i)
@@ -295,7 +462,7 @@ void TestFleetExport::cancelledLeavesTheOldFile()
         old.write("antes");
         old.close();
 
-        QCOMPARE(exportFleet(*connection.get(), path, format, [](int, int) { return false; }), ExportOutcome::Cancelled);
+        QCOMPARE(exportFleet(*connection.get(), path, format, [](int, int) { return false; }).outcome, ExportOutcome::Cancelled);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("antes"));
         old.close();
@@ -306,30 +473,77 @@ void TestFleetExport::cancelledLeavesTheOldFile()
 void TestFleetExport::unwritableFileIsReported_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("folder missing") << "nenhuma/frota.xlsx";
-    QTest::newRow("a folder by that name") << "pasta.xlsx";
-    QTest::newRow("csv, folder missing") << "nenhuma/frota.csv";
+    QTest::addColumn<QStringList>("causes");
+
+    QTest::newRow("folder missing") << "nenhuma/frota.xlsx" << QStringList{kNoFolder};
+    QTest::newRow("csv, folder missing") << "nenhuma/frota.csv" << QStringList{kNoFolder};
+    QTest::newRow("a file as its folder") << "arquivo/frota.xlsx" << QStringList{kNoFolder};
+    QTest::newRow("a folder by that name") << "pasta.xlsx" << QStringList{"Já existe uma pasta com esse nome. Escolha outro nome para o arquivo."};
+    // Not even root may create a file there; a read-only /sys says so instead.
+    QTest::newRow("no permission") << "/sys/frota.xlsx" << QStringList{kNoPermission, kReadOnly};
+    QTest::newRow("csv, no permission") << "/sys/frota.csv" << QStringList{kNoPermission, kReadOnly};
 }
 
 void TestFleetExport::unwritableFileIsReported()
 {
     QFETCH(QString, name);
+    QFETCH(QStringList, causes);
 
     TempDatabase database;
     database.insertVehicle({{"PLACA", "AAA-0001"}});
     TempConnection connection(database);
     const QTemporaryDir folder;
     QVERIFY(QDir(folder.path()).mkdir("pasta.xlsx"));
-    const QString path = folder.filePath(name);
+    QFile file(folder.filePath("arquivo"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString path = QDir(folder.path()).filePath(name);
 
     try {
         exportFleet(*connection.get(), path, exportFormatFor(path, ExportFormat::Xlsx));
         QFAIL("no error");
     } catch (const EExportError& error) {
-        QVERIFY2(error.message().startsWith(QStringLiteral("Não foi possível gravar o arquivo \"%1\"").arg(path)), qPrintable(error.message()));
+        verifyFailureText(error.message(), path, causes);
     }
-    QCOMPARE(filesIn(folder), QStringList{});
+    QCOMPARE(filesIn(folder), QStringList{"arquivo"});
     QVERIFY(QFileInfo(folder.filePath("pasta.xlsx")).isDir());
+}
+
+void TestFleetExport::fullDiskIsReported_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("xlsx") << int(ExportFormat::Xlsx);
+    QTest::newRow("csv") << int(ExportFormat::Csv);
+}
+
+// A disk that fills up halfway: the xlsx's zip writer used to put its
+// English "Zip generic error ZIP_ERRNO" in the message.
+void TestFleetExport::fullDiskIsReported()
+{
+    QFETCH(int, format);
+    const auto fileFormat = ExportFormat(format);
+
+    const QTemporaryDir folder;
+    // Room for the temporary file, not for the whole fleet.
+    if (::mount("tmpfs", QFile::encodeName(folder.path()).constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("no tmpfs could be mounted here");
+    const auto unmount = qScopeGuard([&] { ::umount(QFile::encodeName(folder.path()).constData()); });
+    TempDatabase database;
+    database.insertNumberedVehicles(2000);
+    database.execute("UPDATE VEICULOS SET DESCRICAO = 'Uma descrição longa o bastante para encher o disco'");
+    TempConnection connection(database);
+    const QString path = QDir(folder.path()).filePath(fileFormat == ExportFormat::Csv ? "frota.csv" : "frota.xlsx");
+
+    try {
+        exportFleet(*connection.get(), path, fileFormat);
+        QFAIL("the fleet fitted on a full disk");
+    } catch (const EExportError& error) {
+        verifyFailureText(error.message(), path,
+                          {"Não há espaço livre no disco. Libere espaço ou escolha outro disco e tente novamente."});
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    // A file left open, even one removed, holds its room and keeps the disk busy.
+    QCOMPARE(::umount(QFile::encodeName(folder.path()).constData()), 0);
 }
 
 void TestFleetExport::formatFollowsTheName_data()

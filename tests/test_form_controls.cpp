@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QTest>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -57,6 +58,9 @@ private slots:
 
     void listSelectsByText_data();
     void listSelectsByText();
+    void listShowsOnlyWhatIsStored_data();
+    void listShowsOnlyWhatIsStored();
+    void listKeptValueGoesWhenAnItemIsPicked();
 
     void datePickerKeepsItsTimeOfDay_data();
     void datePickerKeepsItsTimeOfDay();
@@ -379,6 +383,81 @@ void FormControlsTest::listSelectsByText()
     list.selectByText(text);
     QCOMPARE(list.currentIndex(), index);
     QCOMPARE(list.text(), reads);
+}
+
+void FormControlsTest::listShowsOnlyWhatIsStored_data()
+{
+    // A value shown first, then another one (or "Novo"); what the list shows
+    // after: its item, and the value it shows greyed as kept.
+    QTest::addColumn<bool>("emptyItem");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("novo");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("kept");
+
+    // Used to select the first item: emptying the greyed text of a list with
+    // no item selected made the combo box pick one.
+    QTest::newRow("kept, then empty") << false << "FLEX" << false << "" << -1 << "";
+    QTest::newRow("kept, then Novo") << false << "FLEX" << true << "" << -1 << "";
+    QTest::newRow("kept, then Novo, with an empty item") << true << "FLEX" << true << "" << -1 << "";
+    QTest::newRow("kept, then the empty item") << true << "FLEX" << false << "" << 3 << "";
+    QTest::newRow("kept, then the first item") << false << "FLEX" << false << "DIESEL" << 0 << "";
+    QTest::newRow("kept, then in other case") << false << "FLEX" << false << "gnv" << 2 << "";
+    QTest::newRow("kept, then another kept") << false << "FLEX" << false << "QUEROSENE" << -1 << "QUEROSENE";
+    QTest::newRow("kept, then the same") << false << "FLEX" << false << "FLEX" << -1 << "FLEX";
+    QTest::newRow("item, then empty") << false << "GNV" << false << "" << -1 << "";
+    QTest::newRow("item, then kept") << false << "GNV" << false << "FLEX" << -1 << "FLEX";
+    QTest::newRow("a trailing blank is no item") << false << "GNV" << false << "GNV " << -1 << "GNV ";
+    QTest::newRow("empty item, then Novo") << true << "" << true << "" << -1 << "";
+}
+
+void FormControlsTest::listShowsOnlyWhatIsStored()
+{
+    QFETCH(bool, emptyItem);
+    QFETCH(QString, before);
+    QFETCH(bool, novo);
+    QFETCH(QString, then);
+    QFETCH(int, index);
+    QFETCH(QString, kept);
+
+    DropDownList list(window_);
+    list.addItems({QStringLiteral("DIESEL"), QStringLiteral("GASOLINA"), QStringLiteral("GNV")});
+    if (emptyItem)
+        list.addItem(QString());
+    list.show();
+    list.showStored(before);
+    const int indexBefore = list.currentIndex();
+    QSignalSpy changes(&list, &QComboBox::currentIndexChanged);
+
+    if (novo)
+        list.selectNothing();
+    else
+        list.showStored(then);
+    QCOMPARE(list.currentIndex(), index);
+    QCOMPARE(list.text(), index < 0 ? QString() : list.itemText(index));
+    QCOMPARE(list.placeholderText(), kept);
+    QCOMPARE(list.toolTip(), kept);
+    QCOMPARE(list.count(), emptyItem ? 4 : 3);
+    // Only a change of the selection is signalled, and only the final one.
+    QCOMPARE(changes.size(), indexBefore == index ? 0 : 1);
+    if (!changes.isEmpty())
+        QCOMPARE(changes.first().first().toInt(), index);
+}
+
+void FormControlsTest::listKeptValueGoesWhenAnItemIsPicked()
+{
+    DropDownList list(window_);
+    list.addItems({QStringLiteral("DIESEL"), QStringLiteral("GASOLINA"), QStringLiteral("GNV")});
+    list.show();
+    list.showStored(QStringLiteral("FLEX"));
+    QCOMPARE(list.toolTip(), QStringLiteral("FLEX"));
+
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(list.currentIndex(), 0);
+    QCOMPARE(list.text(), QStringLiteral("DIESEL"));
+    QCOMPARE(list.toolTip(), QString());
 }
 
 void FormControlsTest::datePickerKeepsItsTimeOfDay_data()

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
@@ -256,12 +257,8 @@ private slots:
     // the entry opens the module afresh with the new login.
     void newLoginReopensTheModule()
     {
-        QSettings().clear();
         HostWindow host;
-        host.setLogin({database_.path(), database_.user(), QString()});
-        host.loadModules(QStringLiteral(FROTA_BIN_DIR));
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(showHost(host));
         ModalBoxes boxes;
         QVERIFY(host.openModule(0));
         QPointer<QWidget> old = host.moduleArea()->findChild<QWidget*>(QStringLiteral("FormPrincipal"));
@@ -280,7 +277,49 @@ private slots:
         QVERIFY(forms.constFirst()->isVisible());
     }
 
+    // Connected to another database while the module is open, as "Sim" to
+    // "Deseja conectar ao banco restaurado?" does: the module opens again with
+    // it where it was at its first opening. It used to stay open beside the
+    // list that came back, its form pushed right and cut on the left.
+    void reconnectOpensTheModuleAsAtFirst()
+    {
+        HostWindow host;
+        QVERIFY(showHost(host));
+        QTRY_VERIFY(host.isMaximized());
+        ModalBoxes boxes;
+        QVERIFY(host.openModule(0));
+        QPointer<QWidget> first = host.moduleArea()->findChild<QWidget*>(QStringLiteral("FormPrincipal"));
+        QVERIFY(first);
+        QTRY_COMPARE(first->geometry(), host.moduleArea()->rect());
+        const QRect window = globalRect(first);
+        const QRect content = globalRect(first->findChild<QTabWidget*>(QStringLiteral("PageControl2")));
+
+        TempDatabase restored;
+        restored.insertVehicle({{"PLACA", "RES-0001"}});
+        host.reconnect({restored.path(), restored.user(), QString()});
+        QTRY_VERIFY(!first);
+        const QList<QWidget*> forms = host.moduleArea()->findChildren<QWidget*>(QStringLiteral("FormPrincipal"));
+        QCOMPARE(forms.size(), 1);
+        QWidget* form = forms.constFirst();
+        QVERIFY(!host.moduleListShown());
+        QCOMPARE(host.openModuleCount(), 1);
+        QTRY_COMPARE(globalRect(form), window);
+        QCOMPARE(globalRect(form->findChild<QTabWidget*>(QStringLiteral("PageControl2"))), content);
+        QVERIFY(cutOff(form, globalRect(host.moduleArea()) & available()).isEmpty());
+        QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("EPlaca"))->text(), QStringLiteral("RES-0001"));
+    }
+
 private:
+    // A host on the test's database, with nothing remembered, on screen.
+    bool showHost(HostWindow& host)
+    {
+        QSettings().clear();
+        host.setLogin({database_.path(), database_.user(), QString()});
+        host.loadModules(QStringLiteral(FROTA_BIN_DIR));
+        host.show();
+        return QTest::qWaitForWindowExposed(&host);
+    }
+
     // A run of the host that ends as `how` says.
     void runBefore(const QString& how)
     {

@@ -1,6 +1,7 @@
 // A save through the window writes what the user changed and keeps the rest
 // as stored; a plate typed after "Novo" does not replace a stored vehicle
 // without asking.
+#include "module/start_up.h"
 #include "registry/controls/date_picker.h"
 #include "registry/controls/drop_down_list.h"
 #include "registry/controls/notes_memo.h"
@@ -18,6 +19,9 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
+
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -52,6 +56,58 @@ QMap<QString, QVariant> storedColumns(TempDatabase& db, const QString& plate = k
     return row;
 }
 
+// A kind of value stored in the three lists' columns, and what the lists
+// show of it: driver, fuel, month. The lists hold the separator, "JOAO" and
+// "MARIA"; the six fuels; the twelve months and the empty item.
+struct ListValueKind {
+    const char* name;
+    std::array<const char*, 3> stored; // null for NULL
+    std::array<int, 3> index; // the item shown, -1 for none
+    bool kept; // shown greyed, no item matching it
+    std::array<const char*, 3> saved; // by a save without a change
+};
+
+const QList<ListValueKind>& listValueKinds()
+{
+    // A NULL month reads as the empty text, which is the empty item's.
+    static const QList<ListValueKind> kinds{
+        {"NULL", {nullptr, nullptr, nullptr}, {-1, -1, 12}, false, {nullptr, nullptr, nullptr}},
+        {"empty", {"", "", ""}, {-1, -1, 12}, false, {"", "", ""}},
+        {"an item", {"MARIA", "GNV", "MAIO"}, {2, 3, 4}, false, {"MARIA", "GNV", "MAIO"}},
+        {"the first item", {StartUp::driverSeparator, "DIESEL", "JANEIRO"}, {0, 0, 0}, false, {StartUp::driverSeparator, "DIESEL", "JANEIRO"}},
+        // An item in another letter case is that item, and saved as its text.
+        {"other case", {"maria", "gnv", "maio"}, {2, 3, 4}, false, {"MARIA", "GNV", "MAIO"}},
+        {"outside", {"NINGUEM", "FLEX", "MES 13"}, {-1, -1, -1}, true, {"NINGUEM", "FLEX", "MES 13"}},
+        {"trailing blank", {"MARIA ", "GNV ", "MAIO "}, {-1, -1, -1}, true, {"MARIA ", "GNV ", "MAIO "}},
+    };
+    return kinds;
+}
+
+const ListValueKind& listValueKind(const QString& name)
+{
+    for (const ListValueKind& kind : listValueKinds())
+        if (name == QLatin1String(kind.name))
+            return kind;
+    qFatal("no list value kind %s", qPrintable(name));
+}
+
+const std::array<const char*, 3> kListColumns{"MOTORISTA_RESPONSAVEL", "COMBUSTIVEL", "MES_VENCIMENTO_DOCUMENTO"};
+
+QVariant textOrNull(const char* text)
+{
+    return text ? QVariant(QString::fromUtf8(text)) : QVariant();
+}
+
+// A vehicle with the kind's values in the lists' columns, NULLs elsewhere
+// but for a few.
+QMap<QString, QVariant> listRow(const QString& plate, const ListValueKind& kind)
+{
+    QMap<QString, QVariant> row{{"PLACA", plate}, {"MARCA_MODELO", QStringLiteral("FIAT UNO")}, {"ANO_MODELO", 2016}, {"COR", QStringLiteral("")}};
+    for (std::size_t i = 0; i < kListColumns.size(); ++i)
+        row.insert(QLatin1String(kListColumns[i]), textOrNull(kind.stored[i]));
+    return row;
+}
+
 } // namespace
 
 class VehicleChangesTest : public QObject {
@@ -63,6 +119,8 @@ private slots:
 
     void everyColumnHasItsControl();
     void unmatchedListValueIsShownGreyed();
+    void listsShowAndKeepOnlyWhatIsStored_data();
+    void listsShowAndKeepOnlyWhatIsStored();
     void oneFieldChangedTheRestKept_data();
     void oneFieldChangedTheRestKept();
     void plateTypedAfterNewAsks_data();
@@ -95,10 +153,85 @@ void VehicleChangesTest::unmatchedListValueIsShownGreyed()
     QCOMPARE(form.CMotorista()->placeholderText(), QStringLiteral("Ex-motorista demitido"));
     // "Marco" is no month: only "MARÇO" is.
     QCOMPARE(form.CMesDoc()->placeholderText(), QStringLiteral("Marco"));
-    // "Novo" shows nothing kept.
+    // "Novo" shows nothing kept, and selects no item in its place.
     form.Button3()->click();
     QCOMPARE(form.CCombustivel()->placeholderText(), QString());
     QCOMPARE(form.CCombustivel()->toolTip(), QString());
+    for (DropDownList* list : {form.CMotorista(), form.CCombustivel(), form.CMesDoc()})
+        QVERIFY2(list->currentIndex() == -1, qPrintable(list->objectName()));
+}
+
+void VehicleChangesTest::listsShowAndKeepOnlyWhatIsStored_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("shown");
+    for (const ListValueKind& before : listValueKinds())
+        for (const ListValueKind& shown : listValueKinds())
+            QTest::addRow("%s, then %s", before.name, shown.name)
+                << QString::fromLatin1(before.name) << QString::fromLatin1(shown.name);
+}
+
+// One vehicle, then ">" to the next: its lists show what it stores and
+// nothing of the vehicle before (an empty value once showed the first item),
+// and a save without a change writes every column back as stored.
+void VehicleChangesTest::listsShowAndKeepOnlyWhatIsStored()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, shown);
+    const ListValueKind& kind = listValueKind(shown);
+
+    FormFixture fixture;
+    TempDatabase& db = fixture.database();
+    fixture.addDriver(QStringLiteral("JOAO"));
+    fixture.addDriver(QStringLiteral("MARIA"));
+    db.insertVehicle(listRow(QStringLiteral("ANT-0001"), listValueKind(before)));
+    db.insertVehicle(listRow(kPlate, kind));
+    const QMap<QString, QVariant> stored = storedColumns(db);
+    TFormPrincipal& form = fixture.open();
+    fixture.recordErrors();
+    ModalBoxes boxes;
+    QCOMPARE(form.EPlaca()->text(), QStringLiteral("ANT-0001"));
+
+    form.BtProximo()->click();
+    QCOMPARE(form.EPlaca()->text(), kPlate);
+    struct Shown {
+        DropDownList* list;
+        int index;
+        QString placeholder;
+        QString toolTip;
+        int count;
+    };
+    std::vector<Shown> shownLists;
+    for (DropDownList* list : {form.CMotorista(), form.CCombustivel(), form.CMesDoc()})
+        shownLists.push_back({list, list->currentIndex(), list->placeholderText(), list->toolTip(), list->count()});
+
+    // What the save wrote first: it is what the user loses.
+    form.Button5()->click();
+    QCOMPARE(fixture.errors(), QStringList());
+    QCOMPARE(boxes.texts(), QStringList());
+    QMap<QString, QVariant> expected = stored;
+    for (std::size_t i = 0; i < kListColumns.size(); ++i)
+        expected.insert(QLatin1String(kListColumns[i]), textOrNull(kind.saved[i]));
+    const QMap<QString, QVariant> saved = storedColumns(db);
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const QVariant& got = saved.value(it.key());
+        // NULL and the empty text are told apart, and texts compared whole.
+        QVERIFY2(got.isValid() == it.value().isValid() && got == it.value(),
+                 qPrintable(QStringLiteral("%1 saved as \"%2\"%3")
+                                .arg(it.key(), got.toString(), got.isValid() ? QString() : QStringLiteral(" (NULL)"))));
+    }
+
+    // No item was added, and none selected or greyed but what it stores.
+    const std::array<int, 3> counts{3, 6, 13};
+    for (std::size_t i = 0; i < shownLists.size(); ++i) {
+        const Shown& list = shownLists[i];
+        const QString what = list.list->objectName();
+        QVERIFY2(list.index == kind.index[i], qPrintable(QStringLiteral("%1 showed item %2").arg(what).arg(list.index)));
+        const QString kept = kind.kept ? QString::fromUtf8(kind.stored[i]) : QString();
+        QVERIFY2(list.placeholder == kept, qPrintable(QStringLiteral("%1 showed \"%2\" greyed").arg(what, list.placeholder)));
+        QCOMPARE(list.toolTip, kept);
+        QCOMPARE(list.count, counts[i]);
+    }
 }
 
 void VehicleChangesTest::oneFieldChangedTheRestKept_data()

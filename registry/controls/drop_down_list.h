@@ -17,8 +17,15 @@ public:
     // (index -1) when no item is.
     void selectByText(const QString& text);
     QString text() const;
-    // A stored value that no item matches, shown greyed while nothing is
-    // selected and as the tooltip, so the user sees what a save keeps; an
-    // empty text shows none.
+
+    // Shows a stored value, and nothing that the list showed before: the
+    // item selectByText finds, or else no item, with the value shown greyed
+    // and as the tooltip, so the user sees what a save keeps.
+    void showStored(const QString& stored);
+    // No item and nothing greyed, as "Novo" leaves the list.
+    void selectNothing();
+
+private:
+    void select(int index);
     void showKept(const QString& kept);
 };

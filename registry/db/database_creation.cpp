@@ -6,8 +6,10 @@
 #include "registry/db/parameter_block.h"
 #include "registry/db/status.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -44,11 +46,28 @@ QList<long> systemErrors(const ISC_STATUS* vector)
     return found;
 }
 
+// The same numbers from the text of a refusal raised elsewhere, which keeps
+// every line of the status vector.
+QList<long> systemErrorsInText(const QString& message)
+{
+    static const int known[] = {EEXIST, ENOENT, ENOTDIR, EACCES, EPERM, EROFS, ENOSPC};
+    QList<long> found;
+    const QStringList lines = message.split(QLatin1Char('\n'));
+    for (int number : known)
+        if (lines.contains(QString::fromLocal8Bit(::strerrordesc_np(number))))
+            found << long(number);
+    return found;
+}
+
+bool outOfRoom(const QList<long>& system)
+{
+    return system.contains(ENOSPC);
+}
+
 // Why the server refused, for the user; the server's own text is English.
-QString reasonOf(const EDatabaseError& error, const ISC_STATUS* vector)
+QString reasonOf(const EDatabaseError& error, const QList<long>& system)
 {
     const QList<long>& codes = error.codes();
-    const QList<long> system = systemErrors(vector);
     if (codes.contains(isc_io_error) || codes.contains(isc_io_create_err)) {
         if (system.contains(EEXIST))
             return QStringLiteral("já existe um arquivo com esse nome no servidor. Ele não será substituído; "
@@ -80,7 +99,8 @@ QString reasonOf(const EDatabaseError& error, const ISC_STATUS* vector)
 [[noreturn]] void raiseCreationError(const ISC_STATUS* vector)
 {
     const EDatabaseError error = fbdb::errorOf(vector);
-    throw EDatabaseCreationError(error, reasonOf(error, vector));
+    const QList<long> system = systemErrors(vector);
+    throw EDatabaseCreationError(error, reasonOf(error, system), outOfRoom(system));
 }
 
 void executeImmediate(fbdb::DatabaseHandle& database, fbdb::TransactionHandle* transaction, const QByteArray& sql)
@@ -94,15 +114,51 @@ void executeImmediate(fbdb::DatabaseHandle& database, fbdb::TransactionHandle* t
         raiseCreationError(vector);
 }
 
+enum class Dropped { Yes,
+                     NothingThere,
+                     No };
+
+Dropped dropOnNewAttachment(const QString& path, const QString& user, const QString& password) noexcept
+{
+    fbdb::ParameterBlock dpb;
+    if (!user.isEmpty())
+        dpb.userName(user);
+    if (!password.isEmpty())
+        dpb.password(password);
+    // An attachment that failed to drop it may linger a moment on the server.
+    const QDeadlineTimer deadline(10000);
+    while (true) {
+        try {
+            fbdb::DatabaseHandle database;
+            database.attach(QFile::encodeName(path), dpb.bytes());
+            database.drop();
+            return Dropped::Yes;
+        } catch (const EDatabaseError& error) {
+            if (error.fault() == DatabaseFault::NoSuchFile)
+                return Dropped::NothingThere;
+            if (error.fault() != DatabaseFault::LockTimeout || deadline.hasExpired())
+                return Dropped::No;
+        } catch (...) {
+            return Dropped::No;
+        }
+        QThread::msleep(100);
+    }
+}
+
 // The half-made database goes; a failure to drop it leaves the first error
-// to tell.
-void dropQuietly(fbdb::DatabaseHandle& database) noexcept
+// to tell. An attachment whose writes failed may not drop what it made, so
+// a new one tries again.
+void dropHalfMade(fbdb::DatabaseHandle& database, const QString& path, const QString& user,
+                  const QString& password) noexcept
 {
     try {
-        if (database.attached())
+        if (database.attached()) {
             database.drop();
+            return;
+        }
     } catch (...) {
     }
+    dropOnNewAttachment(path, user, password);
 }
 
 } // namespace
@@ -144,7 +200,16 @@ void createDatabase(const QString& path, const QString& user, const QString& pas
     fbdb::DatabaseHandle database;
     // The file name travels in the file system's encoding, the rest is ASCII.
     const QByteArray sql = create.toUtf8();
-    executeImmediate(database, nullptr, sql);
+    try {
+        executeImmediate(database, nullptr, sql);
+    } catch (EDatabaseCreationError& error) {
+        // CREATE DATABASE never opens an existing file, so what it wrote
+        // before the disk filled is its own, and goes if the engine takes it
+        // for a database.
+        if (error.outOfRoom() && dropOnNewAttachment(path, user, password) == Dropped::No)
+            error.setLeftBehind(path);
+        throw;
+    }
 
     try {
         fbdb::TransactionHandle transaction;
@@ -160,30 +225,19 @@ void createDatabase(const QString& path, const QString& user, const QString& pas
         }
         database.detach();
     } catch (const EDatabaseCreationError&) {
-        dropQuietly(database);
+        dropHalfMade(database, path, user, password);
         throw;
     } catch (const EDatabaseError& error) {
-        dropQuietly(database);
-        throw EDatabaseCreationError(error, QString());
+        dropHalfMade(database, path, user, password);
+        const QList<long> system = systemErrorsInText(error.message());
+        throw EDatabaseCreationError(error, reasonOf(error, system), outOfRoom(system));
     } catch (...) {
-        dropQuietly(database);
+        dropHalfMade(database, path, user, password);
         throw;
     }
 }
 
 bool dropDatabase(const QString& path, const QString& user, const QString& password) noexcept
 {
-    try {
-        fbdb::ParameterBlock dpb;
-        if (!user.isEmpty())
-            dpb.userName(user);
-        if (!password.isEmpty())
-            dpb.password(password);
-        fbdb::DatabaseHandle database;
-        database.attach(QFile::encodeName(path), dpb.bytes());
-        database.drop();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return dropOnNewAttachment(path, user, password) == Dropped::Yes;
 }

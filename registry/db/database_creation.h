@@ -9,19 +9,31 @@
 // words for the user, empty when the refusal is none we know.
 class EDatabaseCreationError : public EDatabaseError {
 public:
-    EDatabaseCreationError(const EDatabaseError& refusal, QString reason)
+    EDatabaseCreationError(const EDatabaseError& refusal, QString reason, bool outOfRoom = false)
         : EDatabaseError(refusal),
-          reason_(std::move(reason)) { }
+          reason_(std::move(reason)),
+          outOfRoom_(outOfRoom) { }
     const QString& reason() const noexcept { return reason_; }
+    // The disk filled while the file was written.
+    bool outOfRoom() const noexcept { return outOfRoom_; }
+    // The file that the engine began and that is no database it can drop
+    // again: only the server's own administrator can remove it. Empty when
+    // nothing was left.
+    const QString& leftBehind() const noexcept { return leftBehind_; }
+    void setLeftBehind(QString path) { leftBehind_ = std::move(path); }
 
 private:
     QString reason_;
+    bool outOfRoom_;
+    QString leftBehind_;
 };
 
 // Creates a Firebird database (WIN1252, page size 8192) and runs the given
 // statements in it, in one transaction. A failure raises
 // EDatabaseCreationError; once the database was made, it is dropped again
-// first, on a server as well, so nothing of it is left.
+// first, on a server as well, so nothing of it is left. A file that the disk
+// filled up before it became a database cannot be dropped: leftBehind()
+// names it.
 void createDatabase(const QString& path, const QString& user, const QString& password,
                     const QStringList& statements);
 

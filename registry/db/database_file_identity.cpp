@@ -1,5 +1,6 @@
 #include "registry/db/database_file_identity.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,6 +15,8 @@ namespace {
 struct FileKey {
     dev_t device;
     ino_t inode;
+
+    bool operator==(const FileKey& other) const { return device == other.device && inode == other.inode; }
 };
 
 std::optional<FileKey> statPath(const QString& path)
@@ -118,4 +121,19 @@ void DatabaseFileIdentity::check() const
     throw EDatabaseFileReplaced(
         QStringLiteral("O arquivo do banco de dados foi removido ou substituído enquanto o módulo estava aberto: %1")
             .arg(path_));
+}
+
+bool namesSameFile(const QString& first, const QString& second)
+{
+    const QFileInfo a(first);
+    const QFileInfo b(second);
+    const std::optional<FileKey> fileA = statPath(a.absoluteFilePath());
+    const std::optional<FileKey> fileB = statPath(b.absoluteFilePath());
+    if (fileA || fileB)
+        return fileA && fileB && *fileA == *fileB;
+    const std::optional<FileKey> folderA = statPath(a.absolutePath());
+    const std::optional<FileKey> folderB = statPath(b.absolutePath());
+    if (folderA && folderB)
+        return *folderA == *folderB && a.fileName() == b.fileName();
+    return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
 }

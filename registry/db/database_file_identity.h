@@ -32,3 +32,8 @@ private:
     dev_t device_;
     ino_t inode_;
 };
+
+// Whether two local paths name one file, whatever symbolic links, hard links,
+// ".." or bind mounts lie between them: the same device and inode, or for a
+// name not made yet the same folder (by device and inode) and the same name.
+bool namesSameFile(const QString& first, const QString& second);

@@ -101,8 +101,13 @@ void DatabaseHandle::drop()
     Status status;
     isc_drop_database(status.get(), &handle_);
     if (status.failed()) {
+        // One that can write nothing (a full disk) detaches no better: its
+        // connection is closed, or the server would keep it, and the file.
         Status ignored;
-        isc_detach_database(ignored.get(), &handle_);
+        if (isc_detach_database(ignored.get(), &handle_) != 0) {
+            Status aborted;
+            fb_cancel_operation(aborted.get(), &handle_, fb_cancel_abort);
+        }
     }
     handle_ = 0;
     attachment_ = nullptr;

@@ -1,6 +1,8 @@
 #include "registry/db/service_manager.h"
 
+#include "platform/partial_file.h"
 #include "registry/db/connection.h"
+#include "registry/db/database_file_identity.h"
 #include "registry/db/handles.h"
 #include "registry/db/parameter_block.h"
 #include "registry/db/query.h"
@@ -19,6 +21,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ServiceManager {
@@ -105,7 +109,8 @@ ServiceFault classify(const EDatabaseError& error, int systemError)
         return ServiceFault::InUse;
     if (has(kDiskFullCode) || systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
         return ServiceFault::DiskFull;
-    if (has(isc_gbak_db_exists) || has(isc_db_or_file_exists))
+    // The last code is a server's refusal of a copy over the database it reads.
+    if (has(isc_gbak_db_exists) || has(isc_db_or_file_exists) || has(isc_gbak_multi_source_dest))
         return ServiceFault::AlreadyExists;
     if (has(kNotABackupCode) || has(isc_gbak_db_format_too_old))
         return ServiceFault::NotABackup;
@@ -321,29 +326,26 @@ bool run(Service& service, const QByteArray& request, Counter& counter, const QL
     return done;
 }
 
-QString hiddenSibling(const QString& path, const QString& suffix)
+ServiceFault faultOfSystemError(int error)
 {
-    const QFileInfo file(path);
-    // Never "..NAME": the engine takes a leading ".." for the parent folder.
-    return file.dir().filePath(QStringLiteral(".frota-%1-%2").arg(suffix, file.fileName()));
+    return error == EEXIST                      ? ServiceFault::AlreadyExists
+           : error == ENOSPC || error == EDQUOT ? ServiceFault::DiskFull
+           : error == ENOENT                    ? ServiceFault::NoSuchFile
+                                                : ServiceFault::NoPermission;
 }
 
-// Moves a finished file into place; never over an existing one unless asked.
-void moveIntoPlace(const QString& from, const QString& to, bool replace)
+[[noreturn]] void raiseFileError(int error, const QString& path)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    const bool moved = replace ? ::rename(source.constData(), target.constData()) == 0
-                               : ::link(source.constData(), target.constData()) == 0
-                                     && ::unlink(source.constData()) == 0;
-    if (moved)
-        return;
-    const int error = errno;
-    QFile::remove(from);
-    throw EServiceError(error == EEXIST   ? ServiceFault::AlreadyExists
-                        : error == ENOSPC ? ServiceFault::DiskFull
-                                          : ServiceFault::NoPermission,
-                        QStringLiteral("%1: %2").arg(to, QString::fromLocal8Bit(std::strerror(error))));
+    throw EServiceError(faultOfSystemError(error), QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// A local file made beside its place, claimed while it is made.
+std::unique_ptr<PartialFile> claimPartial(const QString& finalPath, PartialFile::Kind kind)
+{
+    auto partial = std::make_unique<PartialFile>(finalPath, kind);
+    if (partial->error() != 0)
+        raiseFileError(partial->error(), finalPath);
+    return partial;
 }
 
 bool cancelled(const std::atomic_bool* cancel)
@@ -388,15 +390,24 @@ bool onServer(const QString& database)
 Report backup(const Login& login, const QString& backupFile, const LineHandler& onLine, const std::atomic_bool* cancel)
 {
     const bool server = onServer(login.database);
-    // The service would write the copy over the very file it reads.
+    // The service would write the copy over the very file it reads. A local
+    // path may reach it through links, "..", or a bind mount; a server's
+    // own service refuses that itself.
     const QString source = server ? QString::fromUtf8(targetOf(login.database).path) : login.database.trimmed();
-    if (QDir::cleanPath(source) == QDir::cleanPath(backupFile.trimmed()))
+    if (server ? QDir::cleanPath(source) == QDir::cleanPath(backupFile.trimmed()) : namesSameFile(source, backupFile))
         throw EServiceError(ServiceFault::AlreadyExists, QStringLiteral("%1 is the database itself").arg(backupFile));
     if (server)
         checkMayBackUp(login);
-    // A local copy is written beside its place and moved there once whole, so
-    // a failure never costs an older copy of the same name.
-    const QString written = server ? backupFile : hiddenSibling(backupFile, QStringLiteral("incompleta"));
+    // A local copy is written beside its place, for its owner alone, and
+    // moved there once whole, so a failure never costs an older copy of the
+    // same name.
+    std::unique_ptr<PartialFile> partial;
+    if (!server) {
+        partial = claimPartial(backupFile, PartialFile::Kind::Backup);
+        if (const int error = partial->createPrivate())
+            raiseFileError(error, backupFile);
+    }
+    const QString written = server ? backupFile : partial->path();
     Service service(login);
     QByteArray request;
     request.append(char(isc_action_svc_backup));
@@ -409,45 +420,40 @@ Report backup(const Login& login, const QString& backupFile, const LineHandler& 
                     QRegularExpression(QStringLiteral("^(\\d+) records written")),
                     {},
                     {}};
-    const auto removeWritten = [&] {
-        if (!server)
-            QFile::remove(written);
-    };
+    // What a failure wrote goes with `partial`.
     bool done = false;
     try {
         done = run(service, request, counter, kBackupDone, onLine, cancel, [&] { endBackupAttachment(login); });
     } catch (const EServiceError& error) {
-        removeWritten();
         if (cancelled(cancel))
             throw EServiceError(ServiceFault::Cancelled, error.message());
         throw;
-    } catch (...) {
-        removeWritten();
-        throw;
     }
-    if (!done || cancelled(cancel)) {
-        removeWritten();
+    if (!done || cancelled(cancel))
         throw EServiceError(cancelled(cancel) ? ServiceFault::Cancelled : ServiceFault::Other,
                             QStringLiteral("backup stopped before its end"));
-    }
-    if (!server)
-        moveIntoPlace(written, backupFile, true);
+    if (partial)
+        if (const int error = partial->moveIntoPlace(true))
+            raiseFileError(error, backupFile);
     return counter.report;
 }
 
-Report restore(const Login& login, const QString& backupFile, const LineHandler& onLine, const std::atomic_bool* cancel)
+Report restore(const Login& login, const QString& backupFile, const LineHandler& onLine, const std::atomic_bool* cancel,
+               bool replace)
 {
     const bool server = onServer(login.database);
     const QString finalPath = login.database.trimmed();
-    if (!server && QFileInfo::exists(finalPath))
+    // The copy itself is never replaced, whatever name reaches it.
+    if (!server && (namesSameFile(finalPath, backupFile) || (!replace && QFileInfo::exists(finalPath))))
         throw EServiceError(ServiceFault::AlreadyExists, QStringLiteral("%1 exists").arg(finalPath));
     // Locally the new database is made under a hidden name and moved into
     // place once whole: nobody opens it half made, and a failure leaves nothing.
     Login made = login;
-    if (!server)
-        made.database = hiddenSibling(finalPath, QStringLiteral("restaurando"));
-    if (!server)
-        QFile::remove(made.database); // left by a run that did not get to clean up
+    std::unique_ptr<PartialFile> partial;
+    if (!server) {
+        partial = claimPartial(finalPath, PartialFile::Kind::Restore);
+        made.database = partial->path();
+    }
 
     Service service(made);
     QByteArray request;
@@ -487,8 +493,12 @@ Report restore(const Login& login, const QString& backupFile, const LineHandler&
     if (cancelled(cancel))
         removeMade(ServiceFault::Cancelled, QStringLiteral("cancelled"));
     service.detach();
-    if (!server)
-        moveIntoPlace(made.database, finalPath, false);
+    if (partial) {
+        // The engine's own mode for a database, whatever the umask.
+        ::chmod(QFile::encodeName(made.database).constData(), 0660);
+        if (const int error = partial->moveIntoPlace(replace))
+            raiseFileError(error, finalPath);
+    }
     return counter.report;
 }
 

@@ -90,10 +90,11 @@ void checkMayBackUp(const Login& login);
 Report backup(const Login& login, const QString& backupFile, const LineHandler& onLine = {},
               const std::atomic_bool* cancel = nullptr);
 
-// Creates `login.database`, which must not exist, from `backupFile`. A
-// restore that fails or is cancelled leaves no database behind. The
-// database is ready for use when this returns.
+// Creates `login.database`, which must not exist, from `backupFile`. With
+// `replace` an existing local file is replaced, once the restore is whole;
+// never the copy itself. A restore that fails or is cancelled leaves no
+// database behind. The database is ready for use when this returns.
 Report restore(const Login& login, const QString& backupFile, const LineHandler& onLine = {},
-               const std::atomic_bool* cancel = nullptr);
+               const std::atomic_bool* cancel = nullptr, bool replace = false);
 
 } // namespace ServiceManager

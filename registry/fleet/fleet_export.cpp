@@ -1,11 +1,15 @@
 #include "registry/fleet/fleet_export.h"
 
+#include "platform/c_numeric_locale.h"
 #include "registry/db/connection.h"
 #include "registry/db/date_time.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
 #include "registry/fleet/background_consumer.h"
+#include "registry/fleet/csv_formula_escape.h"
+#include "registry/fleet/export_failure.h"
 #include "registry/fleet/month_names.h"
+#include "registry/fleet/stray_temporary_files.h"
 #include "registry/fleet/vehicle_columns.h"
 
 #include <QDir>
@@ -14,9 +18,13 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtMath>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <new>
+#include <unistd.h>
 #include <vector>
 #include <xlsxwriter.h>
 
@@ -92,9 +100,10 @@ public:
     virtual void finish() = 0;
 };
 
-QString cannotWrite(const QString& path, const QString& why)
+// The message for a system error met writing `path`.
+QString cannotWrite(const QString& path, int error)
 {
-    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(path), why);
+    return exportFailureText(path, writeFailureCause(error), systemErrorText(error));
 }
 
 QString dateText(double days)
@@ -116,7 +125,7 @@ public:
           path_(path)
     {
         if (!file_.open(QIODevice::WriteOnly))
-            throw EExportError(cannotWrite(path_, file_.errorString()));
+            throw EExportError(cannotWrite(path_, errno));
         put(QByteArray("\xEF\xBB\xBF"));
     }
 
@@ -149,7 +158,7 @@ public:
     void finish() override
     {
         if (!file_.flush() || file_.error() != QFileDevice::NoError)
-            throw EExportError(cannotWrite(path_, file_.errorString()));
+            throw EExportError(cannotWrite(path_, errno));
         file_.close();
     }
 
@@ -165,7 +174,7 @@ private:
         case Kind::YesNo: return cell.number != 0 ? QByteArray("Sim") : QByteArray("N\xC3\xA3o");
         case Kind::Text: break;
         }
-        QByteArray text = cell.text.toUtf8();
+        QByteArray text = escapeFormula(cell.text).toUtf8();
         // Quoted when it holds the separator, a quote or a line break, or
         // begins or ends with a blank a reader might trim.
         if (text.contains(';') || text.contains('"') || text.contains('\r') || text.contains('\n')
@@ -179,7 +188,7 @@ private:
     void put(const QByteArray& bytes)
     {
         if (file_.write(bytes) != bytes.size())
-            throw EExportError(cannotWrite(path_, file_.errorString()));
+            throw EExportError(cannotWrite(path_, errno));
     }
 
     QFile file_;
@@ -187,21 +196,66 @@ private:
     QList<Kind> kinds_;
 };
 
+// What a failed libxlsxwriter call means to the user. `error` is errno as the
+// call left it: the library reports a file it could not write, or a zip
+// entry, without saying why.
+QString xlsxFailure(const QString& path, lxw_error result, int error)
+{
+    QString detail = QString::fromUtf8(lxw_strerror(result));
+    if (error != 0)
+        detail += QStringLiteral(" (%1)").arg(systemErrorText(error));
+    switch (result) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return exportFailureText(path, writeFailureCause(ENOMEM), detail);
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        if (error != 0)
+            return exportFailureText(path, writeFailureCause(error), detail);
+        return exportFailureText(path,
+                                 QStringLiteral("A gravação do arquivo parou no meio. Verifique se há espaço livre no "
+                                                "disco e tente novamente."),
+                                 detail);
+    default:
+        return exportFailureText(path,
+                                 QStringLiteral("A planilha não pôde ser montada. Tente novamente; se o erro "
+                                                "continuar, informe o administrador."),
+                                 detail);
+    }
+}
+
+// libxlsxwriter writes every number of the file (cells, widths, margins)
+// with printf, which follows the thread's LC_NUMERIC: each call that may
+// format runs under a C numeric locale, on whichever thread makes it.
 class XlsxWriter : public SheetWriter {
 public:
     XlsxWriter(const QString& temporary, const QString& path, const char* sheetName)
         : path_(path),
           file_(QFile::encodeName(temporary)),
-          folder_(QFile::encodeName(QFileInfo(temporary).absolutePath()))
+          folder_(QFile::encodeName(QFileInfo(temporary).absolutePath())),
+          strays_(QFile::decodeName(folder_))
     {
+        const CNumericLocale numbers;
         // Row by row to the file: memory stays the same for any fleet.
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         options.tmpdir = folder_.data();
         workbook_ = workbook_new_opt(file_.constData(), &options);
         if (!workbook_)
-            throw EExportError(cannotWrite(path_, QStringLiteral("memória insuficiente")));
+            throw EExportError(cannotWrite(path_, ENOMEM));
+        errno = 0;
         sheet_ = workbook_add_worksheet(workbook_, sheetName);
+        if (!sheet_) {
+            // Its rows' temporary file, beside the export, could not be made.
+            const int error = errno;
+            closeWorkbook();
+            throw EExportError(xlsxFailure(path_, LXW_ERROR_CREATING_TMPFILE, error));
+        }
         bold_ = workbook_add_format(workbook_);
         format_set_bold(bold_);
         date_ = workbook_add_format(workbook_);
@@ -217,12 +271,22 @@ public:
         // The rows' thread ends before the workbook goes. An unfinished
         // workbook still goes; its file is removed by the caller.
         rows_.reset();
-        if (workbook_)
+        if (!workbook_)
+            return;
+        try {
+            closeWorkbook();
+        } catch (const std::bad_alloc&) {
+            // No memory for the C locale: the file goes anyway.
             workbook_close(workbook_);
+        }
     }
+
+    XlsxWriter(const XlsxWriter&) = delete;
+    XlsxWriter& operator=(const XlsxWriter&) = delete;
 
     void header(const QList<const ExportColumn*>& columns) override
     {
+        const CNumericLocale numbers;
         columns_ = columns;
         for (int i = 0; i < columns.size(); ++i) {
             worksheet_set_column(sheet_, lxw_col_t(i), lxw_col_t(i), columns[i]->width, nullptr);
@@ -244,17 +308,41 @@ public:
     void finish() override
     {
         sendBatch();
-        rows_->finish();
-        rows_.reset();
-        if (!columns_.isEmpty())
-            worksheet_autofilter(sheet_, 0, 0, row_ > 1 ? row_ - 1 : 0, lxw_col_t(columns_.size() - 1));
-        const lxw_error result = workbook_close(workbook_);
-        workbook_ = nullptr;
+        // No rows, no thread: the file holds the header alone.
+        if (rows_) {
+            rows_->finish();
+            rows_.reset();
+        }
+        {
+            const CNumericLocale numbers;
+            if (!columns_.isEmpty())
+                worksheet_autofilter(sheet_, 0, 0, row_ > 1 ? row_ - 1 : 0, lxw_col_t(columns_.size() - 1));
+        }
+        const auto [result, error] = closeWorkbook();
         if (result != LXW_NO_ERROR)
-            throw EExportError(cannotWrite(path_, QString::fromUtf8(lxw_strerror(result))));
+            throw EExportError(xlsxFailure(path_, result, error));
     }
 
 private:
+    struct CloseResult {
+        lxw_error result;
+        int error; // errno as the library left it
+    };
+
+    // The whole file is written here: the XML of every part, then the zip.
+    // The workbook is freed whatever the outcome.
+    CloseResult closeWorkbook()
+    {
+        const CNumericLocale numbers;
+        errno = 0;
+        const lxw_error result = workbook_close(workbook_);
+        const int error = errno;
+        workbook_ = nullptr;
+        if (result != LXW_NO_ERROR)
+            strays_.close();
+        return {result, error};
+    }
+
     using Batch = std::vector<QList<Cell>>;
     static constexpr std::size_t kRowsABatch = 256;
 
@@ -264,6 +352,7 @@ private:
             return;
         if (!rows_)
             rows_ = std::make_unique<BackgroundConsumer<Batch>>([this](Batch& batch) {
+                const CNumericLocale numbers;
                 for (const QList<Cell>& cells : batch)
                     writeRow(cells);
             });
@@ -324,12 +413,14 @@ private:
     void check(lxw_error result)
     {
         if (result != LXW_NO_ERROR)
-            throw EExportError(cannotWrite(path_, QString::fromUtf8(lxw_strerror(result))));
+            throw EExportError(xlsxFailure(path_, result, 0));
     }
 
     QString path_;
     QByteArray file_;
     QByteArray folder_;
+    // Before the workbook, which opens its rows' file.
+    StrayTemporaryFiles strays_;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     lxw_format* bold_ = nullptr;
@@ -343,15 +434,21 @@ private:
     std::unique_ptr<BackgroundConsumer<Batch>> rows_;
 };
 
-// A name beside `path` that no file has yet.
-QString temporaryBeside(const QString& path)
+// A new, empty file beside `path` under a name no file had. Making it here
+// tells why a folder cannot be written before a row is read.
+QString createTemporaryBeside(const QString& path)
 {
     const QFileInfo info(path);
     for (;;) {
         const QString name = info.absoluteDir().filePath(
             QStringLiteral(".%1.%2.tmp").arg(info.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        if (!QFileInfo::exists(name))
+        const int file = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file >= 0) {
+            ::close(file);
             return name;
+        }
+        if (errno != EEXIST)
+            throw EExportError(cannotWrite(path, errno));
     }
 }
 
@@ -360,12 +457,10 @@ QString temporaryBeside(const QString& path)
 template <class Write>
 ExportOutcome writeFile(const QString& path, ExportFormat format, const char* sheetName, Write&& write)
 {
-    const QFileInfo target(path);
-    if (target.isDir())
-        throw EExportError(cannotWrite(path, QStringLiteral("é uma pasta")));
-    if (!target.absoluteDir().exists())
-        throw EExportError(cannotWrite(path, QStringLiteral("a pasta não existe")));
-    const QString temporary = temporaryBeside(path);
+    // Found before the export rather than by the rename at its end.
+    if (QFileInfo(path).isDir())
+        throw EExportError(exportFailureText(path, writeFailureCause(EISDIR)));
+    const QString temporary = createTemporaryBeside(path);
     try {
         ExportOutcome outcome;
         {
@@ -384,7 +479,7 @@ ExportOutcome writeFile(const QString& path, ExportFormat format, const char* sh
         }
         // rename() puts the new file in the old one's place in one step.
         if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
-            throw EExportError(cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno))));
+            throw EExportError(cannotWrite(path, errno));
         return outcome;
     } catch (...) {
         QFile::remove(temporary);
@@ -558,20 +653,21 @@ QString withExtension(const QString& path, ExportFormat format)
     return path;
 }
 
-ExportOutcome exportFleet(Connection& connection, const QString& path, ExportFormat format, const ExportProgress& progress)
+ExportResult exportFleet(Connection& connection, const QString& path, ExportFormat format, const ExportProgress& progress)
 {
     ExportSession session(connection);
     const QList<const ExportColumn*> columns = columnsOf(std::begin(kFleetColumns), std::end(kFleetColumns));
     const int total = countOf(session.query, {}, {});
-    return writeFile(path, format, "Frota", [&](SheetWriter& writer) {
+    int done = 0;
+    const ExportOutcome outcome = writeFile(path, format, "Frota", [&](SheetWriter& writer) {
         writer.header(columns);
-        int done = 0;
         return writeRows(session.query, writer, columns, {}, {}, total, done, progress);
     });
+    return {outcome, done};
 }
 
-ExportOutcome exportDueList(Connection& connection, const QString& path, ExportFormat format, const QDate& today,
-                            const ExportProgress& progress)
+ExportResult exportDueList(Connection& connection, const QString& path, ExportFormat format, const QDate& today,
+                           const ExportProgress& progress)
 {
     ExportSession session(connection);
     const QList<const ExportColumn*> columns = columnsOf(std::begin(kDueColumns), std::end(kDueColumns));
@@ -581,13 +677,14 @@ ExportOutcome exportDueList(Connection& connection, const QString& path, ExportF
     int total = 0;
     for (const QString& name : months)
         total += countOf(session.query, where, {name});
-    return writeFile(path, format, "Vencimentos", [&](SheetWriter& writer) {
+    int done = 0;
+    const ExportOutcome outcome = writeFile(path, format, "Vencimentos", [&](SheetWriter& writer) {
         writer.header(columns);
-        int done = 0;
         for (const QString& name : months) {
             if (writeRows(session.query, writer, columns, where, {name}, total, done, progress) == ExportOutcome::Cancelled)
                 return ExportOutcome::Cancelled;
         }
         return ExportOutcome::Written;
     });
+    return {outcome, done};
 }

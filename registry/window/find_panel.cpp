@@ -52,8 +52,6 @@ FindPanel::FindPanel(TFormPrincipal& form)
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(4);
 
     auto* caption = new QLabel(QStringLiteral("Localizar:"), this);
     ELocalizar = new QLineEdit(this);
@@ -75,8 +73,6 @@ FindPanel::FindPanel(TFormPrincipal& form)
     GLocalizar->setSelectionMode(QAbstractItemView::SingleSelection);
     GLocalizar->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GLocalizar->header()->setStretchLastSection(true);
-    for (const auto& [column, width] : {std::pair{0, 70}, {1, 110}, {2, 140}, {3, 110}})
-        GLocalizar->setColumnWidth(column, width);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("LLocalizar"));
@@ -101,13 +97,16 @@ void FindPanel::open()
 {
     QWidget* focused = QApplication::focusWidget();
     if (!isVisible()) {
-        returnFocus_ = focused && form_.isAncestorOf(focused) && !isAncestorOf(focused) ? focused : nullptr;
+        // A control of the window's; the window itself takes no keys.
+        const bool control = focused && focused != &form_ && form_.isAncestorOf(focused) && !isAncestorOf(focused);
+        returnFocus_ = control ? focused : nullptr;
         if (!search_) {
             search_ = std::make_unique<VehicleSearch>(form_.AIBDUV()->databaseName(), form_.AIBDUV()->params(), 0,
                                                       form_.AIBDUV()->responseTimeout());
             connect(search_.get(), &VehicleSearch::found, this, &FindPanel::showResult);
             connect(search_.get(), &VehicleSearch::failed, this, &FindPanel::showFailure);
         }
+        scaleToForm();
         place();
         show();
         raise();
@@ -121,14 +120,17 @@ void FindPanel::close()
 {
     if (!isVisible())
         return;
+    // Given before the panel hides, which would pass it to the next control
+    // of the chain (a button) on the way. Where the user was may have gone
+    // with the grid's page when a vehicle was chosen.
+    if (returnFocus_ && returnFocus_->isVisible() && returnFocus_->isEnabled())
+        returnFocus_->setFocus(Qt::OtherFocusReason);
+    else
+        form_.focusFirstControl();
     hide();
     // Its attachments go with it; the next opening makes them again.
     search_.reset();
     model_->removeRows(0, model_->rowCount());
-    if (returnFocus_ && returnFocus_->isVisible())
-        returnFocus_->setFocus(Qt::OtherFocusReason);
-    else
-        form_.setFocus(Qt::OtherFocusReason);
 }
 
 bool FindPanel::eventFilter(QObject* watched, QEvent* event)
@@ -160,12 +162,22 @@ bool FindPanel::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void FindPanel::scaleToForm()
+{
+    setFont(form_.additionFont());
+    const int margin = form_.additionLength(6);
+    layout()->setContentsMargins(margin, margin, margin, margin);
+    layout()->setSpacing(form_.additionLength(4));
+    for (const auto& [column, width] : {std::pair{0, 70}, {1, 110}, {2, 140}, {3, 110}})
+        GLocalizar->setColumnWidth(column, form_.additionLength(width));
+}
+
 void FindPanel::place()
 {
     // Over the right of the content area, below the title bar.
     const QRect area = form_.PageControl2() && form_.PageControl2()->isVisible() ? form_.PageControl2()->geometry() : form_.rect();
-    const int width = std::min(600, std::max(area.width(), 200));
-    const int height = std::min(340, std::max(area.height(), 150));
+    const int width = std::min(form_.additionLength(600), std::max(area.width(), 200));
+    const int height = std::min(form_.additionLength(340), std::max(area.height(), 150));
     setGeometry(std::max(area.right() - width + 1, 0), area.top(), width, height);
 }
 

@@ -35,6 +35,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // At the form's scale, as it is when the panel opens.
+    void scaleToForm();
     void place();
     void typed();
     void showResult(const VehicleSearchResult& result);

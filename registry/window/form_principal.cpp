@@ -8,6 +8,7 @@
 #include "registry/window/form_bindings.h"
 #include "registry/window/form_builder.h"
 #include "registry/window/form_description.h"
+#include "registry/window/form_keys.h"
 #include "registry/window/wait_panel.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
@@ -15,6 +16,7 @@
 #include "shell/chrome/host_link.h"
 #include "shell/chrome/paint_box.h"
 #include "shell/chrome/window_chrome.h"
+#include "shell/scaling/core_res.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -55,12 +57,17 @@ TFormPrincipal::TFormPrincipal(QWidget* parent)
     // A list read again may name other versions by the same blob ids.
     connect(Qry_Veiculos_, &Query::opened, this, [this] { checkedListPhotos_.clear(); });
     connect(Qry_Veiculos_, &Query::closed, this, [this] { checkedListPhotos_.clear(); });
-    WaitPanel::install(*this, *AIBDUV_);
+    WaitPanel* wait = WaitPanel::install(*this, *AIBDUV_);
+    connect(CoreRes1_, &TCoreRes::scaledToScreen, wait, [this, wait](double factor) {
+        additionScale_ = factor;
+        wait->setFont(additionFont());
+    });
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     bindGuarded(refresh, &QShortcut::activated, this, [this] { RefreshList(); });
     installFindPanel(*this);
     installExportActions(*this);
+    installFormKeys(*this);
     // What the controls show before any vehicle is theirs, not the user's.
     rememberShownValues(loaded_);
     FormCreate();
@@ -78,6 +85,17 @@ TFormPrincipal::~TFormPrincipal()
             delete *it;
     }
     components_.clear();
+}
+
+QFont TFormPrincipal::additionFont() const
+{
+    // The window's own font is the form's design font; its controls grew from it.
+    return additionScale_ == 1.0 ? font() : CoreRes1_->scaledFont(font(), additionScale_);
+}
+
+int TFormPrincipal::additionLength(int designLength) const
+{
+    return TCoreRes::scaledLength(designLength, additionScale_);
 }
 
 QList<QObject*> TFormPrincipal::components() const
@@ -212,6 +230,17 @@ bool TFormPrincipal::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFormPrincipal::focusFirstControl()
+{
+    const QWidget* page = PageControl2_->currentWidget();
+    for (QWidget* control : std::as_const(tabOrder_)) {
+        if (page && page->isAncestorOf(control) && canTakeFocus(control)) {
+            control->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void TFormPrincipal::focusNextControl(QObject* sender)

@@ -6,6 +6,7 @@
 #include "shell/scaling/component_owner.h"
 
 #include <QDate>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -178,6 +179,16 @@ public:
     void ShowExpiryNotice(const QDate& today);
     QString MonthName(int number) const;
 
+    // The focus to the first control of the shown page, in tab order, that
+    // can take it: on the form page the vehicle's first control.
+    void focusFirstControl();
+
+    // What we add to the window (the find and wait panels, the progress of an
+    // export) follows its form's scale: 1 until start-up scales the form.
+    double additionScale() const { return additionScale_; }
+    QFont additionFont() const;
+    int additionLength(int designLength) const;
+
     // True while the window shows itself minimised (hidden) inside its parent.
     bool isMinimisedInParent() const;
     // Shows the window again filling its parent; raises the resize event.
@@ -315,6 +326,7 @@ private:
     std::unique_ptr<HostLink> silentHostLink_;
     WindowChrome* chrome_;
     bool closing_ = false;
+    double additionScale_ = 1.0;
     LoadedVehicle loaded_;
     NamedNotes writtenNotes_;
     CheckedListPhotos checkedListPhotos_;

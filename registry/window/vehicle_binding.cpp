@@ -254,8 +254,11 @@ void TFormPrincipal::ClearVehicleControls()
 
 void TFormPrincipal::Button3Click()
 {
-    if (mayReplaceShownVehicle())
-        ClearVehicleControls();
+    if (!mayReplaceShownVehicle())
+        return;
+    ClearVehicleControls();
+    // Ready for the new vehicle's first value.
+    focusFirstControl();
 }
 
 void TFormPrincipal::BtPrimeiroClick()

@@ -52,9 +52,7 @@ void show(QWidget* control, VehicleColumn column, const Vehicle& vehicle)
 {
     const QVariant& stored = vehicle.stored(column);
     if (auto* list = qobject_cast<DropDownList*>(control)) {
-        const QString text = vehicle.storedText(column);
-        list->selectByText(text);
-        list->showKept(list->currentIndex() < 0 ? text : QString());
+        list->showStored(vehicle.storedText(column));
     } else if (auto* date = qobject_cast<DatePicker*>(control)) {
         date->setDate(stored.isValid() ? stored.toDouble() : 0.0);
     } else if (auto* money = qobject_cast<TEditCurrencyXP*>(control)) {
@@ -75,8 +73,7 @@ void show(QWidget* control, VehicleColumn column, const Vehicle& vehicle)
 void clear(QWidget* control)
 {
     if (auto* list = qobject_cast<DropDownList*>(control)) {
-        list->setCurrentIndex(-1);
-        list->showKept(QString());
+        list->selectNothing();
     } else if (auto* date = qobject_cast<DatePicker*>(control)) {
         date->setDate(DateTime::fromQDate(QDate::currentDate()));
     } else if (auto* money = qobject_cast<TEditCurrencyXP*>(control)) {

@@ -77,9 +77,21 @@ void TCoreRes::ScaleToScreen()
     const double factor = scalingFactor(size);
     const QList<QObject*> components = owner->components();
     keepParentFonts(components);
-    if (factor == 1.0)
-        return;
-    scale(components, factor);
+    if (factor != 1.0)
+        scale(components, factor);
+    emit scaledToScreen(factor);
+}
+
+QFont TCoreRes::scaledFont(QFont font, double factor) const
+{
+    const long double product = static_cast<long double>(fontHeight(font)) * factor;
+    setFontHeight(font, roundHalfEven(product) - correctFactor_);
+    return font;
+}
+
+int TCoreRes::scaledLength(int length, double factor)
+{
+    return scaled(length, factor);
 }
 
 bool TCoreRes::isException(const QObject* component) const
@@ -109,12 +121,8 @@ void TCoreRes::scale(const QList<QObject*>& components, double factor) const
     for (QObject* component : components) {
         if (isException(component) || !isControl(component))
             continue;
-        if (publishes(component, "Font")) {
-            QFont font = readFont(component, "Font");
-            const long double product = static_cast<long double>(fontHeight(font)) * factor;
-            setFontHeight(font, roundHalfEven(product) - correctFactor_);
-            writeFont(component, "Font", font);
-        }
+        if (publishes(component, "Font"))
+            writeFont(component, "Font", scaledFont(readFont(component, "Font"), factor));
         for (const char* name : {"Width", "Height", "Top", "Left"}) {
             if (publishes(component, name))
                 writeInt(component, name, scaled(readInt(component, name), factor));

@@ -2,6 +2,7 @@
 
 #include "platform/exception.h"
 
+#include <QFont>
 #include <QObject>
 #include <QSize>
 #include <QStringList>
@@ -56,8 +57,14 @@ public:
     // a second call scales again on top of the first.
     void ScaleToScreen();
 
+    // A font and a length as the scaling of a control gives them at `factor`.
+    QFont scaledFont(QFont font, double factor) const;
+    static int scaledLength(int length, double factor);
+
 signals:
     void exceptionsChanged();
+    // After each ScaleToScreen, with the factor it used (1: nothing changed).
+    void scaledToScreen(double factor);
 
 private:
     bool isException(const QObject* component) const;

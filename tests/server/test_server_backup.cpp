@@ -255,6 +255,13 @@ void ServerBackupTest::otherUserIsRefused()
     QVERIFY(over.exitCode != 0);
     QVERIFY2(over.output.contains("A cópia não pode ser gravada sobre o próprio banco de dados."), qPrintable(over.output));
     QCOMPARE(fleetRows(server_->databaseUrl(), server_->user(), server_->password()), rows);
+    // Nor through a folder that links to the database's: the server refuses.
+    QVERIFY(QFile::link(server_->folder(), onServer("atalho")));
+    const HostRun linked = frota({"--backup", server_->databaseUrl(), onServer("atalho/frota.fdb")}, server_->user(),
+                                 server_->password());
+    QVERIFY(linked.exitCode != 0);
+    QVERIFY2(linked.output.contains("A cópia não pode ser gravada sobre o próprio banco de dados."), qPrintable(linked.output));
+    QCOMPARE(fleetRows(server_->databaseUrl(), server_->user(), server_->password()), rows);
 
     BackupJob::backup(owner(server_->databaseUrl()), onServer("para-outro.fbk"));
     const DatabaseLogin target{url("do-outro.fdb"), other_, otherPassword_};

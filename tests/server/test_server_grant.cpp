@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include <sys/mount.h>
+
 namespace {
 
 struct HostRun {
@@ -45,6 +47,8 @@ private slots:
     void failedCreationLeavesNothing();
     void halfMadeDatabaseIsDropped_data();
     void halfMadeDatabaseIsDropped();
+    void fullDiskLeavesNoDatabase_data();
+    void fullDiskLeavesNoDatabase();
 
 private:
     HostRun frota(const QStringList& arguments, const QString& user, const QString& password);
@@ -366,6 +370,50 @@ void ServerGrantTest::halfMadeDatabaseIsDropped()
     QVERIFY(QFileInfo::exists(path));
     QVERIFY(dropDatabase(database, server_->user(), server_->password()));
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void ServerGrantTest::fullDiskLeavesNoDatabase_data()
+{
+    // Room on the server's disk, for the point where it fills: while
+    // CREATE DATABASE writes its file, during the tables, or during the
+    // demo fleet (past the 1.7 MB of an empty database).
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<bool>("demo");
+    QTest::newRow("while the file is made") << QStringLiteral("256k") << false;
+    QTest::newRow("while the tables are made") << QStringLiteral("1550k") << false;
+    QTest::newRow("while the demo fleet goes in") << QStringLiteral("1800k") << true;
+}
+
+// A creation that filled the server's disk used to leave its half-made file
+// there, without a word, and an empty one on each try after.
+void ServerGrantTest::fullDiskLeavesNoDatabase()
+{
+    QFETCH(QString, size);
+    QFETCH(bool, demo);
+    const QString disk = QDir(server_->folder()).filePath(QStringLiteral("cheio-") + size);
+    QVERIFY(QDir().mkpath(disk));
+    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, ("size=" + size).toLatin1().constData()) != 0)
+        QSKIP("no tmpfs could be mounted here (needs root or CAP_SYS_ADMIN)");
+    const auto unmount = qScopeGuard([&] { ::umount(QFile::encodeName(disk).constData()); });
+    const QString path = QDir(disk).filePath(QStringLiteral("s1.fdb"));
+    const QString url = QStringLiteral("localhost/%1:%2").arg(server_->port()).arg(path);
+    QStringList arguments{QStringLiteral("--create-database"), url};
+    if (demo)
+        arguments << QStringLiteral("--demo");
+    const HostRun failed = frota(arguments, server_->user(), server_->password());
+    QCOMPARE(failed.exitCode, 1);
+    QVERIFY2(failed.output.contains(QLatin1String("No space left on device"))
+                 || failed.output.contains(QStringLiteral("o disco do servidor está cheio")),
+             qPrintable(failed.output));
+    const QStringList left = QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (left.isEmpty())
+        return;
+    // What the engine could not make a database of stays, and the message
+    // says where and what to do.
+    QCOMPARE(left, QStringList{QStringLiteral("s1.fdb")});
+    QVERIFY2(!dropDatabase(url, server_->user(), server_->password()), qPrintable(failed.output));
+    QVERIFY2(failed.output.contains(QStringLiteral("O servidor deixou no disco o arquivo incompleto \"%1\"").arg(path)),
+             qPrintable(failed.output));
 }
 
 QTEST_MAIN(ServerGrantTest)

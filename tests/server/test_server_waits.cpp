@@ -1,7 +1,9 @@
 // Every wait of a window on its server is bounded, once per user action, and
 // says why it ended: a row another user holds, a server that stopped
 // answering (SIGSTOP) while attaching or reattaching, the user's Cancelar,
-// and a connection lost in the middle of the save's write or its commit.
+// a link on which every round trip is slow, and a connection lost in the
+// middle of the save's write or its commit.
+#include "server/delayed_link.h"
 #include "server/server_test_helpers.h"
 
 #include <QElapsedTimer>
@@ -20,6 +22,7 @@ private slots:
     void frozenWhileOpening();
     void frozenWhileReattaching();
     void nextOnAFrozenServerIsOneBound();
+    void slowRoundTripsShareOneBound();
     void cancelEndsTheWait();
     void connectionLostInTheSave_data();
     void connectionLostInTheSave();
@@ -205,6 +208,30 @@ void ServerWaitsTest::nextOnAFrozenServerIsOneBound()
     QVERIFY(driver_->quitCleanly());
 }
 
+// Every call answers within the bound, but the save's calls together do not:
+// the bound is the action's, so the save stops at it and says why.
+void ServerWaitsTest::slowRoundTripsShareOneBound()
+{
+    std::unique_ptr<DelayedLink> link;
+    QVERIFY_THROWS_NO_EXCEPTION(link = std::make_unique<DelayedLink>(server_->port()));
+    startDriver(kBoundSeconds);
+    const QString overLink = QStringLiteral("localhost/%1:%2").arg(link->port()).arg(server_->databaseFile());
+    const DriverClient::Reply opened = driver_->open(overLink, server_->user());
+    QVERIFY2(opened.ok && opened.value == QLatin1String("open"), qPrintable(opened.value));
+
+    link->setDelay(std::chrono::milliseconds(1200));
+    qint64 waited = 0;
+    const DriverClient::Reply slow = save(QStringLiteral("Lento"), &waited);
+    link->setDelay(std::chrono::milliseconds(0));
+    QVERIFY2(slow.ok && !slow.timedOut, qPrintable(slow.value));
+    QVERIFY2(waited >= 2500 && waited < 6000, qPrintable(QString::number(waited)));
+    QCOMPARE(slow.boxes.size(), 1);
+    QVERIFY2(slow.boxes[0].contains(QStringLiteral("não respondeu em %1 segundos").arg(kBoundSeconds)),
+             qPrintable(slow.boxes[0]));
+    QCOMPARE(storedMake(), QStringLiteral("Velho"));
+    QVERIFY(driver_->quitCleanly());
+}
+
 void ServerWaitsTest::cancelEndsTheWait()
 {
     startDriver();
@@ -225,7 +252,10 @@ void ServerWaitsTest::cancelEndsTheWait()
     QVERIFY2(shown.endsWith(QStringLiteral("\tvisible")) && shown.contains(QStringLiteral("segundo")),
              qPrintable(shown));
     QCOMPARE(cancelled.boxes.size(), 1);
-    QVERIFY2(cancelled.boxes[0].contains(QStringLiteral("não foi concluída")), qPrintable(cancelled.boxes[0]));
+    // The user's own cancel, not a lost connection.
+    QVERIFY2(cancelled.boxes[0].contains(QStringLiteral("A espera pelo servidor foi cancelada")),
+             qPrintable(cancelled.boxes[0]));
+    QVERIFY2(!cancelled.boxes[0].contains(QStringLiteral("foi perdida")), qPrintable(cancelled.boxes[0]));
     // Novo, clicked while the panel showed, went nowhere.
     QCOMPARE(driver_->command({QStringLiteral("text"), QStringLiteral("EMarca")}).value, QStringLiteral("Cancelado"));
 
