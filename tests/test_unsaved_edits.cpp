@@ -71,6 +71,16 @@ void doubleClickGridRow(TFormPrincipal& form, int row)
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell);
 }
 
+void enterInGridRow(TFormPrincipal& form, int row)
+{
+    QTableView& grid = *form.DBGrid1();
+    form.PageControl2()->setCurrentWidget(form.TabConsulta());
+    QTRY_VERIFY(grid.model()->rowCount() > row);
+    grid.setCurrentIndex(grid.model()->index(row, 0));
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Return);
+}
+
 void enterInFind(TFormPrincipal& form, const QString& text)
 {
     form.findChild<QAction*>(QStringLiteral("MnLocalizar"))->trigger();
@@ -98,6 +108,12 @@ const QMap<QString, Action>& actions()
         {">>", {[](FormFixture&, TFormPrincipal& f) { f.BtUltimo()->click(); }, "EEE-0005"}},
         {"grid double-click", {[](FormFixture&, TFormPrincipal& f) { doubleClickGridRow(f, 3); }, "DDD-0004"}},
         {"Enter in find", {[](FormFixture&, TFormPrincipal& f) { enterInFind(f, "EEE"); }, "EEE-0005"}},
+        {"Enter in the grid", {[](FormFixture&, TFormPrincipal& f) { enterInGridRow(f, 3); }, "DDD-0004"}},
+        {"Ctrl+N", {[](FormFixture&, TFormPrincipal& f) {
+                        f.ECor()->setFocus();
+                        QTest::keyClick(f.ECor(), Qt::Key_N, Qt::ControlModifier);
+                    },
+                    "   -    "}},
         {"module close", {[](FormFixture&, TFormPrincipal& f) {
                               f.btFechar()->click();
                               QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -182,7 +198,7 @@ void TestUnsavedEdits::changedFormAsks()
         QCOMPARE(form.ECor()->text(), QStringLiteral("VERDE"));
         QVERIFY(form.hasUnsavedEdits());
         QCOMPARE(form.Qry_Veiculos()->fieldByName(QStringLiteral("PLACA")).asString(),
-                 action == "grid double-click" ? QStringLiteral("DDD-0004") : kShown);
+                 action.contains("grid") ? QStringLiteral("DDD-0004") : kShown);
     }
 }
 
