@@ -138,6 +138,10 @@ HostWindow::~HostWindow()
 
 void HostWindow::closeEvent(QCloseEvent* event)
 {
+    if (!closingUnasked_ && !openModulesMayClose()) {
+        event->ignore();
+        return;
+    }
     // Modules close their own windows first, so they disconnect from the
     // database and say goodbye through ResetLibOpen.
     const QList<QWidget*> windows = area_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -145,6 +149,23 @@ void HostWindow::closeEvent(QCloseEvent* event)
         window->close();
     HostSettings::rememberWindowGeometry(saveGeometry());
     QMainWindow::closeEvent(event);
+}
+
+bool HostWindow::closeUnasked()
+{
+    closingUnasked_ = true;
+    const bool closed = close();
+    closingUnasked_ = false;
+    return closed;
+}
+
+bool HostWindow::openModulesMayClose() const
+{
+    for (int moduleId : openModules_) {
+        if (moduleId >= 1 && moduleId <= moduleCount() && !catalog_.modules[moduleId - 1]->mayClose())
+            return false;
+    }
+    return true;
 }
 
 void HostWindow::buildMenus()
@@ -331,8 +352,9 @@ bool HostWindow::openModule(int index)
     const int moduleId = index + 1;
     if (openModules_.contains(moduleId) && !sameLogin(openedWith_.value(moduleId), login_)) {
         // Opened with a login changed since: its window goes, unless it
-        // refuses to close, and the module opens again with the new one.
-        if (QWidget* window = moduleWindows_.value(moduleId))
+        // refuses to close or the user stays in it, and the module opens
+        // again with the new one.
+        if (QWidget* window = moduleWindows_.value(moduleId); window && module.mayClose())
             window->close();
     }
     if (openModules_.contains(moduleId)) {

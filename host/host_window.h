@@ -61,6 +61,11 @@ public:
 
     void showStatus(const QString& text);
 
+    // Closes as close() does, but asks the modules nothing about unsaved
+    // edits: a logout or a shutdown has nobody to answer. A module names
+    // what it drops on stderr. True when the window closed.
+    bool closeUnasked();
+
 signals:
     // After each CallProc has returned.
     void moduleOpened(int moduleId);
@@ -78,6 +83,9 @@ private:
     void libClosed(int moduleId);
     void listEnabled(bool enabled);
     bool moduleMinimised() const;
+    // Each open module asks about its unsaved edits; false once the user
+    // stays in one.
+    bool openModulesMayClose() const;
     // An open module that was opened with another login than the current.
     bool staleModuleOpen() const;
     void updateListEnabled(bool minimised);
@@ -97,6 +105,7 @@ private:
     // The list came back while the module is minimised, or the user asked for it.
     bool listForMinimised_ = false;
     bool listByUser_ = false;
+    bool closingUnasked_ = false;
     QTreeWidget* list_;
     QWidget* area_;
     QLabel* connectionLabel_;

@@ -64,6 +64,8 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const QString& path, QString*
     module->category_ = readText(category);
     module->description_ = readText(description);
     module->newPosition_ = resolve<NewPositionFn>(handle, "NewPosition");
+    // Optional: a module made before it lets its windows close unasked.
+    module->closeQuery_ = resolve<CloseQueryFn>(handle, "CloseQuery");
     module->callProc_ = callProc;
     if (module->description_.isEmpty())
         module->description_ = QFileInfo(path).completeBaseName();
@@ -85,6 +87,11 @@ void ModuleLibrary::callProc(const Opening& opening) const
 int32_t ModuleLibrary::newPosition() const
 {
     return newPosition_ ? newPosition_() : 0;
+}
+
+bool ModuleLibrary::mayClose() const
+{
+    return !closeQuery_ || closeQuery_() != 0;
 }
 
 ModuleCatalog loadModules(const QString& folder)

@@ -41,11 +41,16 @@ public:
     void callProc(const Opening& opening) const;
     // The module's result; 0 when the module exports no NewPosition.
     int32_t newPosition() const;
+    // Asks the module whether its windows may close (CloseQuery): each one
+    // with unsaved edits asks the user. True when they may, and for a module
+    // that exports no CloseQuery.
+    bool mayClose() const;
 
 private:
     using IconFn = int32_t (*)();
     using TextFn = void (*)(char16_t**);
     using NewPositionFn = int32_t (*)();
+    using CloseQueryFn = int32_t (*)();
     using CallProcFn = void (*)(const char*, uintptr_t, int32_t, int32_t, const char*, const char*, const char*,
                                 const char*);
 
@@ -58,6 +63,7 @@ private:
     int categoryIcon_ = 0;
     int selectIcon_ = 0;
     NewPositionFn newPosition_ = nullptr;
+    CloseQueryFn closeQuery_ = nullptr;
     CallProcFn callProc_ = nullptr;
 };
 

@@ -126,7 +126,8 @@ void closeStep(HostWindow& window)
     }
     if (closing || QThread::currentThread()->loopLevel() > 1)
         return;
-    closing = window.close();
+    // Nobody is there to answer a module's question about unsaved edits.
+    closing = window.closeUnasked();
     if (closing)
         QCoreApplication::exit(0);
 }

@@ -9,7 +9,8 @@ namespace TerminationSignals {
 
 // A run with a window. Each of the three closes `window` as its close button
 // does, from the event loop: boxes still open are answered as by Escape, the
-// open modules close through their close handlers, the settings are saved,
+// open modules close through their close handlers without asking about
+// unsaved edits (each names on stderr what it drops), the settings are saved,
 // and the process exits 0. A close that has not ended after 4.5 s ends with
 // the process all the same. A second signal ends the process at once.
 void closeOnSignal(HostWindow& window);

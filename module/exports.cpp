@@ -1,5 +1,6 @@
 // The plug-in's entry points: the only symbols the library exports.
 #include "module/module_state.h"
+#include "module/shutdown.h"
 #include "module/start_up.h"
 #include "registry/window/form_principal.h"
 
@@ -78,5 +79,18 @@ FROTA_EXPORT void CallProc(const char* caption, std::uintptr_t parentWindow, std
         args.versionFile = StartUp::hostText(versionFile);
         StartUp::open(args);
     } catch (...) {
+    }
+}
+
+// Asked by a host before it closes the module's windows, which a module
+// without this export lets close at once: each window with unsaved edits
+// asks the user. 1: the windows may close; 0: the user stays in one. A host
+// that closes with nobody to answer (a logout) closes them without asking.
+FROTA_EXPORT std::int32_t CloseQuery(void)
+{
+    try {
+        return ModuleShutdown::mayCloseWindows() ? 1 : 0;
+    } catch (...) {
+        return 1;
     }
 }

@@ -60,4 +60,14 @@ void closeConnections() noexcept
     }
 }
 
+bool mayCloseWindows()
+{
+    const QList<QPointer<TFormPrincipal>> open = windows();
+    for (const QPointer<TFormPrincipal>& window : open) {
+        if (window && !window->mayClose())
+            return false;
+    }
+    return true;
+}
+
 } // namespace ModuleShutdown

@@ -14,5 +14,8 @@ void track(TFormPrincipal& window);
 // Closes the connection of every tracked window still open. Safe to call
 // more than once; nothing escapes.
 void closeConnections() noexcept;
+// Asks every tracked window still open whether it may close, as its own
+// close button asks about unsaved edits; false once one of them stays.
+bool mayCloseWindows();
 
 } // namespace ModuleShutdown

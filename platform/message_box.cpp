@@ -23,7 +23,13 @@ enum class Kind { Information,
                   Error,
                   Confirmation };
 
+enum class Buttons { Ok,
+                     YesNo,
+                     YesNoCancel };
+
 constexpr qsizetype kLinesLaidOutWhole = 200;
+// What the box's loop gives back for "&Não" beside "Cancelar", which rejects.
+constexpr int kNoResult = QDialog::Accepted + 1;
 
 QString titleOf(Kind kind)
 {
@@ -57,7 +63,9 @@ bool hasLines(const QString& text, qsizetype lines)
     return true;
 }
 
-bool run(QWidget* parent, Kind kind, QString text, bool noByDefault = false)
+// The box's result: QDialog::Accepted for "OK" or "&Sim", kNoResult for
+// "&Não" beside "Cancelar", QDialog::Rejected for Escape or a close.
+int run(QWidget* parent, Kind kind, QString text, Buttons buttonSet = Buttons::Ok, bool noByDefault = false)
 {
     QDialog box(parent ? parent->window() : nullptr);
     box.setObjectName(QStringLiteral("MessageBox"));
@@ -93,15 +101,23 @@ bool run(QWidget* parent, Kind kind, QString text, bool noByDefault = false)
 
     auto* buttons = new QDialogButtonBox(&box);
     QPushButton* accept = nullptr;
-    if (kind == Kind::Confirmation) {
+    if (buttonSet == Buttons::Ok) {
+        accept = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+        accept->setObjectName(QStringLiteral("ButtonOk"));
+    } else {
         accept = buttons->addButton(QStringLiteral("&Sim"), QDialogButtonBox::YesRole);
+        accept->setObjectName(QStringLiteral("ButtonYes"));
         auto* no = buttons->addButton(QStringLiteral("&Não"), QDialogButtonBox::NoRole);
         no->setObjectName(QStringLiteral("ButtonNo"));
-        QObject::connect(no, &QPushButton::clicked, &box, &QDialog::reject);
-    } else {
-        accept = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+        if (buttonSet == Buttons::YesNoCancel) {
+            QObject::connect(no, &QPushButton::clicked, &box, [&box] { box.done(kNoResult); });
+            auto* cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+            cancel->setObjectName(QStringLiteral("ButtonCancel"));
+            QObject::connect(cancel, &QPushButton::clicked, &box, &QDialog::reject);
+        } else {
+            QObject::connect(no, &QPushButton::clicked, &box, &QDialog::reject);
+        }
     }
-    accept->setObjectName(kind == Kind::Confirmation ? QStringLiteral("ButtonYes") : QStringLiteral("ButtonOk"));
     accept->setDefault(true);
     accept->setAutoDefault(true);
     QObject::connect(accept, &QPushButton::clicked, &box, &QDialog::accept);
@@ -145,7 +161,7 @@ bool run(QWidget* parent, Kind kind, QString text, bool noByDefault = false)
         first = no;
     }
     first->setFocus();
-    return box.exec() == QDialog::Accepted;
+    return box.exec();
 }
 
 } // namespace
@@ -190,11 +206,19 @@ void error(QWidget* parent, QString text)
 }
 bool confirm(QWidget* parent, QString text)
 {
-    return run(parent, Kind::Confirmation, std::move(text));
+    return run(parent, Kind::Confirmation, std::move(text), Buttons::YesNo) == QDialog::Accepted;
 }
 bool confirmNoByDefault(QWidget* parent, QString text)
 {
-    return run(parent, Kind::Confirmation, std::move(text), true);
+    return run(parent, Kind::Confirmation, std::move(text), Buttons::YesNo, true) == QDialog::Accepted;
+}
+Answer confirmOrCancel(QWidget* parent, QString text)
+{
+    switch (run(parent, Kind::Confirmation, std::move(text), Buttons::YesNoCancel)) {
+    case QDialog::Accepted: return Answer::Yes;
+    case kNoResult: return Answer::No;
+    default: return Answer::Cancel;
+    }
 }
 
 } // namespace MessageBox

@@ -23,6 +23,13 @@ bool confirm(QWidget* parent, QString text);
 // The same with "&Não" the default button as well.
 bool confirmNoByDefault(QWidget* parent, QString text);
 
+enum class Answer { Yes,
+                    No,
+                    Cancel };
+// "Confirmação", question icon, "&Sim" (default), "&Não" and "Cancelar"
+// (Escape, close): a question the user may also leave unanswered.
+Answer confirmOrCancel(QWidget* parent, QString text);
+
 // The text as it is shown: CR LF, and a CR or LF alone, become one line break.
 QString displayText(QString text);
 

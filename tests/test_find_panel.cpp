@@ -177,7 +177,7 @@ void TestFindPanel::escapeGivesTheFocusBack()
         QTest::keyClicks(edit, "joao");
         QTRY_COMPARE_WITH_TIMEOUT(form.findChild<QAbstractItemView*>("GLocalizar")->model()->rowCount(), 1, 20000);
         QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(form.EPlaca()->text(), QStringLiteral("KLM-5678"));
+        QCOMPARE(form.EPlaca()->plate(), QStringLiteral("KLM-5678"));
     }
     QTest::keyClick(edit, Qt::Key_Escape);
     QVERIFY(!edit->isVisible());

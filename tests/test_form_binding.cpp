@@ -288,7 +288,10 @@ void FormBindingTest::clearEmptiesControlsOnly()
     const double timeOfDay = form.DCompra()->dateTime() - DateTime::fromQDate(form.DCompra()->date());
     PendingPhoto::set(QStringLiteral("/tmp/escolhida.jpg"));
 
+    // The photo chosen is an edit: "Não" drops it.
+    ModalBoxes boxes(QStringLiteral("ButtonNo"));
     form.Button3()->click();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Deseja gravar as alterações do veículo BBB-0002?")});
 
     QCOMPARE(form.EPlaca()->plate(), QStringLiteral("   -    "));
     QVERIFY(form.EUF()->text().isEmpty());
@@ -370,11 +373,15 @@ void FormBindingTest::navigationAtBothEnds()
         {form.BtAnterior(), "BBB-0002"},
         {form.BtPrimeiro(), "AAA-0001"},
     };
+    // Every move asks about an unsaved change, also one that stays put, and
+    // "Não" drops it.
+    ModalBoxes boxes(QStringLiteral("ButtonNo"));
     for (const Step& step : steps) {
-        // An unsaved change is lost on every move, also one that stays put.
+        boxes.clear();
         form.EUF()->setText(QStringLiteral("XX"));
         form.EPlaca()->setPlate(QStringLiteral("ZZZ-9999"));
         step.button->click();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Deseja gravar as alterações do veículo ZZZ-9999?")});
         QCOMPARE(form.EPlaca()->plate(), QString::fromLatin1(step.plate));
         QCOMPARE(form.EUF()->text(), QStringLiteral("MG"));
     }
@@ -508,7 +515,9 @@ void FormBindingTest::photoStep()
     QVERIFY(form.Img1()->hasPicture());
     PendingPhoto::set(QStringLiteral("/tmp/escolhida.jpg"));
 
+    ModalBoxes boxes(QStringLiteral("ButtonNo"));
     form.BtPrimeiro()->click();
+    QCOMPARE(boxes.count(), 1);
     QCOMPARE(form.Img1()->hasPicture(), shown);
     QCOMPARE(form.EPlaca()->plate(), QStringLiteral("FOT-0001"));
     QVERIFY(fixture.errors().isEmpty());
@@ -576,14 +585,19 @@ void FormBindingTest::f5ReadsTheListAgain()
         db.execute(QStringLiteral("DELETE FROM VEICULOS WHERE PLACA = '%1'").arg(otherDeletes));
     form.ECor()->setText(QStringLiteral("TYPED"));
     form.ECor()->setFocus();
+    ModalBoxes boxes(QStringLiteral("ButtonNo"));
     QTest::keyClick(form.ECor(), Qt::Key_F5);
 
     QCOMPARE(fixture.errors(), QStringList());
     QCOMPARE(form.Qry_Veiculos()->fieldByName(QStringLiteral("PLACA")).asString(), currentAfter);
     QCOMPARE(form.Qry_Veiculos()->fieldByName(QStringLiteral("COR")).asString(), QStringLiteral("AZUL"));
-    // The controls keep what the user typed, as after a save.
+    // The controls keep what the user typed, as after a save, and nothing
+    // was asked: the edits are not dropped.
     QCOMPARE(form.ECor()->text(), QStringLiteral("TYPED"));
+    QCOMPARE(boxes.count(), 0);
+    QVERIFY(form.hasUnsavedEdits());
     form.BtUltimo()->click();
+    QCOMPARE(boxes.count(), 1);
     QCOMPARE(form.EPlaca()->plate(), QStringLiteral("DDD-0004"));
 }
 

@@ -94,7 +94,7 @@ void TestFormKeys::pageKeys()
     QTest::keyClick(control, Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(form.PageControl2()->currentIndex(), after);
     // The vehicle stays as it was.
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("AAA-0001"));
     QCOMPARE(fixture.errors(), QStringList{});
 }
 
@@ -121,7 +121,7 @@ void TestFormKeys::novoFocusesTheFirstControl()
         QTest::keyClick(control, Qt::Key_N, Qt::ControlModifier);
     else
         QTest::mouseClick(form.Button3(), Qt::LeftButton);
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("   -    "));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("   -    "));
     QCOMPARE(form.EMarca()->text(), QString());
     // The first control of the form's tab order, whatever had the focus.
     QVERIFY2(form.CMotorista()->hasFocus(),
@@ -152,7 +152,7 @@ void TestFormKeys::formKeysRestOnTheGridPage()
     QVERIFY(focusOn(form.DBGrid1()));
     QTest::keyClick(form.DBGrid1(), Qt::Key_N, Qt::ControlModifier);
     QTest::keyClick(form.DBGrid1(), Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("AAA-0001"));
     QCOMPARE(storedMake(fixture),
              QStringLiteral("VW GOL"));
     QCOMPARE(form.PageControl2()->currentIndex(), 1);
@@ -172,7 +172,7 @@ void TestFormKeys::enterInTheGridBringsTheVehicle()
     QTest::keyClick(grid, Qt::Key_Down);
     QTest::keyClick(grid, Qt::Key_Return);
     QCOMPARE(form.PageControl2()->currentIndex(), 0);
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("CCC-0003"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("CCC-0003"));
     QCOMPARE(form.Qry_Veiculos()->fieldByName("PLACA").asString(), QStringLiteral("CCC-0003"));
 
     // The keypad's Enter too.
@@ -180,7 +180,7 @@ void TestFormKeys::enterInTheGridBringsTheVehicle()
     QVERIFY(focusOn(grid));
     QTest::keyClick(grid, Qt::Key_Up);
     QTest::keyClick(grid, Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("BBB-0002"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("BBB-0002"));
     QCOMPARE(fixture.errors(), QStringList{});
 }
 
@@ -207,7 +207,7 @@ void TestFormKeys::noKeyWhileABoxIsUp()
     poll.start();
     MessageBox::information(&form, QStringLiteral("Uma caixa"));
     QVERIFY(pressed);
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("AAA-0001"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("AAA-0001"));
     QCOMPARE(form.PageControl2()->currentIndex(), 0);
     QCOMPARE(fixture.errors(), QStringList{});
 }

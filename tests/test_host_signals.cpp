@@ -1,18 +1,24 @@
 // The host stopped by a signal, as a desktop logout, `kill` or Ctrl+C stop
 // it: it closes as its close button closes it and exits 0.
+#include "host/host_window.h"
+#include "host/termination_signals.h"
 #include "registry/fleet/month_names.h"
 #include "support/temp_database.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -38,6 +44,49 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+const char* const HostWithEdits = "--host-with-edits";
+
+// The host as main() makes it, in a process of its own, with the vehicle
+// module open and a colour typed into it: what a user leaves on the screen
+// at a logout. With `question`, the user has pressed the host's close and
+// the module's question is up. Prints "ready" once the signal may come.
+int runHostWithEdits(int argc, char** argv, const QString& database, bool question)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("frota"));
+    HostWindow window;
+    TerminationSignals::closeOnSignal(window);
+    window.setLogin({database, QStringLiteral("SYSDBA"), QString()});
+    window.loadModules(QStringLiteral(FROTA_BIN_DIR));
+    window.show();
+    const auto ready = [] {
+        std::puts("ready");
+        std::fflush(stdout);
+    };
+    QTimer::singleShot(0, &window, [&] {
+        auto* colour = window.openModule(QStringLiteral("Veículos"))
+                           ? window.moduleArea()->findChild<QLineEdit*>(QStringLiteral("ECor"))
+                           : nullptr;
+        if (!colour)
+            QCoreApplication::exit(3);
+        colour->setText(QStringLiteral("VERDE"));
+        if (!question) {
+            ready();
+            return;
+        }
+        auto* watch = new QTimer(&window);
+        QObject::connect(watch, &QTimer::timeout, &window, [watch, ready] {
+            if (QApplication::activeModalWidget()) {
+                watch->stop();
+                ready();
+            }
+        });
+        watch->start(50);
+        window.close();
+    });
+    return app.exec();
+}
+
 } // namespace
 
 class TestHostSignals : public QObject {
@@ -55,9 +104,13 @@ private slots:
     void vehicleModuleOnTheEmbeddedEngine_data();
     void vehicleModuleOnTheEmbeddedEngine();
     void creationStoppedBySignalLeavesNothing();
+    void unsavedEditsAreNamedNotAskedFor_data();
+    void unsavedEditsAreNamedNotAskedFor();
 
 private:
     void start(const QStringList& arguments, const QMap<QString, QString>& environment = {});
+    void startProgram(const QString& program, const QStringList& arguments,
+                      const QMap<QString, QString>& environment = {});
     bool finish(int timeoutMs = 60000);
     QStringList fixtureLog() const;
     bool settingsSaved() const;
@@ -85,6 +138,12 @@ void TestHostSignals::cleanup()
 
 void TestHostSignals::start(const QStringList& arguments, const QMap<QString, QString>& environment)
 {
+    startProgram(QStringLiteral(FROTA_BIN_DIR "/frota"), arguments, environment);
+}
+
+void TestHostSignals::startProgram(const QString& program, const QStringList& arguments,
+                                   const QMap<QString, QString>& environment)
+{
     host_ = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -107,7 +166,7 @@ void TestHostSignals::start(const QStringList& arguments, const QMap<QString, QS
         for (int number : {SIGTERM, SIGINT, SIGHUP})
             std::signal(number, SIG_DFL);
     });
-    host_->start(QStringLiteral(FROTA_BIN_DIR "/frota"), arguments);
+    host_->start(program, arguments);
     QVERIFY(host_->waitForStarted());
 }
 
@@ -279,5 +338,56 @@ void TestHostSignals::creationStoppedBySignalLeavesNothing()
     QVERIFY(!QFileInfo::exists(path));
 }
 
-QTEST_MAIN(TestHostSignals)
+void TestHostSignals::unsavedEditsAreNamedNotAskedFor_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("question");
+    QTest::newRow("SIGTERM") << SIGTERM << false;
+    QTest::newRow("SIGINT") << SIGINT << false;
+    QTest::newRow("SIGHUP") << SIGHUP << false;
+    // Answered as by Escape, Cancelar, and then closed without asking again.
+    QTest::newRow("SIGTERM while the question is open") << SIGTERM << true;
+}
+
+void TestHostSignals::unsavedEditsAreNamedNotAskedFor()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, question);
+    TempDatabase database;
+    database.insertVehicle({{"PLACA", "CCC-0003"}, {"COR", "PRATA"}, {"ANO_FABRICACAO", 2015}, {"ANO_MODELO", 2016}, {"TANQUE", 48}});
+    QStringList arguments{QString::fromLatin1(HostWithEdits), database.path()};
+    if (question)
+        arguments << QStringLiteral("question");
+    startProgram(QCoreApplication::applicationFilePath(), arguments);
+    QByteArray out;
+    QVERIFY2(eventually([&] {
+                 out += host_->readAllStandardOutput();
+                 return out.contains("ready") || host_->state() == QProcess::NotRunning;
+             }),
+             host_->readAllStandardError().constData());
+    QVERIFY2(out.contains("ready"), host_->readAllStandardError().constData());
+
+    QCOMPARE(::kill(pid_t(host_->processId()), signalNumber), 0);
+    QVERIFY2(finish(), "the host did not end");
+
+    const QString err = QString::fromLocal8Bit(host_->readAllStandardError());
+    QCOMPARE(host_->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(host_->exitCode() == 0, qPrintable(err));
+    // Ended by its close, not by the bound on it: no box held it.
+    QVERIFY2(!err.contains(QStringLiteral("o fechamento não terminou")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("frota: Veículos fechado sem gravar as alterações do veículo CCC-0003.\n")),
+             qPrintable(err));
+    QCOMPARE(database.scalar(QStringLiteral("SELECT COR FROM VEICULOS")).toString(), QStringLiteral("PRATA"));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && qstrcmp(argv[1], HostWithEdits) == 0)
+        return runHostWithEdits(argc, argv, QString::fromLocal8Bit(argv[2]), argc >= 4);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestHostSignals test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_host_signals.moc"

@@ -1,12 +1,15 @@
 // The host window driven through the plug-in interface, with a stand-in
 // module: the list follows EnabledL1, an open module is re-fitted with
-// NewPosition, and ResetLibOpen gives the list back.
+// NewPosition, and ResetLibOpen gives the list back. Closing it asks the
+// vehicle module about unsaved edits.
 #include "host/host_callbacks.h"
 #include "host/host_window.h"
 #include "support/modal_boxes.h"
 #include "support/temp_database.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -16,10 +19,17 @@ class TestHostWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        // A close saves the window's place: here, not in the user's settings.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("config"));
+    }
     void listsModulesUnderCategories();
     void followsTheModule();
     void unknownModule();
+    void closeAsksTheVehicleModule_data();
+    void closeAsksTheVehicleModule();
 
 private:
     QStringList logLines() const;
@@ -128,6 +138,58 @@ void TestHostWindow::unknownModule()
     HostWindow window;
     window.loadModules(FROTA_FIXTURE_PLUGIN_DIR);
     QVERIFY(!window.openModule(QStringLiteral("Almoxarifado")));
+}
+
+void TestHostWindow::closeAsksTheVehicleModule_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("Sim") << true << "ButtonYes" << true << "VERDE";
+    QTest::newRow("Não") << true << "ButtonNo" << true << "PRATA";
+    QTest::newRow("Cancelar: host and module stay") << true << "ButtonCancel" << false << "PRATA";
+    QTest::newRow("nothing typed: no box") << false << "ButtonCancel" << true << "PRATA";
+    // A logout or a shutdown: nobody to answer.
+    QTest::newRow("closed unasked") << true << "" << true << "PRATA";
+}
+
+void TestHostWindow::closeAsksTheVehicleModule()
+{
+    QFETCH(bool, typed);
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+    QFETCH(QString, stored);
+    TempDatabase database;
+    database.insertVehicle({{"PLACA", "CCC-0003"}, {"COR", "PRATA"}, {"ANO_FABRICACAO", 2015}, {"ANO_MODELO", 2016}, {"TANQUE", 48}});
+    HostWindow window;
+    window.setLogin({database.path(), database.user(), QString()});
+    window.loadModules(FROTA_BIN_DIR);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.openModule(QStringLiteral("Veículos")));
+    QCOMPARE(window.openModuleCount(), 1);
+    auto* colour = window.moduleArea()->findChild<QLineEdit*>(QStringLiteral("ECor"));
+    QVERIFY(colour);
+    if (typed)
+        colour->setText(QStringLiteral("VERDE"));
+
+    ModalBoxes boxes(answer);
+    const bool closed = answer.isEmpty() ? window.closeUnasked() : window.close();
+
+    const QStringList asked{QStringLiteral("Deseja gravar as alterações do veículo CCC-0003?")};
+    QCOMPARE(boxes.texts(), typed && !answer.isEmpty() ? asked : QStringList());
+    QCOMPARE(closed, closes);
+    QCOMPARE(window.isVisible(), !closes);
+    QCOMPARE(window.openModuleCount(), closes ? 0 : 1);
+    QCOMPARE(database.scalar(QStringLiteral("SELECT COR FROM VEICULOS")).toString(), stored);
+    if (!closes) {
+        QCOMPARE(colour->text(), QStringLiteral("VERDE"));
+        // Asked again at the next close, and let go this time.
+        boxes.setAnswer(QStringLiteral("ButtonNo"));
+        QVERIFY(window.close());
+        QCOMPARE(boxes.count(), 2);
+    }
 }
 
 QTEST_MAIN(TestHostWindow)

@@ -47,6 +47,8 @@ private slots:
         QTest::newRow("information") << 0 << "Informação" << QStringList{"OK"};
         QTest::newRow("error") << 1 << "Erro" << QStringList{"OK"};
         QTest::newRow("confirmation") << 2 << "Confirmação" << QStringList{"&Sim", "&Não"};
+        QTest::newRow("confirmation that can be cancelled") << 3 << "Confirmação"
+                                                            << QStringList{"&Sim", "&Não", "Cancelar"};
     }
 
     void kindsHaveTheirTitlesAndButtons()
@@ -67,8 +69,10 @@ private slots:
             MessageBox::information(nullptr, "x");
         else if (kind == 1)
             MessageBox::error(nullptr, "x");
-        else
+        else if (kind == 2)
             MessageBox::confirm(nullptr, "x");
+        else
+            MessageBox::confirmOrCancel(nullptr, "x");
         QCOMPARE(seenTitle, title);
         QCOMPARE(seenButtons, buttons);
     }
@@ -87,6 +91,33 @@ private slots:
         QFETCH(bool, answer);
         whenShown([](QDialog&) {}, [key](QDialog& box) { press(box, Qt::Key(key)); });
         QCOMPARE(MessageBox::confirm(nullptr, "Deseja?"), answer);
+    }
+
+    void confirmationOrCancelAnswers_data()
+    {
+        QTest::addColumn<QString>("action"); // a key, a button's objectName, or "close"
+        QTest::addColumn<int>("answer");
+        using A = MessageBox::Answer;
+        QTest::newRow("Enter takes the default Sim") << "Return" << int(A::Yes);
+        QTest::newRow("Escape answers Cancelar") << "Escape" << int(A::Cancel);
+        QTest::newRow("Sim") << "ButtonYes" << int(A::Yes);
+        QTest::newRow("Não") << "ButtonNo" << int(A::No);
+        QTest::newRow("Cancelar") << "ButtonCancel" << int(A::Cancel);
+        QTest::newRow("the box closed without an answer") << "close" << int(A::Cancel);
+    }
+
+    void confirmationOrCancelAnswers()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, answer);
+        whenShown([](QDialog&) {}, [action](QDialog& box) {
+            if (action == "Return" || action == "Escape")
+                press(box, action == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+            else if (action == "close")
+                box.close();
+            else if (auto* button = box.findChild<QAbstractButton*>(action))
+                button->click(); });
+        QCOMPARE(int(MessageBox::confirmOrCancel(nullptr, "Deseja?")), answer);
     }
 
     void carriageReturnsBreakLines_data()

@@ -139,7 +139,7 @@ private slots:
         enabledCalls.clear();
     }
 
-    void exportsOnlyTheSixEntryPoints()
+    void exportsOnlyItsEntryPoints()
     {
         QProcess nm;
         nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), libraryPath()});
@@ -152,8 +152,9 @@ private slots:
                 names << QString::fromLatin1(parts[2]);
         }
         names.sort();
-        QCOMPARE(names, (QStringList{"CallProc", "Category", "CategoryIcon", "Description", "NewPosition",
-                                     "SelectIcon"}));
+        // The six, and the optional question before a close.
+        QCOMPARE(names, (QStringList{"CallProc", "Category", "CategoryIcon", "CloseQuery", "Description",
+                                     "NewPosition", "SelectIcon"}));
     }
 
     void describesItself()

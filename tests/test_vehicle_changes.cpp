@@ -190,10 +190,10 @@ void VehicleChangesTest::listsShowAndKeepOnlyWhatIsStored()
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
     ModalBoxes boxes;
-    QCOMPARE(form.EPlaca()->text(), QStringLiteral("ANT-0001"));
+    QCOMPARE(form.EPlaca()->plate(), QStringLiteral("ANT-0001"));
 
     form.BtProximo()->click();
-    QCOMPARE(form.EPlaca()->text(), kPlate);
+    QCOMPARE(form.EPlaca()->plate(), kPlate);
     struct Shown {
         DropDownList* list;
         int index;

@@ -214,6 +214,10 @@ void FindPanel::choose(const QModelIndex& index)
 {
     if (!index.isValid())
         return;
+    // Asked before the list moves, so that Cancelar leaves both the form and
+    // the list as they were.
+    if (!form_.mayReplaceShownVehicle())
+        return;
     const QString plate = model_->item(index.row(), 0)->text();
     Query& list = *form_.Qry_Veiculos();
     bool found = list.isOpen() && list.locate(QStringLiteral("PLACA"), plate);

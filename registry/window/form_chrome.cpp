@@ -47,7 +47,8 @@ void TFormPrincipal::setHostLink(HostLink& hostLink)
 
 void TFormPrincipal::btFecharClick2()
 {
-    close();
+    if (mayClose())
+        close();
 }
 
 void TFormPrincipal::FormClose()
@@ -81,6 +82,7 @@ void TFormPrincipal::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    noteDroppedEdits();
     closing_ = true;
     event->accept();
     deleteLater();

@@ -68,6 +68,8 @@ TFormPrincipal::TFormPrincipal(QWidget* parent)
     installFindPanel(*this);
     installExportActions(*this);
     installFormKeys(*this);
+    // What the controls show before any vehicle is theirs, not the user's.
+    rememberShownValues(loaded_);
     FormCreate();
 }
 

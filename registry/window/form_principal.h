@@ -156,9 +156,24 @@ public:
     // Save and delete (registry/window/vehicle_save.cpp, registry/window/vehicle_delete.cpp).
     void Button5Click();
     void Button4Click();
-    // Salvar's save: true once the vehicle is written, false when the user
-    // answered a question so that nothing was. A failure raises.
+    // Salvar's save, its questions included: true once the vehicle is
+    // written, false when the user answered a question so that nothing was.
+    // A failure raises.
     bool save();
+
+    // Unsaved edits (registry/window/unsaved_edits.cpp).
+    // Whether the user changed the shown vehicle since the form was filled,
+    // emptied or saved: a control shows another value than then, or another
+    // photo was chosen. A value typed and then put back is no change.
+    bool hasUnsavedEdits() const;
+    // Before an action replaces the shown vehicle: with unsaved edits, asks
+    // whether to save them. True when the action may go on: nothing was
+    // changed, the user said "Não" (now or to these very edits before), or
+    // "Sim" and the save wrote. A failed save raises.
+    bool mayReplaceShownVehicle();
+    // The same before the window closes; a failed save is reported here, and
+    // the window stays.
+    bool mayClose();
 
     // Document-expiry notice (registry/window/expiry_notice.cpp). The overload with
     // a date lets tests fix today.
@@ -256,8 +271,18 @@ private:
                       const std::function<void()>& showPhoto);
     // The stored vehicle that a save found changed by another user, shown.
     void showStoredVehicle(const Vehicle& stored);
-    // What each control shows now, as the next save tells a change by.
+    // What each control shows now, and the pending photo: the next save
+    // and the question about unsaved edits tell a change by them.
     void rememberShownValues(LoadedVehicle& loaded) const;
+    LoadedVehicle::ShownValues shownValuesNow() const;
+    // The user chose to drop the edits that the form holds now.
+    bool editsDropped() const;
+    // The edits as the question and the note name them: "as alterações do
+    // veículo ABC-1234".
+    QString editedVehicle() const;
+    // A close that drops edits nobody was asked about says so on stderr,
+    // where a logout's journal keeps it.
+    void noteDroppedEdits() const noexcept;
     // Loads the vehicle with this plate as stored now; false when none is.
     bool loadStoredVehicle(const QString& plate);
     // One attempt of the save. LookAgain: a concurrent change made the

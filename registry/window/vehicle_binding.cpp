@@ -237,21 +237,25 @@ void TFormPrincipal::fillControls(const Vehicle& stored, std::exception_ptr fail
 
 void TFormPrincipal::rememberShownValues(LoadedVehicle& loaded) const
 {
-    for (VehicleColumn column : VehicleControls::loadOrder())
-        loaded.shownValues[std::size_t(column)] = VehicleControls::shownValue(VehicleControls::controlOf(*this, column));
+    loaded.shownValues = shownValuesNow();
+    loaded.pendingPhoto = PendingPhoto::path();
 }
 
 void TFormPrincipal::ClearVehicleControls()
 {
     PendingPhoto::clear();
     loaded_ = LoadedVehicle();
+    loaded_.emptied = true;
     for (VehicleColumn column : VehicleControls::loadOrder())
         VehicleControls::clear(VehicleControls::controlOf(*this, column));
     Img1_->clearPicture();
+    rememberShownValues(loaded_);
 }
 
 void TFormPrincipal::Button3Click()
 {
+    if (!mayReplaceShownVehicle())
+        return;
     ClearVehicleControls();
     // Ready for the new vehicle's first value.
     focusFirstControl();
@@ -259,24 +263,32 @@ void TFormPrincipal::Button3Click()
 
 void TFormPrincipal::BtPrimeiroClick()
 {
+    if (!mayReplaceShownVehicle())
+        return;
     Qry_Veiculos_->first();
     LoadVehicleControls();
 }
 
 void TFormPrincipal::BtAnteriorClick()
 {
+    if (!mayReplaceShownVehicle())
+        return;
     Qry_Veiculos_->prior();
     LoadVehicleControls();
 }
 
 void TFormPrincipal::BtProximoClick()
 {
+    if (!mayReplaceShownVehicle())
+        return;
     Qry_Veiculos_->next();
     LoadVehicleControls();
 }
 
 void TFormPrincipal::BtUltimoClick()
 {
+    if (!mayReplaceShownVehicle())
+        return;
     Qry_Veiculos_->last();
     LoadVehicleControls();
 }
@@ -293,6 +305,8 @@ void TFormPrincipal::RefreshList()
 
 void TFormPrincipal::DBGrid1DblClick()
 {
+    if (!mayReplaceShownVehicle())
+        return;
     LoadVehicleControls();
     PageControl2_->setCurrentIndex(0);
 }

@@ -266,7 +266,7 @@ Vehicle TFormPrincipal::enteredVehicle(bool update, bool& photoFromRow)
     Vehicle values = loaded_.vehicle;
     const auto control = [this](C column) { return VehicleControls::controlOf(*this, column); };
     const auto changed = [&](C column) {
-        return !loaded_.vehicle.readable(column)
+        return loaded_.emptied || !loaded_.vehicle.readable(column)
                || VehicleControls::shownValue(control(column)) != loaded_.shownValues[std::size_t(column)];
     };
     const auto enter = [&](C column) {

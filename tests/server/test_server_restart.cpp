@@ -120,9 +120,15 @@ void ServerRestartTest::serverDownThenBack()
     QCOMPARE(failed.boxes.size(), 1);
     QVERIFY2(failed.boxes[0].contains(QStringLiteral("não pôde ser refeita")), qPrintable(failed.boxes[0]));
     QCOMPARE(driver_->command({QStringLiteral("text"), QStringLiteral("EMarca")}).value, QStringLiteral("Guardado"));
-    // Every later action says it once more, and no closed query shows.
+    // Every later action says it once more, and no closed query shows. The
+    // move asks first about the typed values, which "Sim" tries to save again.
     const DriverClient::Reply moved = driver_->command({QStringLiteral("click"), QStringLiteral("BtProximo")});
-    QVERIFY2(moved.ok && moved.boxes.size() <= 1, qPrintable(moved.boxes.join(QLatin1Char('\n'))));
+    QStringList afterQuestion = moved.boxes;
+    QVERIFY2(!afterQuestion.isEmpty()
+                 && afterQuestion.takeFirst()
+                        == QStringLiteral("Confirmação|Deseja gravar as alterações do veículo AAA-0001?"),
+             qPrintable(moved.boxes.join(QLatin1Char('\n'))));
+    QVERIFY2(moved.ok && afterQuestion.size() <= 1, qPrintable(moved.boxes.join(QLatin1Char('\n'))));
     QVERIFY(!moved.boxes.join(QString()).contains(QStringLiteral("consulta fechada")));
 
     server_->restart();

@@ -16,6 +16,8 @@ public:
     ~ModalBoxes() override;
 
     void setAnswer(const QString& buttonObjectName) { answer_ = buttonObjectName; }
+    // One answer per box, in turn; the last one answers every box after it.
+    void setAnswers(const QStringList& buttonObjectNames);
     const QStringList& titles() const { return titles_; }
     // The texts as they were shown (line breaks as "\n").
     const QStringList& texts() const { return texts_; }
@@ -26,6 +28,7 @@ private:
     void answerOpenBox();
 
     QString answer_;
+    QStringList laterAnswers_;
     QStringList titles_;
     QStringList texts_;
     QTimer timer_;
