@@ -149,6 +149,18 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                                 ratio(noticeTimings[i].median()
                                       / (atOnce[i].median() + paintedTimings.first().median()))};
     }
+    // The notice's goal round by round: each opening against the floor timed
+    // in the same round, so that a swing of the machine's load moves both.
+    QList<Timing> noticeVsFloor;
+    QList<QStringList> goalRows;
+    for (int i = 0; i < t.size(); ++i) {
+        Timing perRound{t[i].name, {}};
+        for (size_t round = 0; round < fresh[i].ms.size(); ++round)
+            perRound.ms.push_back(noticeTimings[i].ms[round]
+                                  / (fresh[i].ms[round] + paintedTimings.first().ms[round]));
+        goalRows << QStringList{t[i].name, ratio(perRound.min()), ratio(perRound.median()), ratio(perRound.max())};
+        noticeVsFloor << perRound;
+    }
     report.paragraph(QStringLiteral(
         "The same openings as the user sees them, timed from the call: *painted* when the module's window (or a "
         "widget in it) gets its first paint event, *notice up* when the expiry notice's box has painted; *vs the "
@@ -158,6 +170,13 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                   QStringLiteral("vs %1").arg(t.first().name), QStringLiteral("notice up, median ms"),
                   QStringLiteral("min ms"), QStringLiteral("vs the engine"), QStringLiteral("vs both at once")},
                  seenRows);
+
+    report.paragraph(QStringLiteral(
+        "The notice's goal, round by round: in each round, the notice up over the statements on a fresh "
+        "attachment (below) plus the window painted at 10 vehicles, both timed in that round."));
+    report.table({QStringLiteral("database"), QStringLiteral("notice up vs the floor, min"), QStringLiteral("median"),
+                  QStringLiteral("max")},
+                 goalRows);
 
     QList<QStringList> floorRows;
     for (int i = 0; i < sizes.startup.size(); ++i) {
@@ -195,11 +214,14 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
         const double paintRatio = paintedTimings[i].median() / paintedTimings.first().median();
         report.goal(QStringLiteral("the window painted at %1 within 1.2x of %2").arg(t[i].name, t.first().name),
                     paintRatio <= 1.2, ratio(paintRatio));
-        const double noticeRatio = noticeTimings[i].median() / (fresh[i].median() + paintedTimings.first().median());
+        const Timing& noticeRatio = noticeVsFloor[i];
         report.goal(QStringLiteral("the notice up at %1 within 1.1x of the engine's two statements on a fresh "
-                                   "attachment plus the window painted at %2")
+                                   "attachment plus the window painted at %2, in the median round, and within "
+                                   "1.3x in the worst")
                         .arg(t[i].name, t.first().name),
-                    noticeRatio <= 1.1, ratio(noticeRatio));
+                    noticeRatio.median() <= 1.1 && noticeRatio.max() <= 1.3,
+                    QStringLiteral("min %1, median %2, max %3")
+                        .arg(ratio(noticeRatio.min()), ratio(noticeRatio.median()), ratio(noticeRatio.max())));
         const double atOnceRatio = noticeTimings[i].median() / (atOnce[i].median() + paintedTimings.first().median());
         report.goal(QStringLiteral("the notice up at %1 within 1.1x of the same two statements on two fresh attachments "
                                    "at once plus the window painted at %2")
