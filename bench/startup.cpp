@@ -10,9 +10,7 @@
 #include "registry/fleet/vehicle_statements.h"
 
 #include <QDate>
-#include <exception>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace bench {
@@ -31,28 +29,6 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     const auto bothStatements = [noticeSql](ObjectSession& object) {
         return object.walkAll(noticeSql[0].constData()) + object.walkAll(noticeSql[1].constData());
     };
-    // The same two on two attachments at once, the second made once the
-    // first has opened the database (two first attachments at once meet the
-    // engine's one-second wait).
-    const auto bothAtOnce = [noticeSql](const QString& path) {
-        ObjectSession first(path);
-        int thisMonth = 0;
-        std::exception_ptr failure;
-        std::thread other([&] {
-            try {
-                ObjectSession second(path);
-                thisMonth = second.walkAll(noticeSql[1].constData());
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        const int nextMonth = first.walkAll(noticeSql[0].constData());
-        other.join();
-        if (failure)
-            std::rethrow_exception(failure);
-        return nextMonth + thisMonth;
-    };
-
     PluginHost host;
     QList<Contender> contenders;
     // Per fleet, when the window first painted and when the notice was up,
@@ -86,24 +62,13 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                                     due[i] = bothStatements(object);
                                 },
                                 [&host] { host.close(); }};
-        contenders << Contender{QStringLiteral("both at once"),
-                                [&, i, path] {
-                                    if (bothAtOnce(path) != due[i])
-                                        throw std::runtime_error("the statements at once read other rows");
-                                },
-                                [&host] { host.close(); }};
     }
     // The notice's goal is a few per cent, on a machine whose noise is about as much.
     const int rounds = sizes.rounds * 2;
     const QList<Timing> all = alternate(contenders, rounds);
     host.close();
     const QList<Timing> t = all.mid(0, sizes.startup.size());
-    QList<Timing> fresh;
-    QList<Timing> atOnce;
-    for (int i = 0; i < sizes.startup.size(); ++i) {
-        fresh << all[sizes.startup.size() + 2 * i];
-        atOnce << all[sizes.startup.size() + 2 * i + 1];
-    }
+    const QList<Timing> fresh = all.mid(sizes.startup.size());
     // Every opening of every fleet lists its due vehicles: two of 10, a sixth of any other.
     if (host.boxes.size() != t.size() * (rounds + 1))
         throw std::runtime_error("an opening showed no expiry notice");
@@ -145,19 +110,36 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                                 ms(noticeTimings[i].median()),
                                 ms(noticeTimings[i].min()),
                                 ratio(noticeTimings[i].median()
-                                      / (fresh[i].median() + paintedTimings.first().median())),
-                                ratio(noticeTimings[i].median()
-                                      / (atOnce[i].median() + paintedTimings.first().median()))};
+                                      / (fresh[i].median() + paintedTimings.first().median()))};
+    }
+    // The notice's goal round by round: each opening against the floor timed
+    // in the same round, so that a swing of the machine's load moves both.
+    QList<Timing> noticeVsFloor;
+    QList<QStringList> goalRows;
+    for (int i = 0; i < t.size(); ++i) {
+        Timing perRound{t[i].name, {}};
+        for (size_t round = 0; round < fresh[i].ms.size(); ++round)
+            perRound.ms.push_back(noticeTimings[i].ms[round]
+                                  / (fresh[i].ms[round] + paintedTimings.first().ms[round]));
+        goalRows << QStringList{t[i].name, ratio(perRound.min()), ratio(perRound.median()), ratio(perRound.max())};
+        noticeVsFloor << perRound;
     }
     report.paragraph(QStringLiteral(
         "The same openings as the user sees them, timed from the call: *painted* when the module's window (or a "
         "widget in it) gets its first paint event, *notice up* when the expiry notice's box has painted; *vs the "
         "engine* sets that against the statements alone on a fresh attachment (below) plus the window painted at "
-        "10 vehicles, and *vs both at once* against the statements alone on two fresh attachments at once."));
+        "10 vehicles."));
     report.table({QStringLiteral("database"), QStringLiteral("painted, median ms"), QStringLiteral("min ms"),
                   QStringLiteral("vs %1").arg(t.first().name), QStringLiteral("notice up, median ms"),
-                  QStringLiteral("min ms"), QStringLiteral("vs the engine"), QStringLiteral("vs both at once")},
+                  QStringLiteral("min ms"), QStringLiteral("vs the engine")},
                  seenRows);
+
+    report.paragraph(QStringLiteral(
+        "The notice's goal, round by round: in each round, the notice up over the statements on a fresh "
+        "attachment (below) plus the window painted at 10 vehicles, both timed in that round."));
+    report.table({QStringLiteral("database"), QStringLiteral("notice up vs the floor, min"), QStringLiteral("median"),
+                  QStringLiteral("max")},
+                 goalRows);
 
     QList<QStringList> floorRows;
     for (int i = 0; i < sizes.startup.size(); ++i) {
@@ -168,20 +150,16 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
                                  QString::number(due[i]),
                                  ms(fresh[i].median()),
                                  ms(fresh[i].min()),
-                                 ms(atOnce[i].median()),
-                                 ms(atOnce[i].min()),
                                  ms(warm.first().median()),
                                  ms(warm.first().min())};
     }
     report.paragraph(QStringLiteral(
         "The notice's two statements alone, as the engine runs them (object API, rows fetched into one buffer "
         "and dropped), on the same databases. *Fresh attachment*: attach, both statements, detach, with no other "
-        "attachment open, so the engine's page cache starts empty as in a start-up; *both at once*: the same, "
-        "with this month's statement on a second attachment and thread, made once the first has opened the "
-        "database, as the notice reads them on a local file; *cache warm*: both statements again on an "
+        "attachment open, so the engine's page cache starts empty as in a start-up; *cache warm*: both statements again on an "
         "attachment that stays open."));
     report.table({QStringLiteral("database"), QStringLiteral("vehicles due"), QStringLiteral("fresh attachment, median ms"),
-                  QStringLiteral("min ms"), QStringLiteral("both at once, median ms"), QStringLiteral("min ms"),
+                  QStringLiteral("min ms"),
                   QStringLiteral("cache warm, median ms"), QStringLiteral("min ms")},
                  floorRows);
     for (int i = 0; i < sizes.startup.size(); ++i) {
@@ -195,16 +173,14 @@ void startupWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
         const double paintRatio = paintedTimings[i].median() / paintedTimings.first().median();
         report.goal(QStringLiteral("the window painted at %1 within 1.2x of %2").arg(t[i].name, t.first().name),
                     paintRatio <= 1.2, ratio(paintRatio));
-        const double noticeRatio = noticeTimings[i].median() / (fresh[i].median() + paintedTimings.first().median());
+        const Timing& noticeRatio = noticeVsFloor[i];
         report.goal(QStringLiteral("the notice up at %1 within 1.1x of the engine's two statements on a fresh "
-                                   "attachment plus the window painted at %2")
+                                   "attachment plus the window painted at %2, in the median round, and within "
+                                   "1.3x in the worst")
                         .arg(t[i].name, t.first().name),
-                    noticeRatio <= 1.1, ratio(noticeRatio));
-        const double atOnceRatio = noticeTimings[i].median() / (atOnce[i].median() + paintedTimings.first().median());
-        report.goal(QStringLiteral("the notice up at %1 within 1.1x of the same two statements on two fresh attachments "
-                                   "at once plus the window painted at %2")
-                        .arg(t[i].name, t.first().name),
-                    atOnceRatio <= 1.1, ratio(atOnceRatio));
+                    noticeRatio.median() <= 1.1 && noticeRatio.max() <= 1.3,
+                    QStringLiteral("min %1, median %2, max %3")
+                        .arg(ratio(noticeRatio.min()), ratio(noticeRatio.median()), ratio(noticeRatio.max())));
     }
 }
 

@@ -9,6 +9,7 @@
 #   scripts/run-benchmarks.sh --only browse,save   # some workloads
 #   scripts/run-benchmarks.sh --keep-db /tmp/fleets  # reuse filled databases
 #   scripts/run-benchmarks.sh --smoke              # tiny sizes, a few seconds
+#   scripts/run-benchmarks.sh --only startup --out FILE  # results into FILE, the document left alone
 #   scripts/run-benchmarks.sh --wan                # the actions over a 50 ms link (root; scripts/wan-benchmark.sh)
 set -euo pipefail
 
@@ -25,10 +26,16 @@ if ! cmake --build "$build" --target frota_bench veiculos >"$build/build.log" 2>
 fi
 
 target=(--doc "$root/docs/performance.md")
+out=""
+previous=""
 for arg in "$@"; do
   # Smoke figures mean nothing: they never overwrite the document.
   if [[ $arg == --smoke ]]; then target=(--out "$build/bench/smoke.md"); fi
+  # A file of one's own leaves the document alone too.
+  if [[ $previous == --out ]]; then out=$arg; fi
+  previous=$arg
 done
+if [[ -n $out ]]; then target=(); fi
 
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/frota_bench" "${target[@]}" "$@"
-echo "results: ${target[1]}"
+echo "results: ${out:-${target[1]}}"

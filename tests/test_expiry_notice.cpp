@@ -140,15 +140,6 @@ void TestExpiryNotice::text()
     const QString text = notice.take();
     QCOMPARE(text, expected);
     QVERIFY(!text.contains(QLatin1Char('\n')));
-
-    // The same, with this month's section written apart.
-    ExpiryNoticeText joined;
-    joined.add(ListedVehicles(nextMonth));
-    ExpiryNoticeText apart(1);
-    apart.add(ListedVehicles(thisMonth));
-    joined.append(apart);
-    QCOMPARE(joined.vehicles(), nextMonth.size() + thisMonth.size());
-    QCOMPARE(joined.take(), expected);
 }
 
 void TestExpiryNotice::statementLines()

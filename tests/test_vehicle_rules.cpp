@@ -4,13 +4,11 @@
 #include "registry/db/database_error.h"
 #include "registry/db/field.h"
 #include "registry/fleet/concurrent_change.h"
-#include "registry/fleet/due_month_reader.h"
 #include "registry/fleet/vehicle_rules.h"
 #include "support/db_session.h"
 #include "support/temp_database.h"
 
 #include <QTest>
-#include <stdexcept>
 
 namespace {
 
@@ -116,8 +114,6 @@ private slots:
     void similarPlate_data();
     void similarPlate();
     void expiryListsByMonth();
-    void monthReaderReadsOnItsOwnAttachment();
-    void monthReaderRaisesWhatItsReadingRaised();
 };
 
 void VehicleRulesTest::lookUpLeavesNoTransactionOpen()
@@ -486,41 +482,6 @@ void VehicleRulesTest::expiryListsByMonth()
     QCOMPARE(lists[0], (QStringList{"AAA-0002", "", "JOAO"}));
     // Exact names only: "maio" is not "MAIO".
     QCOMPARE(lists[1], (QStringList{"AAA-0001", "GOL - 2010", ""}));
-}
-
-void VehicleRulesTest::monthReaderReadsOnItsOwnAttachment()
-{
-    TempDatabase db;
-    db.insertVehicle({{"PLACA", "AAA-0001"}, {"DESCRICAO", "GOL - 2010"}, {"MES_VENCIMENTO_DOCUMENTO", "MAIO"}});
-    db.insertVehicle({{"PLACA", "AAA-0002"}, {"MES_VENCIMENTO_DOCUMENTO", "JUNHO"}});
-    DbSession session(db.path(), db.user());
-    session.connection.open();
-    QString written;
-    DueMonthReader reader(session.connection.login(), QStringLiteral("MAIO"), [&written](const DueVehicles& vehicles) {
-        vehicles.appendCell(0, DueCell::Plate, written);
-    });
-    const DueVehicles& vehicles = reader.vehicles();
-    QCOMPARE(vehicles.size(), 1);
-    QString description;
-    vehicles.appendCell(0, DueCell::Description, description);
-    QCOMPARE(description, QStringLiteral("GOL - 2010"));
-    QCOMPARE(written, QStringLiteral("AAA-0001"));
-}
-
-void VehicleRulesTest::monthReaderRaisesWhatItsReadingRaised()
-{
-    TempDatabase db;
-    db.insertVehicle({{"PLACA", "AAA-0001"}, {"MES_VENCIMENTO_DOCUMENTO", "MAIO"}});
-    DbSession session(db.path(), db.user());
-    Connection::Login missing = session.connection.login();
-    missing.databaseName += QStringLiteral(".missing");
-    {
-        DueMonthReader reader(missing, QStringLiteral("MAIO"));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, reader.vehicles());
-    }
-    DueMonthReader reader(session.connection.login(), QStringLiteral("MAIO"),
-                          [](const DueVehicles&) { throw std::runtime_error("no room"); });
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, reader.vehicles());
 }
 
 QTEST_GUILESS_MAIN(VehicleRulesTest)

@@ -4,7 +4,7 @@
 #include "registry/db/connection.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
-#include "registry/fleet/due_month_reader.h"
+#include "registry/fleet/due_vehicles.h"
 #include "registry/fleet/month_names.h"
 #include "registry/fleet/vehicle_rules.h"
 #include "registry/window/form_principal.h"
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -119,8 +120,6 @@ void PendingExpiryNotice::read(const Connection::Login& login, const QDate& toda
 {
     std::optional<Connection> connection;
     std::optional<Transaction> transaction;
-    // Ends its attachment after the box is told, as this thread's own does.
-    std::optional<DueMonthReader> thisMonthReader;
     try {
         if (onReaderThread)
             onReaderThread();
@@ -130,19 +129,11 @@ void PendingExpiryNotice::read(const Connection::Login& login, const QDate& toda
         connection->setLogin(login);
         connection->open();
         setReaderLoggedIn();
-        // The engine in this process runs the statements of two attachments
-        // at once, and the database is open now: this month's vehicles are
-        // read on an attachment of their own while next month's are read
-        // and written. Over a server a second login would cost more round
-        // trips than it saves.
-        if (!server_)
-            thisMonthReader.emplace(login, monthName(today.month()),
-                                    [this](const DueVehicles& vehicles) { thisMonthText_.add(vehicles); });
         transaction.emplace(&*connection);
         // It only reads, so the database's read-only flag need not be asked.
         transaction->setParameters(Transaction::readOnlySnapshot());
         transaction->start();
-        writeText(*connection, *transaction, today, thisMonthReader ? &*thisMonthReader : nullptr);
+        writeText(*connection, *transaction, today);
     } catch (...) {
         setReaderLoggedIn();
         result_.failure = std::current_exception();
@@ -156,10 +147,8 @@ void PendingExpiryNotice::read(const Connection::Login& login, const QDate& toda
                 loop_->quit();
         },
         Qt::QueuedConnection);
-    // The box need not wait for the transactions and the attachments to
-    // end: they end here, and nothing they could still say changes what was
-    // read.
-    thisMonthReader.reset();
+    // The box need not wait for the transaction and the attachment to end:
+    // they end here, and nothing they could still say changes what was read.
     try {
         if (transaction && transaction->active())
             transaction->commit();
@@ -173,22 +162,40 @@ void PendingExpiryNotice::read(const Connection::Login& login, const QDate& toda
     }
 }
 
-void PendingExpiryNotice::writeText(Connection& connection, Transaction& transaction, const QDate& today,
-                                    DueMonthReader* thisMonthReader)
+void PendingExpiryNotice::writeText(Connection& connection, Transaction& transaction, const QDate& today)
 {
     const int month = today.month();
     ExpiryNoticeText& text = result_.text;
+    // Both months on this one attachment, one after the other: read on two
+    // attachments at once, the engine's threads hand its locks back and forth
+    // and both are slower.
     Query query(&connection, &transaction);
-    text.add(VehicleRules::fetchDueIn(query, monthName(month < 12 ? month + 1 : 1)));
-    if (!thisMonthReader) {
+    const FetchedDueVehicles dueNextMonth = VehicleRules::fetchDueIn(query, monthName(month < 12 ? month + 1 : 1));
+    if (server_) {
         // On the same query, whose statement is prepared once: over a slow
         // link a prepare is a round trip.
+        text.add(dueNextMonth);
         text.add(VehicleRules::fetchDueIn(query, monthName(month)));
         return;
     }
-    // Written meanwhile, by the thread that read it.
-    thisMonthReader->vehicles();
-    text.append(thisMonthText_);
+    // The engine in this process prepares at no cost: this month's vehicles
+    // are read on a query of their own while a thread writes next month's,
+    // touching only rows already fetched.
+    Query thisMonthQuery(&connection, &transaction);
+    std::exception_ptr writing;
+    // Joined before the queries go, also when this month's reading fails.
+    std::jthread writer([&] {
+        try {
+            text.add(dueNextMonth);
+        } catch (...) {
+            writing = std::current_exception();
+        }
+    });
+    const FetchedDueVehicles dueThisMonth = VehicleRules::fetchDueIn(thisMonthQuery, monthName(month));
+    writer.join();
+    if (writing)
+        std::rethrow_exception(writing);
+    text.add(dueThisMonth);
 }
 
 bool PendingExpiryNotice::show(TFormPrincipal& form)

@@ -15,7 +15,6 @@
 #include <mutex>
 #include <thread>
 
-class DueMonthReader;
 class QEventLoop;
 class QObject;
 class TFormPrincipal;
@@ -23,9 +22,8 @@ class Transaction;
 
 // The expiry notice's two statements, read on an attachment and a thread of
 // their own from the moment it is made, so that the window loads and paints
-// meanwhile (on a local file, this month's on a second attachment and thread
-// besides). The threads end their attachments after handing over the rows;
-// whatever happens, they are joined before this goes.
+// meanwhile. The thread ends the attachment after handing over the rows;
+// whatever happens, it is joined before this goes.
 //
 // The engine, opening a database for its first attachment, makes another
 // attachment that comes meanwhile wait a whole second; so the two logins
@@ -77,17 +75,13 @@ private:
                              Through,
                              Failed };
     void read(const Connection::Login& login, const QDate& today, const std::function<void()>& onReaderThread) noexcept;
-    // The notice's text, from both months' vehicles: this month's from
-    // `thisMonthReader` when there is one, else from `transaction` too.
-    void writeText(Connection& connection, Transaction& transaction, const QDate& today,
-                   DueMonthReader* thisMonthReader);
+    // The notice's text, from both months' vehicles.
+    void writeText(Connection& connection, Transaction& transaction, const QDate& today);
     bool awaitWindowLogin();
     void setWindowLogin(WindowLogin state);
     void setReaderLoggedIn();
 
     Result result_;
-    // This month's section, when a reader of its own writes it.
-    ExpiryNoticeText thisMonthText_{1};
     // Lives in the GUI thread; the reader posts its end to it.
     std::unique_ptr<QObject> receiver_;
     std::atomic<bool> done_{false};

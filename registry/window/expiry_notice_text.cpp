@@ -7,13 +7,6 @@ const QLatin1String kSeparator(" - ");
 
 } // namespace
 
-void ExpiryNoticeText::append(const ExpiryNoticeText& later)
-{
-    text_ += later.text_;
-    sections_ = later.sections_;
-    vehicles_ += later.vehicles_;
-}
-
 void ExpiryNoticeText::add(const DueVehicles& vehicles)
 {
     if (sections_++ == 0) {

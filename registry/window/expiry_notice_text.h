@@ -12,15 +12,8 @@
 // hand.
 class ExpiryNoticeText {
 public:
-    // A text of the whole notice; or, with `sectionsBefore`, of its sections
-    // from that one on, written apart to be appended to the earlier ones.
-    explicit ExpiryNoticeText(int sectionsBefore = 0)
-        : sections_(sectionsBefore) { }
-
     // The next month's vehicles first, then this month's.
     void add(const DueVehicles& vehicles);
-    // The sections that `later` was written from, in their turn.
-    void append(const ExpiryNoticeText& later);
 
     // The vehicles listed so far.
     int vehicles() const { return vehicles_; }
