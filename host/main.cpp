@@ -35,20 +35,26 @@ void printOut(const QString& text)
 // Commands that show no window, and any run without a display, use the
 // offscreen platform, so they work over ssh and in scripts, and a bad
 // command line is told as such rather than as Qt's failure to find a
-// display. True when a window was asked for that no display can show.
+// display. A command does so whatever platform the session names, since a
+// desktop's choice may reach a job that has no display. True when a window
+// was asked for that no display can show.
 bool choosePlatform(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return false;
     const bool windowless = hasRawOption(argc, argv, "create-database") || hasRawOption(argc, argv, "grant")
                             || hasRawOption(argc, argv, "backup") || hasRawOption(argc, argv, "restore")
                             || hasRawOption(argc, argv, "close-copy") || hasRawOption(argc, argv, "help")
                             || hasRawOption(argc, argv, "h") || hasRawOption(argc, argv, "version")
                             || hasRawOption(argc, argv, "v");
-    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (windowless || noDisplay)
+    if (windowless) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    return noDisplay && !windowless && !hasRawOption(argc, argv, "screenshot");
+        return false;
+    }
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return false;
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (noDisplay)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return noDisplay && !hasRawOption(argc, argv, "screenshot");
 }
 
 // --user, else ISC_USER, else SYSDBA, as the help says. The window, on the

@@ -309,9 +309,16 @@ void TestHostCli::withoutADisplay_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    // Both ended in Qt's English "could not connect to display" and an abort.
-    QTest::newRow("a bad command line") << QStringList{"--user"} << 2 << QStringLiteral("frota: Opções inválidas: ");
-    QTest::newRow("the window") << QStringList{} << 1 << QStringLiteral("frota: Não há tela para mostrar a janela");
+    QTest::addColumn<QByteArray>("platform"); // QT_QPA_PLATFORM; empty: unset
+    // All ended in Qt's English "could not connect to display" and an abort.
+    QTest::newRow("a bad command line") << QStringList{"--user"} << 2 << QStringLiteral("frota: Opções inválidas: ")
+                                        << QByteArray();
+    QTest::newRow("the window") << QStringList{} << 1 << QStringLiteral("frota: Não há tela para mostrar a janela")
+                                << QByteArray();
+    // A desktop session's platform, set for a cron job or over ssh: a
+    // command opens no window, so it needs no display.
+    QTest::newRow("a command under the desktop's platform")
+        << QStringList{"--create-database", QStringLiteral("frota.fdb")} << 0 << QString() << QByteArray("xcb");
 }
 
 void TestHostCli::withoutADisplay()
@@ -319,10 +326,16 @@ void TestHostCli::withoutADisplay()
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
+    QFETCH(QByteArray, platform);
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         env.remove(QString::fromLatin1(name));
+    if (!platform.isEmpty()) {
+        env.insert("QT_QPA_PLATFORM", QString::fromLatin1(platform));
+        env.insert("DISPLAY", ":59"); // no X server there
+    }
+    process.setWorkingDirectory(dir_->path());
     env.insert("HOME", dir_->path());
     env.insert("XDG_CONFIG_HOME", dir_->filePath("config"));
     env.insert("XDG_DATA_HOME", dir_->filePath("data"));
