@@ -477,9 +477,12 @@ void Connection::runWaited(const std::function<void()>& clientCall)
         // wake finds it, or is dropped with it.
         [this] { QMetaObject::invokeMethod(
                      this, [this] { wakeWait(); }, Qt::QueuedConnection); });
-    // A cancel cuts the attachment, which ends the call at once.
-    if (!worker_->waitFor(kQuietMs))
-        waitShowing([this] { return worker_->finished(); }, std::chrono::steady_clock::time_point::max(), false);
+    // A cancel cuts the attachment, which ends the call at once. The call
+    // writes to this frame: a wait whose loop could not run (an exit pending
+    // ends every nested loop at once) still waits for it, without events.
+    if (!worker_->waitFor(kQuietMs)
+        && !waitShowing([this] { return worker_->finished(); }, std::chrono::steady_clock::time_point::max(), false))
+        worker_->waitUntilFinished();
     if (failure)
         std::rethrow_exception(failure);
     if (cancelled_) {
