@@ -1,5 +1,6 @@
 #include "registry/db/connection.h"
 
+#include "platform/thread_reaper.h"
 #include "registry/db/handles.h"
 #include "registry/db/parameter_block.h"
 #include "registry/db/response_watch.h"
@@ -24,7 +25,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -581,7 +581,8 @@ void Connection::attachBounded()
     }
     // A frozen server takes the connection and never answers, and nothing
     // cuts an attach that has no handle yet: it runs on a thread of its own,
-    // left to finish (and detach what it made) when the bound comes first.
+    // left to finish (and detach what it made) when the bound comes first,
+    // and joined by the reaper (the attach's own timeout ends it).
     struct Attaching {
         std::mutex mutex;
         std::condition_variable changed;
@@ -590,7 +591,7 @@ void Connection::attachBounded()
         fbdb::DatabaseHandle handle;
     };
     auto state = std::make_shared<Attaching>();
-    std::thread([state, path, dpb] {
+    ThreadReaper::start([state, path, dpb](const std::stop_token&) {
         try {
             state->handle.attach(path, dpb);
         } catch (...) {
@@ -599,7 +600,7 @@ void Connection::attachBounded()
         const std::lock_guard lock(state->mutex);
         state->done = true;
         state->changed.notify_all();
-    }).detach();
+    });
     const auto until = deadline();
     const auto done = [&state] {
         const std::lock_guard lock(state->mutex);
