@@ -549,11 +549,8 @@ void Connection::cancelWait()
         return;
     cancelled_ = true;
     // Cut as the response watch cuts: the server need not be listening.
-    isc_db_handle handle = *handle_->get();
-    if (handle) {
-        ISC_STATUS_ARRAY status{};
-        fb_cancel_operation(status, &handle, fb_cancel_abort);
-    }
+    // The worker may be detaching it meanwhile.
+    handle_->cancelOperation(fb_cancel_abort);
 }
 
 void Connection::raiseCancelled(AfterLoss afterLoss, const EDatabaseError* cause)
