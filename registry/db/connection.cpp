@@ -568,6 +568,11 @@ void Connection::raiseBusy() const
     fbdb::raiseError(QStringLiteral("%1: outra operação aguarda o servidor").arg(objectName()));
 }
 
+void Connection::setAttachStop(std::stop_token stop)
+{
+    attachStop_ = std::move(stop);
+}
+
 void Connection::attachBounded()
 {
     const QByteArray path = QFile::encodeName(databaseName_);
@@ -576,13 +581,15 @@ void Connection::attachBounded()
         handle_->attach(path, dpb);
         return;
     }
+    if (attachStop_.stop_requested())
+        throw EDatabaseError(QString::fromUtf8(kCancelled), DatabaseFault::Cancelled);
     // A frozen server takes the connection and never answers, and nothing
     // cuts an attach that has no handle yet: it runs on a thread of its own,
     // left to finish (and detach what it made) when the bound comes first,
     // and joined by the reaper (the attach's own timeout ends it).
     struct Attaching {
         std::mutex mutex;
-        std::condition_variable changed;
+        std::condition_variable_any changed;
         bool done = false;
         std::exception_ptr failure;
         fbdb::DatabaseHandle handle;
@@ -608,10 +615,10 @@ void Connection::attachBounded()
         attached = waitShowing(done, until);
     } else {
         std::unique_lock lock(state->mutex);
-        attached = state->changed.wait_until(lock, until, [&state] { return state->done; });
+        attached = state->changed.wait_until(lock, attachStop_, until, [&state] { return state->done; });
     }
     if (!attached) {
-        if (std::exchange(cancelled_, false)) {
+        if (std::exchange(cancelled_, false) || attachStop_.stop_requested()) {
             actionCancelled_ = true;
             throw EDatabaseError(QString::fromUtf8(kCancelled), DatabaseFault::Cancelled);
         }
