@@ -2,6 +2,7 @@
 
 #include "host/host_settings.h"
 #include "host/host_window.h"
+#include "platform/thread_reaper.h"
 #include "registry/db/client_signals.h"
 
 #include <QApplication>
@@ -14,9 +15,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
-#include <thread>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -98,17 +100,23 @@ void install()
 }
 
 // Ends the process after the bound unless the close has ended it first. A
-// thread of its own: the main thread may be the one that waits.
+// thread of its own: the main thread may be the one that waits. The reaper
+// stops it at the exit.
 void startCloseBound()
 {
     const QByteArray note = QStringLiteral("frota: o fechamento não terminou em %L1 s; o programa termina sem esperar mais.\n")
                                 .arg(double(CloseBound.count()) / 1000.0, 0, 'g', 2)
                                 .toLocal8Bit();
-    std::thread([note] {
-        std::this_thread::sleep_for(CloseBound);
+    ThreadReaper::start([note](const std::stop_token& stop) {
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock lock(mutex);
+        never.wait_for(lock, stop, CloseBound, [] { return false; });
+        if (stop.stop_requested())
+            return;
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, note.constData(), size_t(note.size()));
         ::_exit(0);
-    }).detach();
+    });
 }
 
 // One step of the close, repeated until the process exits: a box still open

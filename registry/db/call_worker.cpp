@@ -1,6 +1,9 @@
 #include "registry/db/call_worker.h"
 
+#include "registry/db/status.h"
 #include "registry/db/thread_stop.h"
+
+#include <QString>
 
 #include <chrono>
 #include <condition_variable>
@@ -61,6 +64,9 @@ void CallWorker::stop()
 void CallWorker::start(std::function<void()> call, std::function<void()> whenDone)
 {
     std::lock_guard lock(d_->mutex);
+    // Its end would be taken for the new call's, which would never run.
+    if (d_->pending)
+        raiseError(QStringLiteral("outra chamada ainda aguarda o servidor"));
     if (!d_->thread.joinable())
         d_->thread = std::thread([state = d_.get()] { state->run(); });
     d_->call = std::move(call);
@@ -73,6 +79,12 @@ bool CallWorker::waitFor(int milliseconds)
 {
     std::unique_lock lock(d_->mutex);
     return d_->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !d_->pending; });
+}
+
+void CallWorker::waitUntilFinished()
+{
+    std::unique_lock lock(d_->mutex);
+    d_->changed.wait(lock, [this] { return !d_->pending; });
 }
 
 bool CallWorker::finished()

@@ -1,5 +1,6 @@
 #include "registry/db/connection.h"
 
+#include "platform/thread_reaper.h"
 #include "registry/db/handles.h"
 #include "registry/db/parameter_block.h"
 #include "registry/db/response_watch.h"
@@ -24,7 +25,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -477,9 +477,12 @@ void Connection::runWaited(const std::function<void()>& clientCall)
         // wake finds it, or is dropped with it.
         [this] { QMetaObject::invokeMethod(
                      this, [this] { wakeWait(); }, Qt::QueuedConnection); });
-    // A cancel cuts the attachment, which ends the call at once.
-    if (!worker_->waitFor(kQuietMs))
-        waitShowing([this] { return worker_->finished(); }, std::chrono::steady_clock::time_point::max(), false);
+    // A cancel cuts the attachment, which ends the call at once. The call
+    // writes to this frame: a wait whose loop could not run (an exit pending
+    // ends every nested loop at once) still waits for it, without events.
+    if (!worker_->waitFor(kQuietMs)
+        && !waitShowing([this] { return worker_->finished(); }, std::chrono::steady_clock::time_point::max(), false))
+        worker_->waitUntilFinished();
     if (failure)
         std::rethrow_exception(failure);
     if (cancelled_) {
@@ -546,11 +549,8 @@ void Connection::cancelWait()
         return;
     cancelled_ = true;
     // Cut as the response watch cuts: the server need not be listening.
-    isc_db_handle handle = *handle_->get();
-    if (handle) {
-        ISC_STATUS_ARRAY status{};
-        fb_cancel_operation(status, &handle, fb_cancel_abort);
-    }
+    // The worker may be detaching it meanwhile.
+    handle_->cancelOperation(fb_cancel_abort);
 }
 
 void Connection::raiseCancelled(AfterLoss afterLoss, const EDatabaseError* cause)
@@ -568,6 +568,11 @@ void Connection::raiseBusy() const
     fbdb::raiseError(QStringLiteral("%1: outra operação aguarda o servidor").arg(objectName()));
 }
 
+void Connection::setAttachStop(std::stop_token stop)
+{
+    attachStop_ = std::move(stop);
+}
+
 void Connection::attachBounded()
 {
     const QByteArray path = QFile::encodeName(databaseName_);
@@ -576,18 +581,21 @@ void Connection::attachBounded()
         handle_->attach(path, dpb);
         return;
     }
+    if (attachStop_.stop_requested())
+        throw EDatabaseError(QString::fromUtf8(kCancelled), DatabaseFault::Cancelled);
     // A frozen server takes the connection and never answers, and nothing
     // cuts an attach that has no handle yet: it runs on a thread of its own,
-    // left to finish (and detach what it made) when the bound comes first.
+    // left to finish (and detach what it made) when the bound comes first,
+    // and joined by the reaper (the attach's own timeout ends it).
     struct Attaching {
         std::mutex mutex;
-        std::condition_variable changed;
+        std::condition_variable_any changed;
         bool done = false;
         std::exception_ptr failure;
         fbdb::DatabaseHandle handle;
     };
     auto state = std::make_shared<Attaching>();
-    std::thread([state, path, dpb] {
+    ThreadReaper::start([state, path, dpb](const std::stop_token&) {
         try {
             state->handle.attach(path, dpb);
         } catch (...) {
@@ -596,7 +604,7 @@ void Connection::attachBounded()
         const std::lock_guard lock(state->mutex);
         state->done = true;
         state->changed.notify_all();
-    }).detach();
+    });
     const auto until = deadline();
     const auto done = [&state] {
         const std::lock_guard lock(state->mutex);
@@ -607,10 +615,10 @@ void Connection::attachBounded()
         attached = waitShowing(done, until);
     } else {
         std::unique_lock lock(state->mutex);
-        attached = state->changed.wait_until(lock, until, [&state] { return state->done; });
+        attached = state->changed.wait_until(lock, attachStop_, until, [&state] { return state->done; });
     }
     if (!attached) {
-        if (std::exchange(cancelled_, false)) {
+        if (std::exchange(cancelled_, false) || attachStop_.stop_requested()) {
             actionCancelled_ = true;
             throw EDatabaseError(QString::fromUtf8(kCancelled), DatabaseFault::Cancelled);
         }

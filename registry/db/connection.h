@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 
 class QTimer;
@@ -96,6 +97,11 @@ public:
     // Ends the running call at once: its attachment is cut (nothing it began
     // is kept) and it raises DatabaseFault::Cancelled.
     void cancelWait();
+
+    // Lets another thread give up an attach to a server that waits for its
+    // answer, open()'s or a reattach's: it then raises DatabaseFault::Cancelled
+    // at once, and so does every later one.
+    void setAttachStop(std::stop_token stop);
 
     // Attaches again when a loss left the connection without an attachment;
     // raises EDatabaseError in Portuguese when the server cannot be reached.
@@ -187,6 +193,7 @@ private:
     std::chrono::steady_clock::time_point actionDeadline_;
     quint64 attachments_ = 0;
     std::optional<DatabaseFileIdentity> fileIdentity_;
+    std::stop_token attachStop_;
 };
 
 template <class Call>

@@ -26,6 +26,7 @@ DatabaseHandle::~DatabaseHandle()
         Status status;
         isc_detach_database(status.get(), &handle_);
     }
+    publish();
     counted(false);
 }
 
@@ -45,12 +46,15 @@ void DatabaseHandle::counted(bool attached)
 void DatabaseHandle::adopt(isc_db_handle handle)
 {
     handle_ = handle;
+    publish();
     counted(handle_ != 0);
 }
 
 void DatabaseHandle::takeOver(DatabaseHandle& other)
 {
     handle_ = std::exchange(other.handle_, 0);
+    publish();
+    other.publish();
     attachment_ = std::exchange(other.attachment_, nullptr);
     readOnly_ = std::exchange(other.readOnly_, false);
     // The process's count of attachments stays as it is.
@@ -79,6 +83,7 @@ void DatabaseHandle::attach(const QByteArray& path, const QByteArray& dpb)
         handleStatus.check();
     }
     attachment_ = attachment;
+    publish();
     counted(true);
     readOnly_.reset();
 }
@@ -90,6 +95,7 @@ void DatabaseHandle::detach()
     isc_detach_database(status.get(), &handle_);
     // A failed detach leaves nothing we could retry on.
     handle_ = 0;
+    publish();
     attachment_ = nullptr;
     counted(false);
     status.check();
@@ -110,9 +116,19 @@ void DatabaseHandle::drop()
         }
     }
     handle_ = 0;
+    publish();
     attachment_ = nullptr;
     counted(false);
     status.check();
+}
+
+void DatabaseHandle::cancelOperation(unsigned short option) noexcept
+{
+    isc_db_handle handle = published_.load();
+    if (!handle)
+        return;
+    ISC_STATUS_ARRAY status{};
+    fb_cancel_operation(status, &handle, option);
 }
 
 TransactionHandle::~TransactionHandle()

@@ -6,6 +6,7 @@
 #include <ibase.h>
 
 #include <QByteArray>
+#include <atomic>
 #include <optional>
 
 namespace Firebird {
@@ -36,6 +37,11 @@ public:
     void drop();
     bool attached() const { return handle_ != 0; }
     isc_db_handle* get() { return &handle_; }
+    // Any thread: cuts what runs on the attachment now (fb_cancel_operation
+    // with `option`). It reads the handle as last attached or detached here,
+    // never the one that the owner's thread may be changing; one that has
+    // gone meanwhile is not found, since handles are never reused.
+    void cancelOperation(unsigned short option) noexcept;
     // The same attachment through the object interface, which fetches rows
     // without the XSQLDA's per-row cost; null for a handle taken over.
     Firebird::IAttachment* attachment() const { return attachment_; }
@@ -51,7 +57,11 @@ private:
     // Counts this handle among the process's attachments, or no longer.
     void counted(bool attached);
 
+    // handle_ as another thread may read it.
+    void publish() noexcept { published_.store(handle_); }
+
     isc_db_handle handle_ = 0;
+    std::atomic<isc_db_handle> published_{0};
     bool counted_ = false;
     Firebird::IAttachment* attachment_ = nullptr; // owned through handle_
     std::optional<bool> readOnly_;

@@ -52,10 +52,7 @@ struct ResponseWatch::State {
             // Abort closes the client's end of the connection; the waiting
             // call then returns with a network error. Nothing is sent to the
             // server, which may not be listening.
-            ISC_STATUS_ARRAY status{};
-            isc_db_handle handle = *database->get();
-            if (handle)
-                fb_cancel_operation(status, &handle, fb_cancel_abort);
+            database->cancelOperation(fb_cancel_abort);
             fired = true;
             // One cut per call.
             deadline = never();

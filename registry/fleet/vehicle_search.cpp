@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace {
@@ -291,6 +292,8 @@ struct VehicleSearch::Shared {
     quint64 sequence = 0;
     QString text;
     bool stopping = false;
+    // Ends an attach under way, which a closing panel would wait for.
+    std::stop_source stop;
     bool rangesReady = false;
     QList<PlateRange> ranges;
 
@@ -327,6 +330,7 @@ private:
         connection.setDatabaseName(database_);
         connection.params() = params_;
         connection.setResponseTimeout(responseTimeout_);
+        connection.setAttachStop(shared_->stop.get_token());
         Transaction transaction(&connection);
         transaction.setParameters(Transaction::readOnlyReadCommitted());
         Query query(&connection, &transaction);
@@ -486,6 +490,7 @@ VehicleSearch::~VehicleSearch()
         std::lock_guard lock(shared_->mutex);
         shared_->stopping = true;
     }
+    shared_->stop.request_stop();
     shared_->wake.notify_all();
     for (auto& worker : workers_)
         worker->cancel();
