@@ -21,11 +21,16 @@ double Timing::min() const
     return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end());
 }
 
+double Timing::max() const
+{
+    return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+}
+
 double Timing::spread() const
 {
     if (ms.empty() || median() <= 0)
         return 0;
-    return (*std::max_element(ms.begin(), ms.end()) - min()) / median();
+    return (max() - min()) / median();
 }
 
 QList<Timing> alternate(const QList<Contender>& contenders, int rounds)

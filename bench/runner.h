@@ -22,6 +22,7 @@ struct Timing {
 
     double median() const;
     double min() const;
+    double max() const;
     // The fastest and slowest round apart, as a share of the median: the
     // noise of the run.
     double spread() const;
