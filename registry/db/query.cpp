@@ -154,13 +154,9 @@ void Query::setParamFromField(int index, const Field& field)
     setParam(index, field.storedValue());
 }
 
-void Query::rememberBlobText(const Field& field, const QString& text)
+void Query::setParamStored(int index, Value stored)
 {
-    const Value value = field.storedValue();
-    if (value.type != Value::Type::Blob)
-        return;
-    requireTransaction();
-    d_->transaction->handle().blobs().remember(value.blob, Win1252::encode(text));
+    setParam(index, std::move(stored));
 }
 
 // --- field definitions -------------------------------------------------------
