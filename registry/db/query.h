@@ -107,11 +107,12 @@ private:
     fbdb::Value currentValue(int column, bool withBlob) const;
     FieldDef fieldDefAt(int column) const;
     qint64 run(bool countRows);
-    void rebuildParams();
+    void forgetParse();
     void setParam(int index, fbdb::Value value);
     void requireOpen(const char* operation) const;
     void requireTransaction() const;
-    fbdb::ParsedStatement statement() const;
+    // The lines parsed, and the parameters made (NULL) at the parse.
+    const fbdb::ParsedStatement& statement() const;
     void bindFields();
     bool fetchUpTo(int row);
     bool fetchRow();
