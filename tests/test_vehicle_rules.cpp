@@ -3,6 +3,7 @@
 // the window's questions.
 #include "registry/db/database_error.h"
 #include "registry/db/field.h"
+#include "registry/db/value.h"
 #include "registry/fleet/concurrent_change.h"
 #include "registry/fleet/vehicle_rules.h"
 #include "support/db_session.h"
@@ -110,6 +111,8 @@ private slots:
     void writtenIsWhatTheRowHolds();
     void knownPhoto_data();
     void knownPhoto();
+    void unchangedBlobsGoBackByTheirIds_data();
+    void unchangedBlobsGoBackByTheirIds();
     void removeSaysWhetherARowWent();
     void similarPlate_data();
     void similarPlate();
@@ -391,6 +394,59 @@ void VehicleRulesTest::knownPhoto()
     const VehicleRules::SaveResult result = saved.write(C::Colour, QStringLiteral("PRETA"), true);
     QCOMPARE(result.outcome, VehicleRules::SaveOutcome::Written);
     QCOMPARE(storedRow(saved.db).value("FOTO").toString(), storedPhoto);
+}
+
+// The blob ids of the stored notes and photo.
+QList<quint64> storedBlobIds(TempDatabase& db)
+{
+    DbSession session(db.path(), db.user());
+    session.query.addSql(QStringLiteral("SELECT OBSERVACAO, FOTO FROM VEICULOS WHERE PLACA = '%1'").arg(kPlate));
+    session.query.open();
+    return {fbdb::blobKey(session.query.field(0).storedValue().blob),
+            fbdb::blobKey(session.query.field(1).storedValue().blob)};
+}
+
+void VehicleRulesTest::unchangedBlobsGoBackByTheirIds_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("entered");
+    QTest::newRow("neither changed") << int(C::Colour) << QVariant(QStringLiteral("PRETA"));
+    QTest::newRow("the photo changed") << int(C::Photo) << QVariant(QString(4 * 1024, u'B'));
+    QTest::newRow("the notes changed") << int(C::Notes) << QVariant(QStringLiteral("pneus"));
+}
+
+void VehicleRulesTest::unchangedBlobsGoBackByTheirIds()
+{
+    QFETCH(int, column);
+    QFETCH(QVariant, entered);
+    Checked saved(false);
+    VehicleRules::endCheck(saved.session.transaction, saved.session.query);
+    QMap<QString, QVariant> row = awkwardRow();
+    // Too long to travel inside the statement's message.
+    row.insert("FOTO", QString(356 * 1024, u'A') + QStringLiteral("/+9="));
+    row.insert("OBSERVACAO", QString(64 * 1024, u'n') + QStringLiteral("\r\n\u00e7"));
+    saved.db.insertVehicle(row);
+    const QMap<QString, QVariant> before = storedRow(saved.db);
+    const QList<quint64> idsBefore = storedBlobIds(saved.db);
+
+    saved.check({});
+    QVERIFY(saved.stored);
+    QCOMPARE(saved.write(VehicleColumn(column), entered).outcome, VehicleRules::SaveOutcome::Written);
+
+    // A blob sent as text is a new blob: an unchanged one keeps its id.
+    const QMap<QString, QVariant> after = storedRow(saved.db);
+    const QList<quint64> idsAfter = storedBlobIds(saved.db);
+    const std::pair<VehicleColumn, qsizetype> blobs[] = {{C::Notes, 0}, {C::Photo, 1}};
+    for (const auto& [blob, i] : blobs) {
+        const QString name = columnName(blob);
+        if (blob == VehicleColumn(column)) {
+            QCOMPARE(after.value(name).toString(), entered.toString());
+            QVERIFY2(idsAfter[i] != idsBefore[i], qPrintable(name));
+        } else {
+            QCOMPARE(after.value(name).toString(), before.value(name).toString());
+            QCOMPARE(idsAfter[i], idsBefore[i]);
+        }
+    }
 }
 
 void VehicleRulesTest::removeSaysWhetherARowWent()

@@ -229,7 +229,7 @@ void Connection::setLogin(const Login& login)
 void Connection::setResponseTimeout(int milliseconds)
 {
     responseTimeout_ = milliseconds;
-    watch_->setTimeout(namesServer(databaseName_) ? milliseconds : 0);
+    watch_->setTimeout(onServer_ ? milliseconds : 0);
 }
 
 int Connection::responseTimeout() const
@@ -240,6 +240,7 @@ int Connection::responseTimeout() const
 void Connection::setDatabaseName(const QString& name)
 {
     databaseName_ = name;
+    onServer_ = namesServer(name);
     setResponseTimeout(responseTimeout_);
 }
 
@@ -458,7 +459,7 @@ bool Connection::waitsOnWorker() const
 {
     // Only a server can keep a call waiting, and only an event loop of the
     // connection's own thread can be kept going meanwhile.
-    return observer_ && worker_ && namesServer(databaseName_) && QCoreApplication::instance()
+    return observer_ && worker_ && onServer_ && QCoreApplication::instance()
            && QThread::currentThread() == thread() && QAbstractEventDispatcher::instance(thread());
 }
 
@@ -576,8 +577,8 @@ void Connection::setAttachStop(std::stop_token stop)
 void Connection::attachBounded()
 {
     const QByteArray path = QFile::encodeName(databaseName_);
-    const QByteArray dpb = buildDpb(params_, responseTimeout(), namesServer(databaseName_));
-    if (!namesServer(databaseName_) || responseTimeout_ <= 0) {
+    const QByteArray dpb = buildDpb(params_, responseTimeout(), onServer_);
+    if (!onServer_ || responseTimeout_ <= 0) {
         handle_->attach(path, dpb);
         return;
     }

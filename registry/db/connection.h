@@ -169,6 +169,9 @@ private:
     void handleLoss(const EDatabaseError& error, AfterLoss afterLoss);
 
     QString databaseName_;
+    // namesServer(databaseName_), kept: every call into the client asks it,
+    // and the match cost a third of a save.
+    bool onServer_ = false;
     QStringList params_;
     std::unique_ptr<fbdb::DatabaseHandle> handle_;
     std::unique_ptr<fbdb::ResponseWatch> watch_;

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 using fbdb::raiseError;
 using fbdb::Value;
@@ -19,6 +20,9 @@ struct Query::State {
     QPointer<Connection> connection;
     QPointer<Transaction> transaction;
     QStringList lines;
+    // Parsed once the lines are complete, when first needed: parsing at
+    // each appended line made a 21-line statement cost 22 parses.
+    std::optional<fbdb::ParsedStatement> parsed;
     QStringList paramNames;
     std::vector<Value> params;
     QList<FieldDef> declared;
@@ -84,14 +88,14 @@ void Query::clearSql()
 {
     close();
     d_->lines.clear();
-    rebuildParams();
+    forgetParse();
 }
 
 void Query::addSql(const QString& line)
 {
     close();
     d_->lines << line;
-    rebuildParams();
+    forgetParse();
 }
 
 QStringList Query::sql() const
@@ -99,19 +103,24 @@ QStringList Query::sql() const
     return d_->lines;
 }
 
-fbdb::ParsedStatement Query::statement() const
+const fbdb::ParsedStatement& Query::statement() const
 {
-    return fbdb::parseStatement(d_->lines.join(QLatin1Char('\n')));
+    if (!d_->parsed) {
+        d_->parsed = fbdb::parseStatement(d_->lines.join(QLatin1Char('\n')));
+        d_->paramNames = d_->parsed->names;
+        d_->params.assign(size_t(d_->paramNames.size()), Value::null());
+    }
+    return *d_->parsed;
 }
 
-void Query::rebuildParams()
+void Query::forgetParse()
 {
-    d_->paramNames = statement().names;
-    d_->params.assign(size_t(d_->paramNames.size()), Value::null());
+    d_->parsed.reset();
 }
 
 int Query::paramCount() const
 {
+    statement();
     return int(d_->paramNames.size());
 }
 
@@ -154,13 +163,9 @@ void Query::setParamFromField(int index, const Field& field)
     setParam(index, field.storedValue());
 }
 
-void Query::rememberBlobText(const Field& field, const QString& text)
+void Query::setParamStored(int index, Value stored)
 {
-    const Value value = field.storedValue();
-    if (value.type != Value::Type::Blob)
-        return;
-    requireTransaction();
-    d_->transaction->handle().blobs().remember(value.blob, Win1252::encode(text));
+    setParam(index, std::move(stored));
 }
 
 // --- field definitions -------------------------------------------------------

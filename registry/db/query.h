@@ -43,10 +43,9 @@ public:
     void setParamFloat(int index, double value);
     void setParamDateTime(int index, double value);
     void setParamFromField(int index, const Field& field);
-    // The blob that `field` names in this transaction holds `text`, known
-    // without reading it: reading it or writing that text back costs no
-    // round trip. Nothing for a field that is not a blob.
-    void rememberBlobText(const Field& field, const QString& text);
+    // A value as a field of a row gave it (Field::storedValue), sent as it
+    // is: a blob goes back by its id, its content neither read nor sent.
+    void setParamStored(int index, fbdb::Value stored);
 
     // Declared fields; an empty list reads whatever the result holds.
     void setFieldDefs(QList<FieldDef> defs);
@@ -108,11 +107,12 @@ private:
     fbdb::Value currentValue(int column, bool withBlob) const;
     FieldDef fieldDefAt(int column) const;
     qint64 run(bool countRows);
-    void rebuildParams();
+    void forgetParse();
     void setParam(int index, fbdb::Value value);
     void requireOpen(const char* operation) const;
     void requireTransaction() const;
-    fbdb::ParsedStatement statement() const;
+    // The lines parsed, and the parameters made (NULL) at the parse.
+    const fbdb::ParsedStatement& statement() const;
     void bindFields();
     bool fetchUpTo(int row);
     bool fetchRow();

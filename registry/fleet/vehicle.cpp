@@ -4,6 +4,7 @@
 #include "registry/db/date_time.h"
 #include "registry/db/field.h"
 #include "registry/db/query.h"
+#include "registry/db/value.h"
 
 #include <QCryptographicHash>
 
@@ -50,6 +51,14 @@ QVariant blobValue(const QString& text)
     return text.isNull() ? QVariant() : QVariant(text);
 }
 
+std::shared_ptr<const fbdb::Value> blobId(const Query& row, VehicleColumn column)
+{
+    fbdb::Value value = row.fieldByName(columnName(column)).storedValue();
+    if (value.type != fbdb::Value::Type::Blob)
+        return nullptr;
+    return std::make_shared<const fbdb::Value>(std::move(value));
+}
+
 } // namespace
 
 Vehicle Vehicle::fromRow(const Query& row, const ReadBlobs& blobs, std::exception_ptr* failure)
@@ -57,12 +66,11 @@ Vehicle Vehicle::fromRow(const Query& row, const ReadBlobs& blobs, std::exceptio
     Vehicle vehicle;
     for (const VehicleColumnDefinition& definition : vehicleColumns()) {
         QVariant& value = vehicle.stored_[index(definition.column)];
-        if (definition.column == VehicleColumn::Notes) {
-            value = blobValue(blobs.notes);
-            continue;
-        }
-        if (definition.column == VehicleColumn::Photo) {
-            value = blobValue(blobs.photo);
+        if (definition.column == VehicleColumn::Notes || definition.column == VehicleColumn::Photo) {
+            const bool notes = definition.column == VehicleColumn::Notes;
+            value = blobValue(notes ? blobs.notes : blobs.photo);
+            if (value.isValid())
+                vehicle.blobIds_[index(definition.column)] = blobId(row, definition.column);
             continue;
         }
         try {
@@ -100,6 +108,22 @@ void Vehicle::change(VehicleColumn column, QVariant entered)
     changed_.set(index(column));
 }
 
+void Vehicle::keepStored(VehicleColumn column, const Vehicle& row)
+{
+    const std::size_t i = index(column);
+    stored_[i] = row.stored_[i];
+    entered_[i] = QVariant();
+    changed_.reset(i);
+    unreadable_[i] = row.unreadable_[i];
+    blobIds_[i] = row.blobIds_[i];
+}
+
+void Vehicle::sendBlobsBackAs(const Vehicle* row)
+{
+    for (std::size_t i = 0; i < blobIds_.size(); ++i)
+        blobIds_[i] = row && !changed_[i] ? row->blobIds_[i] : nullptr;
+}
+
 Vehicle Vehicle::asWritten() const
 {
     // As bindVehicle sends each value.
@@ -109,6 +133,11 @@ Vehicle Vehicle::asWritten() const
         if (!value.isValid())
             continue;
         QVariant& stored = written.stored_[index(definition.column)];
+        // Back by its id: the server keeps the stored content.
+        if (blobIds_[index(definition.column)] && !changed(definition.column)) {
+            stored = value;
+            continue;
+        }
         switch (definition.type) {
         case ColumnType::Integer: stored = QVariant(value.value<qint32>()); break;
         case ColumnType::Date: stored = QVariant(DateTime::storedDate(value.toDouble())); break;
@@ -161,6 +190,10 @@ void bindVehicle(Query& statement, const Vehicle& vehicle)
         if (!value.isValid())
             continue;
         const int position = parameterOf(definition.column);
+        if (const auto& id = vehicle.blobIds_[Vehicle::index(definition.column)]; id && !vehicle.changed(definition.column)) {
+            statement.setParamStored(position, *id);
+            continue;
+        }
         switch (definition.type) {
         case ColumnType::Integer: statement.setParamInteger(position, value.value<qint32>()); break;
         case ColumnType::Date: statement.setParamDateTime(position, value.toDouble()); break;

@@ -9,8 +9,12 @@
 #include <array>
 #include <bitset>
 #include <exception>
+#include <memory>
 
 class Query;
+namespace fbdb {
+struct Value;
+}
 
 // One stored version of a vehicle as the save compares it with another: a
 // digest of every written column but the photo, and the photo's text itself,
@@ -73,6 +77,14 @@ public:
     bool changed(VehicleColumn column) const { return changed_[index(column)]; }
     void change(VehicleColumn column, QVariant entered);
 
+    // Takes `row`'s reading of the column, unchanged.
+    void keepStored(VehicleColumn column, const Vehicle& row);
+    // The ids of `row`'s blobs, for the blobs left unchanged here: `row` is
+    // this stored version read in the transaction that writes it, so they go
+    // back by id, neither encoded nor sent again. Without a row (an INSERT,
+    // or another transaction's reading) each goes as its text.
+    void sendBlobsBackAs(const Vehicle* row);
+
     // The vehicle as its row holds it once value() of every column has been
     // written, none changed: what the server stores for each value sent.
     Vehicle asWritten() const;
@@ -87,8 +99,13 @@ private:
     std::array<QVariant, kVehicleColumnCount> entered_;
     std::bitset<kVehicleColumnCount> changed_;
     std::bitset<kVehicleColumnCount> unreadable_;
+    // The blob columns' ids as the reading found them; none for NULL.
+    std::array<std::shared_ptr<const fbdb::Value>, kVehicleColumnCount> blobIds_;
+
+    friend void bindVehicle(Query& statement, const Vehicle& vehicle);
 };
 
 // Sets the values a save writes as parameters 0 to 18 of the UPDATE or the
-// INSERT, in ascending order. A NULL is left unset, so it goes as NULL.
+// INSERT, in ascending order. A NULL is left unset, so it goes as NULL; a
+// blob sent back by its id goes as that id.
 void bindVehicle(Query& statement, const Vehicle& vehicle);

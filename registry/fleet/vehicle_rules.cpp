@@ -29,7 +29,6 @@ bool openStored(Transaction& transaction, Query& query, const QString& plate)
 Vehicle readRow(Query& query, const QString& plate, const VehicleRules::KnownPhoto& known,
                 VehicleRules::KnownPhoto& read)
 {
-    const Field photo = query.fieldByName(columnName(VehicleColumn::Photo));
     read = VehicleRules::KnownPhoto();
     read.scope = query.connection()->attachmentNumber();
     const auto nameBy = [&](const char* writer, VehicleColumn blob) {
@@ -42,12 +41,10 @@ Vehicle readRow(Query& query, const QString& plate, const VehicleRules::KnownPho
     read.notesNameOnceWritten = nameBy("CURRENT_TRANSACTION", VehicleColumn::Notes);
     ReadBlobs blobs;
     blobs.notes = blobText(query, columnName(VehicleColumn::Notes));
-    if (!read.name.isEmpty() && read.name == known.name && read.scope == known.scope) {
+    if (!read.name.isEmpty() && read.name == known.name && read.scope == known.scope)
         blobs.photo = known.text;
-        query.rememberBlobText(photo, known.text);
-    } else {
+    else
         blobs.photo = blobText(query, columnName(VehicleColumn::Photo));
-    }
     // A name holds only within the attachment that read it.
     if (query.connection()->attachmentNumber() != read.scope)
         read = VehicleRules::KnownPhoto();
@@ -143,7 +140,8 @@ void write(Transaction& transaction, Query& query, const SaveRequest& request, c
     result = SaveResult();
     Vehicle values = request.values;
     if (stored && request.photoFromRow)
-        values.change(VehicleColumn::Photo, stored->stored(VehicleColumn::Photo));
+        values.keepStored(VehicleColumn::Photo, *stored);
+    values.sendBlobsBackAs(stored ? &*stored : nullptr);
     result.updated = stored.has_value();
     try {
         VehicleStatements::setLines(query, stored ? VehicleStatements::update() : VehicleStatements::insert());

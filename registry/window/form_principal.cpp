@@ -9,6 +9,7 @@
 #include "registry/window/form_builder.h"
 #include "registry/window/form_description.h"
 #include "registry/window/form_keys.h"
+#include "registry/window/vehicle_controls.h"
 #include "registry/window/wait_panel.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
@@ -68,6 +69,8 @@ TFormPrincipal::TFormPrincipal(QWidget* parent)
     installFindPanel(*this);
     installExportActions(*this);
     installFormKeys(*this);
+    for (const VehicleColumnDefinition& definition : vehicleColumns())
+        columnControls_[std::size_t(definition.column)] = VehicleControls::controlOf(*this, definition.column);
     // What the controls show before any vehicle is theirs, not the user's.
     rememberShownValues(loaded_);
     FormCreate();

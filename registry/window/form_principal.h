@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registry/fleet/vehicle_columns.h"
 #include "registry/window/checked_list_photos.h"
 #include "registry/window/loaded_vehicle.h"
 #include "registry/window/named_notes.h"
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -275,6 +277,8 @@ private:
     // and the question about unsaved edits tell a change by them.
     void rememberShownValues(LoadedVehicle& loaded) const;
     LoadedVehicle::ShownValues shownValuesNow() const;
+    // The control that shows the column; none for a column without one.
+    QWidget* columnControl(VehicleColumn column) const { return columnControls_[std::size_t(column)]; }
     // The user chose to drop the edits that the form holds now.
     bool editsDropped() const;
     // The edits as the question and the note name them: "as alterações do
@@ -338,6 +342,9 @@ private:
     bool closing_ = false;
     double additionScale_ = 1.0;
     LoadedVehicle loaded_;
+    // Found by name once: a search of the window's children at each save
+    // and load cost a third of the save.
+    std::array<QWidget*, kVehicleColumnCount> columnControls_{};
     NamedNotes writtenNotes_;
     CheckedListPhotos checkedListPhotos_;
 };

@@ -17,7 +17,7 @@ LoadedVehicle::ShownValues TFormPrincipal::shownValuesNow() const
 {
     LoadedVehicle::ShownValues values;
     for (VehicleColumn column : VehicleControls::loadOrder())
-        values[std::size_t(column)] = VehicleControls::shownValue(VehicleControls::controlOf(*this, column));
+        values[std::size_t(column)] = VehicleControls::shownValue(columnControl(column));
     return values;
 }
 

@@ -201,7 +201,7 @@ void TFormPrincipal::fillControls(const Vehicle& stored, std::exception_ptr fail
     // Each control is set on its own: one that fails is emptied and the
     // others still show this vehicle, never the one shown before.
     for (VehicleColumn column : VehicleControls::loadOrder()) {
-        QWidget* control = VehicleControls::controlOf(*this, column);
+        QWidget* control = columnControl(column);
         if (!stored.readable(column)) {
             VehicleControls::clear(control);
             continue;
@@ -247,7 +247,7 @@ void TFormPrincipal::ClearVehicleControls()
     loaded_ = LoadedVehicle();
     loaded_.emptied = true;
     for (VehicleColumn column : VehicleControls::loadOrder())
-        VehicleControls::clear(VehicleControls::controlOf(*this, column));
+        VehicleControls::clear(columnControl(column));
     Img1_->clearPicture();
     rememberShownValues(loaded_);
 }

@@ -264,7 +264,7 @@ Vehicle TFormPrincipal::enteredVehicle(bool update, bool& photoFromRow)
     using C = VehicleColumn;
     const bool loadedHere = loaded_.shown && loaded_.plate == EPlaca_->plate();
     Vehicle values = loaded_.vehicle;
-    const auto control = [this](C column) { return VehicleControls::controlOf(*this, column); };
+    const auto control = [this](C column) { return columnControl(column); };
     const auto changed = [&](C column) {
         return loaded_.emptied || !loaded_.vehicle.readable(column)
                || VehicleControls::shownValue(control(column)) != loaded_.shownValues[std::size_t(column)];
