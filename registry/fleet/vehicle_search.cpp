@@ -20,16 +20,9 @@
 
 namespace {
 
-constexpr int kLimit = VehicleSearchResult::kShown + 1;
-
 int plateSize()
 {
     return columnDefinition(VehicleColumn::Plate).size;
-}
-
-QString plateColumn()
-{
-    return columnName(VehicleColumn::Plate);
 }
 
 // One condition per column that can hold the text; the plate's first. The
@@ -89,7 +82,7 @@ void run(Query& query, const QStringList& lines, const QStringList& values)
 QList<FoundVehicle> readFound(Query& query, const QList<FoundIn>& fields, bool withField)
 {
     QList<FoundVehicle> found;
-    for (; !query.eof() && found.size() < kLimit; query.next()) {
+    for (; !query.eof() && found.size() < VehicleSearchResult::kLimit; query.next()) {
         FoundVehicle vehicle{query.field(0).asString(), query.field(1).asString(), query.field(2).asString(),
                              query.field(3).asString()};
         if (withField) {
@@ -109,7 +102,7 @@ QString selectFound()
     QStringList names;
     for (const VehicleColumn column : {VehicleColumn::Plate, VehicleColumn::MakeModel, VehicleColumn::Owner, VehicleColumn::Driver})
         names.append(columnName(column));
-    return QStringLiteral("SELECT FIRST %1 %2").arg(kLimit).arg(names.join(QStringLiteral(", ")));
+    return QStringLiteral("SELECT FIRST %1 %2").arg(VehicleSearchResult::kLimit).arg(names.join(QStringLiteral(", ")));
 }
 
 QString fromVehicles(const QStringList& where)

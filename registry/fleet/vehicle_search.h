@@ -41,6 +41,8 @@ struct FoundVehicle {
 // others in plate order, at most kShown of them.
 struct VehicleSearchResult {
     static constexpr int kShown = 200;
+    // Rows read of each list: the one past those shown tells of more.
+    static constexpr int kLimit = kShown + 1;
 
     QString text;
     QList<FoundVehicle> vehicles;
