@@ -3,6 +3,7 @@
 #include "platform/win1252.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
+#include "registry/fleet/searched_text.h"
 #include "registry/fleet/vehicle_columns.h"
 
 #include <algorithm>
