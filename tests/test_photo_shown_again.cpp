@@ -211,10 +211,7 @@ void PhotoShownAgainTest::blobIdGivenToALaterPhoto()
     db.insertVehicle({{"PLACA", "BBB-0002"}});
     TFormPrincipal& form = fixture.open();
     fixture.recordErrors();
-    const auto blobId = [&] {
-        const ISC_QUAD id = form.Qry_Veiculos()->fieldByName(QStringLiteral("FOTO")).storedValue().blob;
-        return (quint64(quint32(id.gds_quad_high)) << 32) | id.gds_quad_low;
-    };
+    const auto blobId = [&] { return form.Qry_Veiculos()->fieldByName(QStringLiteral("FOTO")).storedValue().blob; };
     // Another user's change, after which a read lets the server collect the
     // version it replaced.
     const auto otherStores = [&](QRgb colour) {

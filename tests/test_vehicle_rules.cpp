@@ -402,8 +402,7 @@ QList<quint64> storedBlobIds(TempDatabase& db)
     DbSession session(db.path(), db.user());
     session.query.addSql(QStringLiteral("SELECT OBSERVACAO, FOTO FROM VEICULOS WHERE PLACA = '%1'").arg(kPlate));
     session.query.open();
-    return {fbdb::blobKey(session.query.field(0).storedValue().blob),
-            fbdb::blobKey(session.query.field(1).storedValue().blob)};
+    return {session.query.field(0).storedValue().blob, session.query.field(1).storedValue().blob};
 }
 
 void VehicleRulesTest::unchangedBlobsGoBackByTheirIds_data()

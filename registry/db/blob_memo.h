@@ -1,8 +1,6 @@
 #pragma once
 
-#include "registry/db/value.h"
-
-#include <ibase.h>
+#include "registry/db/blob_id.h"
 
 #include <QByteArray>
 #include <QHash>

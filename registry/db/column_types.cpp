@@ -1,5 +1,6 @@
 #include "registry/db/column_types.h"
 
+#include "registry/db/blob_id.h"
 #include "registry/db/date_time.h"
 #include "registry/db/status.h"
 
@@ -106,7 +107,7 @@ Value decodeTimestamp(const char* data, const XSQLVAR&)
 }
 Value decodeBlob(const char* data, const XSQLVAR&)
 {
-    return Value::fromBlob(load<ISC_QUAD>(data));
+    return Value::fromBlob(blobKey(load<ISC_QUAD>(data)));
 }
 Value decodeBoolean(const char* data, const XSQLVAR&)
 {
@@ -141,7 +142,7 @@ void encodeTimestamp(const Value& value, XSQLVAR& var)
 }
 void encodeBlob(const Value& value, XSQLVAR& var)
 {
-    store(var, value.blob);
+    store(var, blobQuad(value.blob));
 }
 
 const ColumnType kTypes[] = {

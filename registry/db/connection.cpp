@@ -1,5 +1,6 @@
 #include "registry/db/connection.h"
 
+#include "platform/input_hold.h"
 #include "platform/thread_reaper.h"
 #include "registry/db/handles.h"
 #include "registry/db/parameter_block.h"
@@ -15,7 +16,6 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
@@ -46,47 +46,6 @@ const char* const kCancelled = "A espera pelo servidor foi cancelada e a operaç
 constexpr int kQuietMs = 50;
 // The wait is shown from then on.
 constexpr int kShownAfterMs = 1000;
-
-// While a call waits, input goes nowhere but to the observer's controls,
-// as with a modal box.
-class InputHold : public QObject {
-public:
-    explicit InputHold(WaitObserver& observer)
-        : observer_(observer)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~InputHold() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    bool eventFilter(QObject* receiver, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            return !observer_.takesInput(receiver);
-        case QEvent::ShortcutOverride:
-            // Taken here, so no shortcut (F5) fires.
-            if (observer_.takesInput(receiver))
-                return false;
-            event->accept();
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    WaitObserver& observer_;
-};
 
 // The attachment parameters: "user_name=X", "password=Y", "role_name=R".
 QByteArray buildDpb(const QStringList& params, int timeoutMs, bool overWire)
@@ -508,7 +467,9 @@ bool Connection::waitShowing(const std::function<bool()>& finished, std::chrono:
                              bool endsOnCancel)
 {
     const ScopedFlag waiting(waiting_);
-    const InputHold hold(*observer_);
+    // Input goes nowhere but to the observer's controls, as with a modal box.
+    const InputHold hold(InputHold::Held::PointerAndKeys,
+                         [observer = observer_](const QObject* receiver) { return observer->takesInput(receiver); });
     QEventLoop loop;
     waitLoop_ = &loop;
     waitFinished_ = &finished;

@@ -1,6 +1,7 @@
 #include "registry/db/cursor.h"
 
 #include "platform/win1252.h"
+#include "registry/db/blob_id.h"
 #include "registry/db/object_status.h"
 #include "registry/db/status.h"
 
@@ -145,11 +146,11 @@ Released<Firebird::IMessageMetadata> Cursor::bind(const std::vector<Value>& para
             // text travels in the message and the server makes the blob,
             // without the round trips of an upload.
             if (const std::optional<ISC_QUAD> stored = transaction_.blobs().idOf(content))
-                value = Value::fromBlob(*stored);
+                value = Value::fromBlob(blobKey(*stored));
             else if (content.size() <= kTextAsBlobBytes)
                 value = Value::fromText(content);
             else
-                value = Value::fromBlob(writeBlob(content));
+                value = Value::fromBlob(blobKey(writeBlob(content)));
         }
         short length = 0;
         if (const short type = wireType(value, &length)) {

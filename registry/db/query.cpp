@@ -1,6 +1,7 @@
 #include "registry/db/query.h"
 
 #include "platform/win1252.h"
+#include "registry/db/blob_id.h"
 #include "registry/db/connection.h"
 #include "registry/db/cursor.h"
 #include "registry/db/sql_params.h"
@@ -537,7 +538,7 @@ Value Query::currentValue(int column, bool withBlob) const
         if (!d_->transaction || !d_->transaction->active())
             raiseError(QStringLiteral("%1: a transação não está ativa").arg(describe()));
         if (!d_->connection) {
-            value.text = d_->cursor->readBlob(value.blob);
+            value.text = d_->cursor->readBlob(fbdb::blobQuad(value.blob));
             return value;
         }
         // Read again from the row as it is after a lost attachment came back.
@@ -545,7 +546,7 @@ Value Query::currentValue(int column, bool withBlob) const
             if (!isOpen() || d_->current < 0)
                 raiseError(QStringLiteral("%1: a consulta foi fechada").arg(describe()));
             const Value cell = d_->cursor->value(d_->current, d_->resultColumn[column]);
-            return cell.isNull() ? QByteArray() : d_->cursor->readBlob(cell.blob);
+            return cell.isNull() ? QByteArray() : d_->cursor->readBlob(fbdb::blobQuad(cell.blob));
         });
     }
     return value;

@@ -45,7 +45,7 @@ Value Value::fromTimestamp(double days)
     return v;
 }
 
-Value Value::fromBlob(ISC_QUAD id)
+Value Value::fromBlob(quint64 id)
 {
     Value v;
     v.type = Type::Blob;

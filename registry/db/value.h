@@ -1,7 +1,5 @@
 #pragma once
 
-#include <ibase.h>
-
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -26,24 +24,19 @@ struct Value {
     qint64 integer = 0; // Integer, scaled by 10^scale; Boolean
     short scale = 0;
     double days = 0; // Float, and the date-time types (days since 30/12/1899)
-    ISC_QUAD blob{}; // Blob: the stored id
+    // Blob: the stored id, as one number, so that callers compare and keep
+    // ids without the engine's struct.
+    quint64 blob = 0;
 
     static Value null() { return {}; }
     static Value fromText(QByteArray bytes);
     static Value fromInteger(qint64 value, short scale = 0);
     static Value fromFloat(double value);
     static Value fromTimestamp(double days);
-    static Value fromBlob(ISC_QUAD id);
+    static Value fromBlob(quint64 id);
 
     bool isNull() const { return type == Type::Null; }
 };
-
-// A blob id as one number, so that callers compare and keep ids without the
-// engine's struct.
-inline quint64 blobKey(ISC_QUAD id)
-{
-    return quint64(quint32(id.gds_quad_high)) << 32 | id.gds_quad_low;
-}
 
 // Readings of a value, as the fields give them. A blob's content must be in
 // text already (the reader fetches it).

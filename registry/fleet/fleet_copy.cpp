@@ -3,6 +3,7 @@
 #include "platform/win1252.h"
 #include "registry/db/query.h"
 #include "registry/db/transaction.h"
+#include "registry/fleet/searched_text.h"
 #include "registry/fleet/vehicle_columns.h"
 
 #include <algorithm>
@@ -23,8 +24,6 @@ enum Kept { Plate,
             Renavam,
             BarePlate,
             kFields };
-
-constexpr int kLimit = VehicleSearchResult::kShown + 1;
 
 Kept keptOf(FoundIn field)
 {
@@ -321,11 +320,11 @@ SearchPart FleetCopy::search(const QString& text, const std::function<bool()>& s
             part.starting.append(vehicleAt(row));
             // A full list of plates that begin with the text leaves no room
             // for others.
-            if (part.starting.size() == kLimit)
+            if (part.starting.size() == VehicleSearchResult::kLimit)
                 break;
             continue;
         }
-        if (part.others.size() == kLimit)
+        if (part.others.size() == VehicleSearchResult::kLimit)
             continue;
         const auto starts = startsOf(row);
         for (const Condition& condition : conditions) {

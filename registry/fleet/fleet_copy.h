@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registry/fleet/vehicle_search.h"
+#include "registry/fleet/search_result.h"
 
 #include <QByteArray>
 #include <QtGlobal>

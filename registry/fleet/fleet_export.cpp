@@ -523,11 +523,6 @@ QString selectList(const QList<const ExportColumn*>& columns)
     return names.join(QStringLiteral(", "));
 }
 
-QString plateColumn()
-{
-    return columnName(VehicleColumn::Plate);
-}
-
 QList<Cell> cellsOf(const Query& query, const QList<const ExportColumn*>& columns)
 {
     QList<Cell> cells;

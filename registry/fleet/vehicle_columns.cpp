@@ -72,6 +72,11 @@ QString columnName(VehicleColumn column)
     return QString::fromLatin1(columnDefinition(column).name);
 }
 
+QString plateColumn()
+{
+    return columnName(VehicleColumn::Plate);
+}
+
 std::optional<VehicleColumn> columnNamed(const QString& name)
 {
     for (const VehicleColumnDefinition& definition : kColumns)

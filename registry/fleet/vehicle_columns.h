@@ -66,6 +66,8 @@ struct VehicleColumnDefinition {
 const std::array<VehicleColumnDefinition, kVehicleColumnCount>& vehicleColumns();
 const VehicleColumnDefinition& columnDefinition(VehicleColumn column);
 QString columnName(VehicleColumn column);
+// The plate's column, by which the fleet is ordered and searched.
+QString plateColumn();
 // The parameter position of a column in the UPDATE and the INSERT.
 constexpr int parameterOf(VehicleColumn column)
 {

@@ -10,7 +10,6 @@
 #include "registry/fleet/vehicle_columns.h"
 
 #include <QMetaObject>
-#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <condition_variable>
@@ -20,16 +19,9 @@
 
 namespace {
 
-constexpr int kLimit = VehicleSearchResult::kShown + 1;
-
 int plateSize()
 {
     return columnDefinition(VehicleColumn::Plate).size;
-}
-
-QString plateColumn()
-{
-    return columnName(VehicleColumn::Plate);
 }
 
 // One condition per column that can hold the text; the plate's first. The
@@ -89,7 +81,7 @@ void run(Query& query, const QStringList& lines, const QStringList& values)
 QList<FoundVehicle> readFound(Query& query, const QList<FoundIn>& fields, bool withField)
 {
     QList<FoundVehicle> found;
-    for (; !query.eof() && found.size() < kLimit; query.next()) {
+    for (; !query.eof() && found.size() < VehicleSearchResult::kLimit; query.next()) {
         FoundVehicle vehicle{query.field(0).asString(), query.field(1).asString(), query.field(2).asString(),
                              query.field(3).asString()};
         if (withField) {
@@ -109,7 +101,7 @@ QString selectFound()
     QStringList names;
     for (const VehicleColumn column : {VehicleColumn::Plate, VehicleColumn::MakeModel, VehicleColumn::Owner, VehicleColumn::Driver})
         names.append(columnName(column));
-    return QStringLiteral("SELECT FIRST %1 %2").arg(kLimit).arg(names.join(QStringLiteral(", ")));
+    return QStringLiteral("SELECT FIRST %1 %2").arg(VehicleSearchResult::kLimit).arg(names.join(QStringLiteral(", ")));
 }
 
 QString fromVehicles(const QStringList& where)
@@ -123,53 +115,6 @@ QString inPlateOrder()
 }
 
 } // namespace
-
-QString foundInLabel(FoundIn field)
-{
-    switch (field) {
-    case FoundIn::Plate: return QStringLiteral("Placa");
-    case FoundIn::Owner: return QStringLiteral("Proprietário");
-    case FoundIn::Driver: return QStringLiteral("Motorista");
-    case FoundIn::MakeModel: return QStringLiteral("Marca/Modelo");
-    case FoundIn::Chassis: return QStringLiteral("Chassi");
-    case FoundIn::Renavam: return QStringLiteral("Renavam");
-    }
-    return {};
-}
-
-QString searchedText(const QString& typed)
-{
-    const QString text = typed.trimmed();
-    QString bare = text;
-    bare.remove(QLatin1Char('-'));
-    if (bare.trimmed().isEmpty())
-        return {};
-    return text;
-}
-
-QString searchedPlate(const QString& text)
-{
-    QString plate = text.toUpper();
-    plate.remove(QLatin1Char('-'));
-    return plate;
-}
-
-QString searchedPlateBeginning(const QString& text)
-{
-    QString plate = searchedPlate(text);
-    if (plate.size() > 3)
-        plate.insert(3, QLatin1Char('-'));
-    return plate;
-}
-
-QList<std::pair<FoundIn, VehicleColumn>> searchedColumns()
-{
-    return {{FoundIn::Owner, VehicleColumn::Owner},
-            {FoundIn::Driver, VehicleColumn::Driver},
-            {FoundIn::MakeModel, VehicleColumn::MakeModel},
-            {FoundIn::Chassis, VehicleColumn::Chassis},
-            {FoundIn::Renavam, VehicleColumn::Renavam}};
-}
 
 SearchPart searchPart(Query& query, const QString& text, const PlateRange& range, bool withStarting)
 {
@@ -211,45 +156,6 @@ SearchPart searchPart(Query& query, const QString& text, const PlateRange& range
 
     cutToShown(part);
     return part;
-}
-
-void cutToShown(SearchPart& part)
-{
-    part.more = part.more || part.starting.size() > VehicleSearchResult::kShown || part.others.size() > VehicleSearchResult::kShown;
-    if (part.starting.size() > VehicleSearchResult::kShown)
-        part.starting.resize(VehicleSearchResult::kShown);
-    if (part.others.size() > VehicleSearchResult::kShown)
-        part.others.resize(VehicleSearchResult::kShown);
-}
-
-VehicleSearchResult mergeSearchParts(const QString& text, const QList<SearchPart>& parts)
-{
-    VehicleSearchResult result;
-    result.text = text;
-    const auto byPlate = [](const FoundVehicle& a, const FoundVehicle& b) { return a.plate < b.plate; };
-    QList<FoundVehicle> starting;
-    QList<FoundVehicle> others;
-    for (const SearchPart& part : parts) {
-        starting += part.starting;
-        others += part.others;
-        result.more = result.more || part.more;
-    }
-    std::stable_sort(starting.begin(), starting.end(), byPlate);
-    std::stable_sort(others.begin(), others.end(), byPlate);
-    QSet<QString> listed;
-    for (const QList<FoundVehicle>* list : {&starting, &others}) {
-        for (const FoundVehicle& vehicle : *list) {
-            if (listed.contains(vehicle.plate))
-                continue;
-            if (result.vehicles.size() == VehicleSearchResult::kShown) {
-                result.more = true;
-                return result;
-            }
-            listed.insert(vehicle.plate);
-            result.vehicles.append(vehicle);
-        }
-    }
-    return result;
 }
 
 QList<PlateRange> plateRanges(Query& query, int parts)

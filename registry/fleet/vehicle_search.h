@@ -9,57 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "registry/fleet/vehicle_columns.h"
+#include "registry/fleet/search_result.h"
+#include "registry/fleet/searched_text.h"
 
 class Query;
 
 // Finding vehicles by any part of what the user remembers of them: the
 // plate (with or without its hyphen), the owner, the driver, the make and
 // model, the chassis or the Renavam. Letter case and accents are ignored.
-
-// The field in which a found vehicle holds the text, the first in this order.
-enum class FoundIn { Plate,
-                     Owner,
-                     Driver,
-                     MakeModel,
-                     Chassis,
-                     Renavam };
-
-// The Portuguese name of that field, as the result list shows it.
-QString foundInLabel(FoundIn field);
-
-struct FoundVehicle {
-    QString plate;
-    QString makeModel;
-    QString owner;
-    QString driver;
-    FoundIn foundIn = FoundIn::Plate;
-    bool operator==(const FoundVehicle&) const = default;
-};
-
-// What one search shows: plates that begin with the text first, then the
-// others in plate order, at most kShown of them.
-struct VehicleSearchResult {
-    static constexpr int kShown = 200;
-
-    QString text;
-    QList<FoundVehicle> vehicles;
-    // More vehicles hold the text than are shown.
-    bool more = false;
-};
-Q_DECLARE_METATYPE(VehicleSearchResult)
-
-// The text as it is searched for: without the blanks around it. Empty when
-// there is nothing to look for (blanks and hyphens alone).
-QString searchedText(const QString& typed);
-
-// The text as a plate is compared: upper case, without hyphens.
-QString searchedPlate(const QString& text);
-// How a plate that begins with the text begins: "ABC1" is "ABC-1".
-QString searchedPlateBeginning(const QString& text);
-// The columns searched besides the plate, in the order that decides which
-// field a vehicle is found in.
-QList<std::pair<FoundIn, VehicleColumn>> searchedColumns();
 
 // A part of the fleet by plate: from `from` (null: the first plate) up to
 // and without `to` (null: past the last). Searches of several parts run at
@@ -68,20 +25,6 @@ struct PlateRange {
     QString from;
     QString to;
 };
-
-// What one part of the fleet holds of a search, each list in plate order.
-struct SearchPart {
-    QList<FoundVehicle> starting; // plates that begin with the text
-    QList<FoundVehicle> others;
-    bool more = false; // the part holds more than it gave
-};
-
-// Cuts each list to the rows shown (up to kShown), noting that there were
-// more.
-void cutToShown(SearchPart& part);
-
-// The parts in plate order put together into what the search shows.
-VehicleSearchResult mergeSearchParts(const QString& text, const QList<SearchPart>& parts);
 
 // One part's search through `query`, whose transaction is active. The text
 // (as searchedText() gives it) is sent as parameters only. The plates that

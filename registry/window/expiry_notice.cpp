@@ -1,5 +1,6 @@
 #include "registry/window/expiry_notice.h"
 
+#include "platform/input_hold.h"
 #include "platform/message_box.h"
 #include "registry/db/connection.h"
 #include "registry/db/query.h"
@@ -9,51 +10,11 @@
 #include "registry/fleet/vehicle_rules.h"
 #include "registry/window/form_principal.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <thread>
-
-namespace {
-
-// While it lives no click, key or close from the user reaches any window,
-// as while a modal box is open; paints, resizes and timers go on.
-class InputHold : public QObject {
-public:
-    InputHold() { QCoreApplication::instance()->installEventFilter(this); }
-    ~InputHold() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::ContextMenu: return true;
-        case QEvent::ShortcutOverride:
-            // Taken, so that no shortcut fires.
-            event->accept();
-            return true;
-        case QEvent::Close: return event->spontaneous();
-        default: return QObject::eventFilter(watched, event);
-        }
-    }
-};
-
-} // namespace
 
 PendingExpiryNotice::PendingExpiryNotice(const Connection& connection, const QDate& today,
                                          std::function<void()> onReaderThread)
@@ -204,7 +165,8 @@ bool PendingExpiryNotice::show(TFormPrincipal& form)
     windowLoggedIn();
     const QPointer<TFormPrincipal> window(&form);
     {
-        const InputHold hold;
+        // No click, key or close from the user reaches any window meanwhile.
+        const InputHold hold(InputHold::Held::Everything);
         QEventLoop loop;
         QObject::connect(&form, &QObject::destroyed, &loop, &QEventLoop::quit);
         // The reader's end, posted after done_ is set, is still to come.

@@ -13,7 +13,7 @@ namespace {
 
 bool sameBlob(const fbdb::Value& a, const fbdb::Value& b)
 {
-    return fbdb::blobKey(a.blob) == fbdb::blobKey(b.blob);
+    return a.blob == b.blob;
 }
 
 // The stored row with its version: the save's own read, so that the

@@ -68,7 +68,7 @@ PhotoToShow rowPhoto(PhotoImage& image, const Query& row, const QString& plate, 
     Connection* connection = row.connection();
     std::optional<QString> notes;
     if (connection && !plate.isNull() && versionNamesHold(*connection, cache)) {
-        const quint64 blob = fbdb::blobKey(field.storedValue().blob);
+        const quint64 blob = field.storedValue().blob;
         const quint64 scope = connection->attachmentNumber();
         if (const auto known = checked ? checked->find({plate, blob}, scope) : std::nullopt) {
             cache.setVersionScope(scope);
