@@ -26,6 +26,7 @@
 #include <memory>
 #include <new>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <xlsxwriter.h>
 
@@ -618,10 +619,10 @@ QString plateColumn()
     return columnName(VehicleColumn::Plate);
 }
 
-QList<Cell> cellsOf(const Query& query, const QList<const ExportColumn*>& columns)
+// Into `cells`, whose room the next row reuses when no writer kept it.
+void readCells(const Query& query, const QList<const ExportColumn*>& columns, QList<Cell>& cells)
 {
-    QList<Cell> cells;
-    cells.reserve(columns.size());
+    cells.resize(0);
     int index = 0;
     for (const ExportColumn* column : columns) {
         Field field = query.field(index++);
@@ -642,9 +643,8 @@ QList<Cell> cellsOf(const Query& query, const QList<const ExportColumn*>& column
             case Kind::Money: cell.number = field.asFloat(); break;
             }
         }
-        cells.append(cell);
+        cells.append(std::move(cell));
     }
-    return cells;
 }
 
 int countOf(Query& query, const QString& where, const QStringList& values)
@@ -672,6 +672,7 @@ ExportOutcome writeRows(Query& query, SheetWriter& writer, const QList<const Exp
     while (columns[plate]->column != VehicleColumn::Plate)
         ++plate;
     QString last;
+    QList<Cell> cells;
     for (;;) {
         query.close();
         query.clearSql();
@@ -688,10 +689,12 @@ ExportOutcome writeRows(Query& query, SheetWriter& writer, const QList<const Exp
         query.open();
         int read = 0;
         for (; !query.eof(); query.next(), ++read) {
-            writer.row(cellsOf(query, columns));
-            last = query.field(plate).asString();
+            readCells(query, columns, cells);
+            writer.row(cells);
             ++done;
         }
+        if (read > 0)
+            last = cells[plate].text;
         query.close();
         if (progress && !progress(done, std::max(done, total)))
             return ExportOutcome::Cancelled;
