@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -633,10 +634,19 @@ void readCells(const Query& query, const QList<const ExportColumn*>& columns, QL
                 field = blob;
         }
         Cell cell;
+        // A text is read once, not once for its NULL and again for itself.
+        if (column->kind == Kind::Text) {
+            std::optional<QString> text = field.textOrNull();
+            cell.null = !text;
+            if (text)
+                cell.text = std::move(*text);
+            cells.append(std::move(cell));
+            continue;
+        }
         cell.null = field.isNull();
         if (!cell.null) {
             switch (column->kind) {
-            case Kind::Text: cell.text = field.asString(); break;
+            case Kind::Text: break;
             case Kind::Integer:
             case Kind::YesNo: cell.number = field.asInteger(); break;
             case Kind::Date: cell.number = field.asDateTime(); break;
