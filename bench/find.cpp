@@ -1,4 +1,6 @@
+#include "bench/csv_floor.h"
 #include "bench/fleet.h"
+#include "bench/runner.h"
 #include "bench/workloads.h"
 
 #include "registry/db/connection.h"
@@ -10,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -176,26 +179,40 @@ void exportWorkload(const Sizes& sizes, Fleets& fleets, Report& report)
     const QTemporaryDir folder;
 
     report.heading(QStringLiteral("Export: the whole fleet (%1 vehicles)").arg(vehicles));
-    QList<QStringList> rows;
-    double slowest = 0;
-    for (const ExportFormat format : {ExportFormat::Xlsx, ExportFormat::Csv}) {
-        const QString path = folder.filePath(format == ExportFormat::Csv ? QStringLiteral("frota.csv") : QStringLiteral("frota.xlsx"));
-        std::vector<double> times;
-        for (int round = 0; round < std::max(1, sizes.rounds / 2); ++round) {
-            QElapsedTimer timer;
-            timer.start();
-            exportFleet(connection, path, format);
-            times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-        const double typical = median(times);
-        slowest = std::max(slowest, *std::max_element(times.begin(), times.end()));
-        rows.append({format == ExportFormat::Csv ? QStringLiteral("CSV") : QStringLiteral("xlsx"), ms(typical),
-                     megabytes(double(QFileInfo(path).size()) / 1024)});
+    const QString xlsx = folder.filePath(QStringLiteral("frota.xlsx"));
+    std::vector<double> times;
+    for (int round = 0; round < std::max(1, sizes.rounds / 2); ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        exportFleet(connection, xlsx, ExportFormat::Xlsx);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    connection.close();
-    report.table({QStringLiteral("format"), QStringLiteral("median"), QStringLiteral("file")}, rows);
+    const double slowest = *std::max_element(times.begin(), times.end());
+    report.table({QStringLiteral("format"), QStringLiteral("median"), QStringLiteral("file")},
+                 {{QStringLiteral("xlsx"), ms(median(times)), megabytes(double(QFileInfo(xlsx).size()) / 1024)}});
     report.goal(QStringLiteral("100 000 vehicles exported in under 3 s"), sizes.smoke || slowest < 3000,
                 QStringLiteral("slowest %1").arg(ms(slowest)));
+
+    // The CSV against a bare writer of the same bytes, in turns.
+    const QString csv = folder.filePath(QStringLiteral("frota.csv"));
+    const QString bare = folder.filePath(QStringLiteral("bare.csv"));
+    const QList<Timing> timings = alternate({{QStringLiteral("bare writer"), [&] { writeCsvFloor(database, bare); }},
+                                             {QStringLiteral("CSV export"), [&] { exportFleet(connection, csv, ExportFormat::Csv); }}},
+                                            std::max(1, sizes.rounds));
+    connection.close();
+    QFile a(csv);
+    QFile b(bare);
+    const bool same = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+    QList<QStringList> rows;
+    for (const Timing& t : timings)
+        rows.append({t.name, ms(t.min()), ms(t.median()), ms(t.max())});
+    report.table({QStringLiteral("CSV, %1 rounds").arg(std::max(1, sizes.rounds)), QStringLiteral("min"), QStringLiteral("median"),
+                  QStringLiteral("max")},
+                 rows);
+    const double ratio = byName(timings, QStringLiteral("CSV export")).median() / byName(timings, QStringLiteral("bare writer")).median();
+    report.paragraph(QStringLiteral("The files are %1 (%2).").arg(same ? QStringLiteral("byte for byte the same") : QStringLiteral("**different**"), megabytes(double(QFileInfo(csv).size()) / 1024)));
+    report.goal(QStringLiteral("CSV export at most 1.2x a bare writer of the same bytes"), sizes.smoke || (same && ratio <= 1.2),
+                QStringLiteral("%1x (medians)").arg(ratio, 0, 'f', 2));
 }
 
 } // namespace bench

@@ -51,6 +51,14 @@ QString Field::asString() const
     return fbdb::valueToString(read(true));
 }
 
+std::optional<QString> Field::textOrNull() const
+{
+    const fbdb::Value value = read(true);
+    if (value.isNull())
+        return std::nullopt;
+    return fbdb::valueToString(value);
+}
+
 qint32 Field::asInteger() const
 {
     return fbdb::valueToInteger(read(true));

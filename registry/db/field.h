@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <optional>
 
 class Query;
 namespace fbdb {
@@ -27,6 +28,8 @@ public:
     FieldKind kind() const;
 
     QString asString() const;
+    // The text, or nothing when NULL, from one read of the value.
+    std::optional<QString> textOrNull() const;
     qint32 asInteger() const;
     double asFloat() const;
     double asDateTime() const;

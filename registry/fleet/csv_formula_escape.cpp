@@ -4,7 +4,9 @@ namespace {
 
 constexpr QChar kApostrophe = u'\'';
 
-bool needsEscape(const QString& text)
+} // namespace
+
+bool needsFormulaEscape(const QString& text)
 {
     if (text.isEmpty())
         return false;
@@ -20,11 +22,9 @@ bool needsEscape(const QString& text)
     }
 }
 
-} // namespace
-
 QString escapeFormula(const QString& text)
 {
-    return needsEscape(text) ? kApostrophe + text : text;
+    return needsFormulaEscape(text) ? kApostrophe + text : text;
 }
 
 QString unescapeFormula(const QString& field)

@@ -9,6 +9,8 @@
 // with an apostrophe gets one more, so that reading one off always gives the
 // text back. Numbers are not texts and never pass through here.
 
+// Whether the text goes after an apostrophe.
+bool needsFormulaEscape(const QString& text);
 // The text as a CSV field holds it.
 QString escapeFormula(const QString& text);
 // The text of a CSV field written by escapeFormula().

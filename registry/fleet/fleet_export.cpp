@@ -18,13 +18,16 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtMath>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <optional>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <xlsxwriter.h>
 
@@ -124,9 +127,10 @@ public:
         : file_(temporary),
           path_(path)
     {
-        if (!file_.open(QIODevice::WriteOnly))
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw EExportError(cannotWrite(path_, errno));
-        put(QByteArray("\xEF\xBB\xBF"));
+        buffer_.reserve(kFlushAt + kFlushAt / 4);
+        buffer_.append("\xEF\xBB\xBF");
     }
 
     void header(const QList<const ExportColumn*>& columns) override
@@ -145,55 +149,143 @@ public:
 
     void row(const QList<Cell>& cells) override
     {
-        QByteArray line;
         for (int i = 0; i < cells.size(); ++i) {
             if (i > 0)
-                line += ';';
-            line += field(kinds_[i], cells[i]);
+                buffer_.append(';');
+            field(kinds_[i], cells[i]);
         }
-        line += "\r\n";
-        put(line);
+        buffer_.append("\r\n");
+        if (buffer_.size() >= kFlushAt)
+            put();
     }
 
     void finish() override
     {
-        if (!file_.flush() || file_.error() != QFileDevice::NoError)
+        put();
+        if (file_.error() != QFileDevice::NoError)
             throw EExportError(cannotWrite(path_, errno));
         file_.close();
     }
 
 private:
-    static QByteArray field(Kind kind, const Cell& cell)
+    // Lines gather in memory and go to the file in large writes.
+    static constexpr qsizetype kFlushAt = qsizetype(1) << 20;
+
+    // The cell appended to the line, as QString::toUtf8() and QByteArray's
+    // own number and date texts would give it, without a string a cell.
+    void field(Kind kind, const Cell& cell)
     {
         if (cell.null)
-            return {};
+            return;
         switch (kind) {
-        case Kind::Integer: return QByteArray::number(qint64(cell.number));
-        case Kind::Date: return dateText(cell.number).toUtf8();
-        case Kind::Money: return moneyText(cell.number).toUtf8();
-        case Kind::YesNo: return cell.number != 0 ? QByteArray("Sim") : QByteArray("N\xC3\xA3o");
+        case Kind::Integer: appendInteger(qint64(cell.number)); return;
+        case Kind::Date: appendDate(cell.number); return;
+        case Kind::Money: appendMoney(cell.number); return;
+        case Kind::YesNo: buffer_.append(cell.number != 0 ? "Sim" : "N\xC3\xA3o"); return;
         case Kind::Text: break;
         }
-        QByteArray text = escapeFormula(cell.text).toUtf8();
-        // Quoted when it holds the separator, a quote or a line break, or
-        // begins or ends with a blank a reader might trim.
-        if (text.contains(';') || text.contains('"') || text.contains('\r') || text.contains('\n')
-            || (!text.isEmpty() && (text.front() == ' ' || text.back() == ' '))) {
-            text.replace("\"", "\"\"");
-            text = '"' + text + '"';
-        }
-        return text;
+        appendText(cell.text);
     }
 
-    void put(const QByteArray& bytes)
+    void appendInteger(qint64 value)
     {
-        if (file_.write(bytes) != bytes.size())
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+        buffer_.append(digits, end - digits);
+    }
+
+    void appendDate(double days)
+    {
+        const QDate date = DateTime::toQDate(days);
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        date.getDate(&year, &month, &day);
+        if (year < 1 || year > 9999) {
+            buffer_.append(dateText(days).toUtf8());
+            return;
+        }
+        const char text[] = {char('0' + day / 10), char('0' + day % 10), '/', char('0' + month / 10), char('0' + month % 10),
+                             '/', char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10), char('0' + year % 10)};
+        buffer_.append(text, sizeof text);
+    }
+
+    void appendMoney(double value)
+    {
+        const double cents = std::round(value * 100);
+        // Far from the common case, Qt's own text is kept as it is.
+        if (!(std::fabs(cents) < 1e15) || (cents == 0 && std::signbit(cents))) {
+            buffer_.append(moneyText(value).toUtf8());
+            return;
+        }
+        char digits[32];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), cents / 100, std::chars_format::fixed, 2).ptr;
+        end[-3] = ',';
+        buffer_.append(digits, end - digits);
+    }
+
+    void appendText(const QString& text)
+    {
+        const bool apostrophe = needsFormulaEscape(text);
+        // Quoted when it holds the separator, a quote or a line break, or
+        // begins or ends with a blank a reader might trim.
+        bool quoted = !text.isEmpty() && ((text.front() == u' ' && !apostrophe) || text.back() == u' ');
+        bool wide = false;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            quoted = quoted || u == u';' || u == u'"' || u == u'\r' || u == u'\n';
+            wide = wide || u >= 0x800;
+        }
+        if (quoted)
+            buffer_.append('"');
+        if (apostrophe)
+            buffer_.append('\'');
+        if (wide)
+            appendWide(text, quoted);
+        else
+            appendNarrow(text, quoted);
+        if (quoted)
+            buffer_.append('"');
+    }
+
+    // One or two bytes a character: encoded here.
+    void appendNarrow(const QString& text, bool quoted)
+    {
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x80) {
+                if (quoted && u == u'"')
+                    buffer_.append('"');
+                buffer_.append(char(u));
+            } else {
+                buffer_.append(char(0xC0 | (u >> 6)));
+                buffer_.append(char(0x80 | (u & 0x3F)));
+            }
+        }
+    }
+
+    // Three bytes or a surrogate somewhere: Qt encodes it, as before.
+    void appendWide(const QString& text, bool quoted)
+    {
+        QByteArray bytes = text.toUtf8();
+        if (quoted)
+            bytes.replace("\"", "\"\"");
+        buffer_.append(bytes);
+    }
+
+    void put()
+    {
+        if (buffer_.isEmpty())
+            return;
+        if (file_.write(buffer_) != buffer_.size())
             throw EExportError(cannotWrite(path_, errno));
+        buffer_.resize(0);
     }
 
     QFile file_;
     QString path_;
     QList<Kind> kinds_;
+    QByteArray buffer_;
 };
 
 // What a failed libxlsxwriter call means to the user. `error` is errno as the
@@ -523,10 +615,10 @@ QString selectList(const QList<const ExportColumn*>& columns)
     return names.join(QStringLiteral(", "));
 }
 
-QList<Cell> cellsOf(const Query& query, const QList<const ExportColumn*>& columns)
+// Into `cells`, whose room the next row reuses when no writer kept it.
+void readCells(const Query& query, const QList<const ExportColumn*>& columns, QList<Cell>& cells)
 {
-    QList<Cell> cells;
-    cells.reserve(columns.size());
+    cells.resize(0);
     int index = 0;
     for (const ExportColumn* column : columns) {
         Field field = query.field(index++);
@@ -537,19 +629,27 @@ QList<Cell> cellsOf(const Query& query, const QList<const ExportColumn*>& column
                 field = blob;
         }
         Cell cell;
+        // A text is read once, not once for its NULL and again for itself.
+        if (column->kind == Kind::Text) {
+            std::optional<QString> text = field.textOrNull();
+            cell.null = !text;
+            if (text)
+                cell.text = std::move(*text);
+            cells.append(std::move(cell));
+            continue;
+        }
         cell.null = field.isNull();
         if (!cell.null) {
             switch (column->kind) {
-            case Kind::Text: cell.text = field.asString(); break;
+            case Kind::Text: break;
             case Kind::Integer:
             case Kind::YesNo: cell.number = field.asInteger(); break;
             case Kind::Date: cell.number = field.asDateTime(); break;
             case Kind::Money: cell.number = field.asFloat(); break;
             }
         }
-        cells.append(cell);
+        cells.append(std::move(cell));
     }
-    return cells;
 }
 
 int countOf(Query& query, const QString& where, const QStringList& values)
@@ -577,6 +677,7 @@ ExportOutcome writeRows(Query& query, SheetWriter& writer, const QList<const Exp
     while (columns[plate]->column != VehicleColumn::Plate)
         ++plate;
     QString last;
+    QList<Cell> cells;
     for (;;) {
         query.close();
         query.clearSql();
@@ -593,10 +694,12 @@ ExportOutcome writeRows(Query& query, SheetWriter& writer, const QList<const Exp
         query.open();
         int read = 0;
         for (; !query.eof(); query.next(), ++read) {
-            writer.row(cellsOf(query, columns));
-            last = query.field(plate).asString();
+            readCells(query, columns, cells);
+            writer.row(cells);
             ++done;
         }
+        if (read > 0)
+            last = cells[plate].text;
         query.close();
         if (progress && !progress(done, std::max(done, total)))
             return ExportOutcome::Cancelled;
